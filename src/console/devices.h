@@ -1,0 +1,44 @@
+// The clock, the keyboard and the speaker: the program's only sense of time,
+// its only key input and its only sound.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/machine.h"
+
+inline constexpr uint8_t kKeyEsc = 27;
+inline constexpr uint8_t kKeyEnter = 13;
+inline constexpr uint8_t kKeyBackspace = 8;
+
+// The step timer of the play loop.
+struct IntervalTimer {
+  uint16_t IntervalMark;  // reading at which the interval began
+  uint16_t LastReading;   // reading seen by the previous call
+  uint16_t WrapCount;     // readings lower than the one before, since the mark
+};
+extern IntervalTimer Interval;
+
+// The low 16 bits of the BIOS tick count.
+uint16_t ReadTicks();
+
+void StartInterval();
+// True once n ticks have passed since the interval began; then the next
+// interval begins at this reading (lateness is not made up).
+bool IntervalElapsed(uint16_t n);
+
+// Busy waits of n ticks; the second discards type-ahead first and ends early
+// on ESC.
+void WaitTicks(uint16_t n);
+void WaitTicksOrEsc(uint16_t n);
+
+// One key byte without waiting (0 for none), and the type-ahead flush.
+uint8_t PollKey();
+void FlushKeys();
+
+// The speaker: divisor for channel 2 (tone 1,193,182 / d Hz), and the gate.
+void SetTone(uint16_t divisor);
+void SpeakerOn();
+void SpeakerOff();
+
+// The DOS time of day, for seeding the random digits.
+TimeOfDay GetTime();

@@ -1,0 +1,56 @@
+// The idleness rule shared by both machines, and the BIOS clock arithmetic.
+#include "machine/machine.h"
+
+TimeOfDay TimeOfDayForTicks(uint32_t ticks_since_midnight) {
+  const uint64_t hundredths =
+      uint64_t{ticks_since_midnight} * 65536u * 100u / kPitHz;
+  TimeOfDay time{};
+  time.hours = static_cast<uint8_t>(hundredths / 360000u % 24u);
+  time.minutes = static_cast<uint8_t>(hundredths / 6000u % 60u);
+  time.seconds = static_cast<uint8_t>(hundredths / 100u % 60u);
+  time.hundredths = static_cast<uint8_t>(hundredths % 100u);
+  return time;
+}
+
+uint32_t TicksForTimeOfDay(const TimeOfDay& time) {
+  const uint64_t hundredths = uint64_t{time.hours} * 360000u +
+                              uint64_t{time.minutes} * 6000u +
+                              uint64_t{time.seconds} * 100u + time.hundredths;
+  const uint64_t ticks = hundredths * kPitHz / 6553600u;
+  return static_cast<uint32_t>(ticks % kTicksPerDay);
+}
+
+Machine::Machine() {
+  for (int offset = 0; offset < kScreenBytes; offset += 2) {
+    screen_[offset] = 0x00;
+    screen_[offset + 1] = 0x07;
+  }
+}
+
+void Machine::NoteEmptyRead() {
+  if (++empty_reads_ >= kIdleReads) {
+    empty_reads_ = 0;
+    GoIdle();
+  }
+}
+
+uint32_t Machine::TickCount() {
+  uint32_t now = CurrentTickCount();
+  if (now == last_tick_count_) {
+    NoteEmptyRead();
+    now = CurrentTickCount();
+  }
+  if (now != last_tick_count_) empty_reads_ = 0;
+  last_tick_count_ = now;
+  return now;
+}
+
+uint8_t Machine::ReadKeyByte() {
+  uint8_t byte = 0;
+  if (!TakeKeyByte(byte)) {
+    NoteEmptyRead();
+    if (!TakeKeyByte(byte)) return 0;
+  }
+  empty_reads_ = 0;
+  return byte;
+}

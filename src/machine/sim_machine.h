@@ -1,0 +1,100 @@
+// The simulated PC: a virtual clock, a keyboard fed by a script or a test, a
+// recording speaker and a captured standard output. Runs a simulated hour in
+// milliseconds, because idle time costs nothing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/machine.h"
+
+// One call the program made to the speaker, at a virtual time.
+struct SpeakerCall {
+  enum Kind { kTone, kOn, kOff };
+  uint64_t tick;  // ticks since the run began
+  Kind kind;
+  uint16_t divisor;  // for kTone
+};
+
+// Thrown by the simulated machine to unwind the program: it ended through
+// its own exit, or its driver stopped it where it was.
+struct ProgramEnded {
+  int code;
+};
+struct ProgramStopped {};
+
+class SimMachine : public Machine {
+ public:
+  explicit SimMachine(uint32_t start_ticks_since_midnight =
+                          TicksForTimeOfDay(TimeOfDay{12, 0, 0, 0}));
+
+  // --- driver side ---
+
+  // Sets the count at which the clock starts; only before the program has
+  // read it.
+  void SetStartTicks(uint32_t ticks_since_midnight);
+
+  // Puts key bytes into the keyboard buffer now.
+  void TypeBytes(std::string_view bytes);
+
+  // Puts key bytes into the keyboard buffer when the virtual clock reaches
+  // the given tick (counted from the start of the run).
+  void TypeBytesAt(uint64_t tick, std::string_view bytes);
+
+  // Moves the virtual clock to the next tick edge.
+  void AdvanceOneTick();
+
+  uint64_t ElapsedTicks() const { return elapsed_ticks_; }
+  bool GateOpen() const { return gate_open_; }
+  uint16_t Divisor() const { return divisor_; }
+  const std::vector<SpeakerCall>& SpeakerCalls() const { return speaker_calls_; }
+  size_t KeysWaiting() const { return keys_.size(); }
+
+  // What to do when the program goes idle. Without it the clock moves to the
+  // next tick edge, and ProgramStopped is thrown past tick_limit.
+  std::function<void()> on_idle;
+  uint64_t tick_limit = 100000;
+
+  // Called before the program first reads the clock (the script's `clock`
+  // command is applied there).
+  std::function<void()> before_clock_starts;
+
+  // Receives what the program writes to standard output.
+  std::function<void(std::string_view)> on_stdout;
+  std::string stdout_text;
+
+  // --- machine side ---
+  void FlushKeyboard() override;
+  void SetSpeakerDivisor(uint16_t divisor) override;
+  void SetSpeakerGate(bool open) override;
+  TimeOfDay GetTimeOfDay() override;
+  void WriteStdout(std::string_view bytes) override;
+  [[noreturn]] void EndProcess(int code) override;
+
+ protected:
+  uint32_t CurrentTickCount() override;
+  bool TakeKeyByte(uint8_t& byte) override;
+  void GoIdle() override;
+
+ private:
+  void StartClock();
+  void DeliverDueKeys();
+
+  struct TimedKeys {
+    uint64_t tick;
+    std::string bytes;
+  };
+
+  uint32_t start_ticks_;
+  bool clock_started_ = false;
+  uint64_t elapsed_ticks_ = 0;
+  std::deque<uint8_t> keys_;
+  std::vector<TimedKeys> timed_keys_;
+  std::vector<SpeakerCall> speaker_calls_;
+  uint16_t divisor_ = 0;
+  bool gate_open_ = false;
+};

@@ -1,0 +1,372 @@
+// gurdo-sim's commands: parsing, and running them at the program's idle
+// points, so that before every command the program has done all it can.
+#include "machine/sim_script.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+#include "machine/cp437.h"
+#include "machine/sim_machine.h"
+
+namespace {
+
+constexpr int kWindowColumns = 40;
+constexpr int kWindowRows = 16;
+constexpr uint64_t kMaxWaitTicks = 1000000000;
+
+struct ExtendedKeyName {
+  std::string_view name;
+  uint8_t scan_code;
+};
+
+constexpr ExtendedKeyName kExtendedKeys[] = {
+    {"up", 72},   {"down", 80}, {"left", 75}, {"right", 77}, {"home", 71},
+    {"end", 79},  {"pgup", 73}, {"pgdn", 81}, {"ins", 82},   {"del", 83},
+    {"f1", 59},   {"f2", 60},   {"f3", 61},   {"f4", 62},    {"f5", 63},
+    {"f6", 64},   {"f7", 65},   {"f8", 66},   {"f9", 67},    {"f10", 68},
+};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseKeyText(std::string_view text, std::string& bytes, std::string& error) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (i + 1 >= text.size()) {
+        error = "'\\' at the end of the line";
+        return false;
+      }
+      const char e = text[++i];
+      switch (e) {
+        case 'e': bytes += '\x1B'; break;
+        case 'r': bytes += '\r'; break;
+        case 'b': bytes += '\b'; break;
+        case 's': bytes += ' '; break;
+        case '\\': bytes += '\\'; break;
+        case 'x': {
+          const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
+          const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+          if (high < 0 || low < 0) {
+            error = "'\\x' needs two hex digits";
+            return false;
+          }
+          bytes += static_cast<char>(high * 16 + low);
+          i += 2;
+          break;
+        }
+        default:
+          error = std::string("unknown escape '\\") + e + "'";
+          return false;
+      }
+    } else if (c == '{') {
+      const size_t close = text.find('}', i);
+      if (close == std::string_view::npos) {
+        error = "'{' without '}'";
+        return false;
+      }
+      const std::string_view name = text.substr(i + 1, close - i - 1);
+      bool known = false;
+      for (const ExtendedKeyName& key : kExtendedKeys) {
+        if (key.name == name) {
+          bytes += '\0';
+          bytes += static_cast<char>(key.scan_code);
+          known = true;
+        }
+      }
+      if (!known) {
+        error = "unknown key {" + std::string(name) + "}";
+        return false;
+      }
+      i = close;
+    } else {
+      bytes += c;
+    }
+  }
+  return true;
+}
+
+bool ParseWholeNumber(std::string_view text, uint64_t limit, uint64_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value <= limit;
+}
+
+bool ParseClock(std::string_view text, TimeOfDay& time) {
+  // HH:MM:SS.CC
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
+  uint64_t field[4];
+  const size_t starts[4] = {0, 3, 6, 9};
+  const uint64_t limits[4] = {23, 59, 59, 99};
+  for (int i = 0; i < 4; ++i) {
+    if (!ParseWholeNumber(text.substr(starts[i], 2), limits[i], field[i])) return false;
+  }
+  time = TimeOfDay{static_cast<uint8_t>(field[0]), static_cast<uint8_t>(field[1]),
+                   static_cast<uint8_t>(field[2]), static_cast<uint8_t>(field[3])};
+  return true;
+}
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool ParseSimCommand(const std::string& line, SimCommand& command, std::string& error) {
+  command = SimCommand{};
+  if (IsBlank(line) || line[0] == '#') return true;
+  const size_t space = line.find(' ');
+  const std::string_view word = std::string_view(line).substr(0, space);
+  const std::string_view rest =
+      space == std::string::npos ? std::string_view() : std::string_view(line).substr(space + 1);
+  const bool has_argument = space != std::string::npos;
+
+  if (word == "type") {
+    command.kind = SimCommand::kType;
+    return ParseKeyText(rest, command.key_bytes, error);
+  }
+  if (word == "wait") {
+    command.kind = SimCommand::kWait;
+    if (!has_argument || !ParseWholeNumber(rest, kMaxWaitTicks, command.ticks)) {
+      error = "wait needs a number of ticks";
+      return false;
+    }
+    return true;
+  }
+  if (word == "clock") {
+    command.kind = SimCommand::kClock;
+    if (!has_argument || !ParseClock(rest, command.time)) {
+      error = "clock needs a time HH:MM:SS.CC";
+      return false;
+    }
+    return true;
+  }
+  const std::pair<std::string_view, SimCommand::Kind> dumps[] = {
+      {"screen", SimCommand::kScreen},
+      {"attrs", SimCommand::kAttrs},
+      {"raw", SimCommand::kRaw},
+      {"sound", SimCommand::kSound},
+  };
+  for (const auto& [name, kind] : dumps) {
+    if (word == name) {
+      if (has_argument && !IsBlank(rest)) {
+        error = std::string(name) + " takes no argument";
+        return false;
+      }
+      command.kind = kind;
+      return true;
+    }
+  }
+  error = "unknown command '" + std::string(word) + "'";
+  return false;
+}
+
+namespace {
+
+struct ScriptError {
+  int line_number;
+  std::string message;
+};
+
+// Drives one run: owns the machine, reads the commands, prints the dumps.
+class ScriptRunner {
+ public:
+  ScriptRunner(std::istream& in, std::ostream& out) : in_(in), out_(out) {
+    sim_.before_clock_starts = [this] { ReadClockCommand(); };
+    sim_.on_idle = [this] { OnIdle(); };
+    sim_.on_stdout = [this](std::string_view bytes) { OnStdout(bytes); };
+  }
+
+  SimMachine& machine() { return sim_; }
+
+  void FlushStdoutLine() {
+    if (!stdout_line_.empty()) PrintStdoutLine();
+  }
+
+ private:
+  // Reads the next command that is not blank; false at the end of input.
+  bool ReadCommand(SimCommand& command) {
+    std::string line;
+    while (std::getline(in_, line)) {
+      ++line_number_;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string error;
+      if (!ParseSimCommand(line, command, error)) throw ScriptError{line_number_, error};
+      if (command.kind != SimCommand::kNone) return true;
+    }
+    return false;
+  }
+
+  // The first command may set the time of day at start-up.
+  void ReadClockCommand() {
+    if (!ReadCommand(pending_)) {
+      at_end_ = true;
+      return;
+    }
+    has_pending_ = true;
+    if (pending_.kind == SimCommand::kClock) {
+      sim_.SetStartTicks(TicksForTimeOfDay(pending_.time));
+      has_pending_ = false;
+    }
+  }
+
+  void OnIdle() {
+    for (;;) {
+      if (sim_.ElapsedTicks() < target_tick_) {
+        sim_.AdvanceOneTick();
+        return;
+      }
+      SimCommand command;
+      if (has_pending_) {
+        command = pending_;
+        has_pending_ = false;
+      } else if (at_end_ || !ReadCommand(command)) {
+        throw ProgramStopped{};
+      }
+      switch (command.kind) {
+        case SimCommand::kClock:
+          throw ScriptError{line_number_, "clock is only allowed as the first command"};
+        case SimCommand::kType:
+          sim_.TypeBytes(command.key_bytes);
+          return;
+        case SimCommand::kWait:
+          target_tick_ = sim_.ElapsedTicks() + command.ticks;
+          if (command.ticks == 0) return;
+          break;
+        case SimCommand::kScreen: PrintScreen(); break;
+        case SimCommand::kAttrs: PrintAttrs(); break;
+        case SimCommand::kRaw: PrintRaw(); break;
+        case SimCommand::kSound: PrintSound(); break;
+        case SimCommand::kNone: break;
+      }
+      out_.flush();
+    }
+  }
+
+  void OnStdout(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c == '\n') {
+        PrintStdoutLine();
+      } else {
+        stdout_line_ += c;
+      }
+    }
+  }
+
+  void PrintStdoutLine() {
+    if (!stdout_line_.empty() && stdout_line_.back() == '\r') stdout_line_.pop_back();
+    out_ << "stdout: " << stdout_line_ << '\n';
+    out_.flush();
+    stdout_line_.clear();
+  }
+
+  uint8_t Cell(int column, int row, int byte) const {
+    return sim_.ReadScreen(static_cast<uint32_t>(((row - 1) * 80 + (column - 1)) * 2 + byte));
+  }
+
+  void PrintScreen() {
+    out_ << "screen @" << sim_.ElapsedTicks() << '\n';
+    for (int row = 1; row <= kWindowRows; ++row) {
+      std::string text;
+      for (int column = 1; column <= kWindowColumns; ++column) {
+        text += Cp437ToUtf8(Cell(column, row, 0));
+      }
+      out_ << text << '\n';
+    }
+  }
+
+  static char AttrLetter(uint8_t attribute) {
+    switch (attribute) {
+      case 0x07: return '.';
+      case 0x70: return 'r';
+      case 0x87: return 'b';
+      case 0xF0: return 'B';
+      case 0x00: return 'h';
+      default: return '?';
+    }
+  }
+
+  void PrintAttrs() {
+    out_ << "attrs @" << sim_.ElapsedTicks() << '\n';
+    for (int row = 1; row <= kWindowRows; ++row) {
+      std::string text;
+      for (int column = 1; column <= kWindowColumns; ++column) {
+        text += AttrLetter(Cell(column, row, 1));
+      }
+      out_ << text << '\n';
+    }
+  }
+
+  void PrintRaw() {
+    out_ << "raw @" << sim_.ElapsedTicks() << '\n';
+    for (int row = 1; row <= kWindowRows; ++row) {
+      std::string text;
+      for (int column = 1; column <= kWindowColumns; ++column) {
+        char cell[6];
+        std::snprintf(cell, sizeof cell, "%02X%02X", Cell(column, row, 0), Cell(column, row, 1));
+        if (column > 1) text += ' ';
+        text += cell;
+      }
+      out_ << text << '\n';
+    }
+  }
+
+  void PrintSound() {
+    const std::vector<SpeakerCall>& calls = sim_.SpeakerCalls();
+    out_ << "sound @" << sim_.ElapsedTicks() << ' ' << calls.size() - sound_printed_ << '\n';
+    for (; sound_printed_ < calls.size(); ++sound_printed_) {
+      const SpeakerCall& call = calls[sound_printed_];
+      out_ << call.tick;
+      switch (call.kind) {
+        case SpeakerCall::kTone: out_ << " tone " << call.divisor << '\n'; break;
+        case SpeakerCall::kOn: out_ << " on\n"; break;
+        case SpeakerCall::kOff: out_ << " off\n"; break;
+      }
+    }
+  }
+
+  std::istream& in_;
+  std::ostream& out_;
+  SimMachine sim_;
+  int line_number_ = 0;
+  SimCommand pending_;
+  bool has_pending_ = false;
+  bool at_end_ = false;
+  uint64_t target_tick_ = 0;
+  size_t sound_printed_ = 0;
+  std::string stdout_line_;
+};
+
+}  // namespace
+
+int RunSimScript(std::istream& in, std::ostream& out, std::ostream& err,
+                 void (*program)(Machine&)) {
+  ScriptRunner runner(in, out);
+  try {
+    program(runner.machine());
+  } catch (const ProgramEnded& ended) {
+    runner.FlushStdoutLine();
+    out << "exit " << ended.code << '\n';
+    out.flush();
+    return 0;
+  } catch (const ProgramStopped&) {
+    runner.FlushStdoutLine();
+    out.flush();
+    return 0;
+  } catch (const ScriptError& error) {
+    out.flush();
+    err << "gurdo-sim: line " << error.line_number << ": " << error.message << '\n';
+    return 2;
+  }
+  return 0;
+}
