@@ -95,6 +95,17 @@ void ScreenView::Close() {
 
 void ScreenView::DrawAllAnew() { lay_anew_ = true; }
 
+void ScreenView::Resume() {
+  if (!open_) return;
+  // endwin, then a refresh, is ncurses' way back from the shell; keypad
+  // mode is sent again by hand, as the handler turned it off unseen.
+  endwin();
+  refresh();
+  keypad(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  DrawAllAnew();
+}
+
 void ScreenView::Resize(int row_count, int column_count) {
   if (open_ && row_count > 0 && column_count > 0) resize_term(row_count, column_count);
   DrawAllAnew();

@@ -33,8 +33,12 @@ class ScreenView {
   // Brings the terminal up to date with the screen memory.
   void Update(const uint8_t* memory, bool blink_on);
 
-  // The next update draws everything (Ctrl-L, a resize, after a suspend).
+  // The next update draws everything (Ctrl-L, a resize).
   void DrawAllAnew();
+
+  // Back from a suspend, whose signal handler gave the terminal back behind
+  // ncurses' back: takes it again and draws everything.
+  void Resume();
 
   // The terminal has a new size.
   void Resize(int rows, int columns);

@@ -20,8 +20,14 @@ namespace {
 constexpr uint64_t kBufferNs =
     uint64_t{SdlSpeaker::kBufferSamples} * kNsPerSecond / SdlSpeaker::kSampleRateHz;
 
-// Further than this from the wanted latency, the sample clock is set anew.
+// Further than this from the wanted latency, the sample clock is set anew
+// at the next silence, so that no note is cut or stretched; further than the
+// hard limit, at once.
 constexpr int64_t kDriftLimitNs = 20000000;
+constexpr int64_t kHardDriftLimitNs = 250000000;
+
+// The longest the end of the program waits for the last sound to play.
+constexpr uint64_t kMaxStopWaitNs = 300000000;
 
 // SDL and the audio libraries below it may print to standard error while
 // they start; the terminal is ours then, so that goes nowhere.
@@ -90,11 +96,11 @@ bool SdlSpeaker::Start() {
 
 void SdlSpeaker::Stop() {
   if (device_ != 0) {
-    // What was posted last is due a latency from its stamp; let it sound.
-    const uint64_t now = now_ns_();
-    const uint64_t due = last_event_ns_ + kLatencyNs + 2 * kBufferNs;
-    if (due > now && !silenced_.load()) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<uint64_t>(due - now, 200000000)));
+    // Let what was posted last be rendered and played before closing.
+    const uint64_t give_up_ns = now_ns_() + kMaxStopWaitNs;
+    while (!silenced_.load() && rendered_until_ns_.load() < last_event_ns_ + 2 * kBufferNs &&
+           now_ns_() < give_up_ns) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     SDL_CloseAudioDevice(device_);
     device_ = 0;
@@ -126,7 +132,9 @@ void SdlSpeaker::Fill(int16_t* samples, int count) {
   const uint64_t now = now_ns_();
   const uint64_t wanted = now > kLatencyNs ? now - kLatencyNs : 0;
   const int64_t drift = static_cast<int64_t>(renderer_->NextSampleTime() - wanted);
-  if (!anchored_ || drift > kDriftLimitNs || drift < -kDriftLimitNs) {
+  const int64_t distance = drift < 0 ? -drift : drift;
+  if (!anchored_ || (distance > kDriftLimitNs && renderer_->Silent()) ||
+      distance > kHardDriftLimitNs) {
     renderer_->SetNextSampleTime(wanted);
     anchored_ = true;
   }
@@ -144,4 +152,5 @@ void SdlSpeaker::Fill(int16_t* samples, int count) {
     samples += chunk;
     count -= chunk;
   }
+  rendered_until_ns_.store(renderer_->NextSampleTime());
 }

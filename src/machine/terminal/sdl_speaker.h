@@ -12,7 +12,7 @@
 class SdlSpeaker {
  public:
   static constexpr int kSampleRateHz = 48000;
-  static constexpr int kBufferSamples = 512;
+  static constexpr int kBufferSamples = 480;  // 10 ms
   static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
 
   // now_ns: the steady clock the program's time stamps are on.
@@ -41,6 +41,7 @@ class SdlSpeaker {
   bool anchored_ = false;
   uint64_t last_event_ns_ = 0;
   std::atomic<bool> silenced_{false};
+  std::atomic<uint64_t> rendered_until_ns_{0};  // time of the next sample to render
   SpeakerEventRing ring_;
   std::unique_ptr<SpeakerRenderer> renderer_;
   float mix_[kBufferSamples * 4] = {};

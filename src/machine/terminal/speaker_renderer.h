@@ -51,6 +51,9 @@ class SpeakerRenderer {
   // Renders the next samples, applying each event at its sample.
   void Render(float* samples, int count);
 
+  // True when nothing sounds: the gate is closed and its ramp has ended.
+  bool Silent() const { return !gate_open_ && envelope_ <= 0; }
+
   // Closes the gate at once, dropping what is waiting.
   void Silence();
 

@@ -167,14 +167,8 @@ void TerminalMachine::TakeSignalNotes() {
   const bool resized = TakeResizeSignal();
   const bool resumed = TakeResumeSignal();
   if (!view_.IsOpen()) return;
-  if (resumed) {
-    // The stop handler gave the terminal back; ncurses takes it again at
-    // the next refresh after endwin.
-    endwin();
-    ReadWindowSize();
-  } else if (resized) {
-    ReadWindowSize();
-  }
+  if (resumed) view_.Resume();
+  if (resumed || resized) ReadWindowSize();
 }
 
 void TerminalMachine::UpdateTerminal(uint64_t now_ns) {
