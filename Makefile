@@ -37,5 +37,11 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The terminal machine's costs in a pseudo-terminal; takes a few minutes.
+.PHONY: bench
+bench: build
+	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
+	bench/run_bench.sh $(BUILD_DIR)
+
 clean:
 	rm -rf $(BUILD_DIR)

@@ -61,6 +61,7 @@ class RealTerminal : public ::testing::Test {
            << "cd " << dir_ << "\n"
            << "echo $$ > shell.pid\n"
            << "stty -g > stty.before\n"
+           << "ulimit -c 0\n"  // the crash signals leave no core file
            << program_line << "\n"
            << "echo $? > exit.code\n"
            << "stty -g > stty.after\n"
@@ -134,25 +135,32 @@ TEST_F(RealTerminal, ExtendedKeysReachTheProgramAsZeroAndScanCode) {
   const std::string key_log = dir_ + "/keys.log";
   if (!Launch("GURDO_TEST_KEY_LOG=" + key_log + " " + GURDO_PATH)) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
-  tmux_.SendKeys({"Up", "Left", "Right", "Down", "Home", "NPage", "F1", "F10", "a"});
-  const std::string expected = "0\n72\n0\n75\n0\n77\n0\n80\n0\n71\n0\n81\n0\n59\n0\n68\n97\n";
+  // Ctrl-S is a key, not flow control; Ctrl-L only redraws; UTF-8 comes
+  // as its code page 437 byte.
+  tmux_.SendKeys({"Up", "Left", "Right", "Down", "Home", "NPage", "F1", "F10", "a", "C-s", "C-l", "é"});
+  const std::string expected =
+      "0\n72\n0\n75\n0\n77\n0\n80\n0\n71\n0\n81\n0\n59\n0\n68\n97\n19\n130\n";
   EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log) == expected; })) << ReadFileText(key_log);
   tmux_.SendKeys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
 }
 
 TEST_F(RealTerminal, RedirectedStandardOutputHoldsOnlyTheBanner) {
-  if (!Launch(std::string(GURDO_PATH) + " > out.txt")) GTEST_SKIP() << skip_reason_;
+  // No audio device either: the program runs silent and says nothing.
+  if (!Launch("SDL_AUDIODRIVER=no-such-driver " + std::string(GURDO_PATH) + " > out.txt 2> err.txt")) {
+    GTEST_SKIP() << skip_reason_;
+  }
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
   tmux_.SendKeys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
   EXPECT_EQ(ReadFileText(dir_ + "/out.txt"), kBanner + "\n");
+  EXPECT_EQ(ReadFileText(dir_ + "/err.txt"), "");
   EXPECT_EQ(tmux_.Capture().find("Gurdo for LX ver"), std::string::npos);
   ExpectTerminalGivenBack();
 }
 
 TEST_F(RealTerminal, EndingSignalsGiveTheTerminalBack) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGFPE}) {
     SCOPED_TRACE(strsignal(signal_number));
     TearDown();
     SetUp();
@@ -168,6 +176,20 @@ TEST_F(RealTerminal, EndingSignalsGiveTheTerminalBack) {
     EXPECT_EQ(ExitCode(), 128 + signal_number);
     ExpectTerminalGivenBack();
   }
+}
+
+TEST_F(RealTerminal, TerminalGoingAwayEndsTheProgram) {
+  if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  const pid_t pid = ProgramPid();
+  ASSERT_GT(pid, 0);
+  tmux_.Tmux({"kill-server"});  // closes the pseudo-terminal's master side
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string stat = ReadFileText(stat_path);
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+  })) << "the program is still running";
 }
 
 TEST_F(RealTerminal, CtrlZSuspendsAndResumesWithTheWholePicture) {

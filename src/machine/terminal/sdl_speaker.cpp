@@ -24,7 +24,7 @@ constexpr uint64_t kBufferNs =
 // at the next silence, so that no note is cut or stretched; further than the
 // hard limit, at once.
 constexpr int64_t kDriftLimitNs = 20000000;
-constexpr int64_t kHardDriftLimitNs = 250000000;
+constexpr int64_t kHardDriftLimitNs = 500000000;
 
 // The longest the end of the program waits for the last sound to play.
 constexpr uint64_t kMaxStopWaitNs = 300000000;

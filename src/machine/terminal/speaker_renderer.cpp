@@ -14,6 +14,8 @@ constexpr uint64_t kNsPerSecond = 1000000000;
 constexpr double kGateRampSeconds = 0.001;
 constexpr double kDcBlockerCutoffHz = 5.0;
 constexpr double kPi = 3.14159265358979323846;
+// Below this the DC blocker's fading tail counts as silence.
+constexpr double kQuietLevel = 1e-6;
 
 }  // namespace
 
@@ -97,6 +99,17 @@ double SpeakerRenderer::SquareValue() {
 }
 
 void SpeakerRenderer::Render(float* samples, int count) {
+  // Most of the time nothing sounds and nothing is due: the samples are 0.
+  const bool event_due =
+      pending_count_ > 0 &&
+      SampleForTime(pending_[pending_first_].time_ns) < next_sample_ + static_cast<uint64_t>(count);
+  if (Silent() && !event_due && std::fabs(last_output_) < kQuietLevel) {
+    last_output_ = 0;
+    last_input_ = 0;
+    for (int i = 0; i < count; ++i) samples[i] = 0.0f;
+    next_sample_ += static_cast<uint64_t>(count);
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     while (pending_count_ > 0 && SampleForTime(pending_[pending_first_].time_ns) <= next_sample_) {
       Apply(pending_[pending_first_]);

@@ -164,8 +164,9 @@ void TerminalMachine::ReadWindowSize() {
 }
 
 void TerminalMachine::TakeSignalNotes() {
-  const bool resized = TakeResizeSignal();
-  const bool resumed = TakeResumeSignal();
+  bool resized = false;
+  bool resumed = false;
+  ::TakeSignalNotes(resized, resumed);
   if (!view_.IsOpen()) return;
   if (resumed) view_.Resume();
   if (resumed || resized) ReadWindowSize();
@@ -215,6 +216,7 @@ void TerminalMachine::GoIdle() {
   timeout.tv_nsec = static_cast<long>(wait_ns % kNsPerSecond);
   pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   const int ready = ppoll(fds, WakeFd() >= 0 ? 2 : 1, &timeout, nullptr);
+  if (ready == 0) input_checked_ns_ = SteadyNs();  // nothing came while asleep
   if (ready <= 0) return;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
   if ((fds[0].revents & POLLIN) != 0) PumpInput();
@@ -224,6 +226,11 @@ void TerminalMachine::GoIdle() {
 // --- keyboard ---
 
 bool TerminalMachine::InputWaiting() {
+  // The idle sleep watches the terminal; between sleeps one look a
+  // millisecond is enough.
+  const uint64_t now = SteadyNs();
+  if (now - input_checked_ns_ < kInputCheckNs) return false;
+  input_checked_ns_ = now;
   pollfd fd{tty_fd_, POLLIN, 0};
   if (poll(&fd, 1, 0) <= 0) return false;
   if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
@@ -275,6 +282,7 @@ bool TerminalMachine::TakeKeyByte(uint8_t& byte) {
 }
 
 void TerminalMachine::FlushKeyboard() {
+  input_checked_ns_ = 0;  // look now, whenever the last look was
   if (InputWaiting()) PumpInput();
   type_ahead_first_ = 0;
   type_ahead_count_ = 0;

@@ -38,6 +38,7 @@ class TerminalMachine : public Machine {
   static constexpr uint64_t kBusyUpdateNs = 20000000;      // 20 ms
   static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // about 1.9 Hz
   static constexpr int kTypeAheadBytes = 64;
+  static constexpr uint64_t kInputCheckNs = 1000000;  // 1 ms between looks while busy
 
   // Opens the controlling terminal and the audio device; without a terminal
   // it says so on standard error and ends with exit code 2.
@@ -93,8 +94,9 @@ class TerminalMachine : public Machine {
   uint8_t type_ahead_[kTypeAheadBytes] = {};
   int type_ahead_first_ = 0;
   int type_ahead_count_ = 0;
+  uint64_t input_checked_ns_ = 0;  // when the terminal last had nothing to read
   int empty_input_wakes_ = 0;  // readable terminal, yet nothing read
-  FILE* key_log_ = nullptr;    // test hook: every key byte handed over
+  FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
 
   SdlSpeaker speaker_;
   SpeakerStamper stamper_;

@@ -27,6 +27,7 @@ struct SignalState {
   volatile sig_atomic_t restore_length = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t noted = 0;  // either of the above since the last look
   int wake_read_fd = -1;
   int wake_write_fd = -1;
 };
@@ -36,6 +37,7 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
                                   SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 void WakeProgram() {
+  signal_state.noted = 1;
   const char note = 1;
   [[maybe_unused]] const ssize_t written = write(signal_state.wake_write_fd, &note, 1);
 }
@@ -110,18 +112,16 @@ void SetScreenRestoreBytes(const char* bytes, int length) {
 
 int WakeFd() { return signal_state.wake_read_fd; }
 
-bool TakeResizeSignal() {
+void TakeSignalNotes(bool& resized, bool& resumed) {
+  resized = false;
+  resumed = false;
+  if (signal_state.noted == 0) return;  // the usual case, without a system call
+  signal_state.noted = 0;
   DrainWakeFd();
-  const bool resized = signal_state.resized != 0;
+  resized = signal_state.resized != 0;
   signal_state.resized = 0;
-  return resized;
-}
-
-bool TakeResumeSignal() {
-  DrainWakeFd();
-  const bool resumed = signal_state.resumed != 0;
+  resumed = signal_state.resumed != 0;
   signal_state.resumed = 0;
-  return resumed;
 }
 
 void RestoreTerminalNow() {

@@ -21,8 +21,7 @@ int WakeFd();
 
 // Takes what the signals left: the terminal changed its size; the program
 // came back from a suspend. Drains WakeFd().
-bool TakeResizeSignal();
-bool TakeResumeSignal();
+void TakeSignalNotes(bool& resized, bool& resumed);
 
 // Puts the terminal back as found (async-signal-safe).
 void RestoreTerminalNow();
