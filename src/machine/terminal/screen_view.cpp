@@ -75,7 +75,16 @@ CellLook MonochromeLook(uint8_t character, uint8_t attribute, bool blink_on) {
 }
 
 bool ScreenView::Open(FILE* out, FILE* in) {
-  if (newterm(nullptr, out, in) == nullptr) return false;
+  if (open_) return true;
+  if (screen_ != nullptr) {
+    // Shown before: a refresh after endwin takes the terminal again.
+    open_ = true;
+    refresh();
+    DrawAllAnew();
+    return true;
+  }
+  screen_ = newterm(nullptr, out, in);
+  if (screen_ == nullptr) return false;
   open_ = true;
   cbreak();
   noecho();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct screen;  // ncurses' SCREEN
+
 inline constexpr int kWindowColumns = 40;
 inline constexpr int kWindowRows = 16;
 
@@ -57,6 +59,7 @@ class ScreenView {
   void DrawFrame();
   void DrawCell(int row, int column, const CellLook& look);
 
+  screen* screen_ = nullptr;
   bool open_ = false;
   bool lay_anew_ = true;
   bool too_small_ = false;
