@@ -3,50 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <curses.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "machine/terminal/key_decoder.h"
-#include "machine/terminal/screen_view.h"
+#include "pty_curses.h"
 
 namespace {
 
 using Bytes = std::vector<int>;
 
-// ncurses driving the slave side of a fresh pseudo-terminal as an xterm.
-class KeysOnPty : public ::testing::Test {
+// Types bytes on the master side and decodes what ncurses reads.
+class KeysOnPty : public PtyCurses {
  protected:
-  void SetUp() override {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    out_ = fdopen(dup(slave_), "w");
-    in_ = fdopen(dup(slave_), "r");
-    setenv("TERM", "xterm", 1);
-    ASSERT_TRUE(view_.Open(out_, in_));
-    SetUpKeyboard();
-  }
-
-  void TearDown() override {
-    view_.Close();
-    if (out_ != nullptr) fclose(out_);
-    if (in_ != nullptr) fclose(in_);
-    close(slave_);
-    close(master_);
-  }
-
   // Types the bytes and returns what the decoder makes of everything that
   // arrives until the input has been quiet for a while.
   Bytes Type(const std::string& typed) {
     EXPECT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     Bytes keys;
     for (;;) {
-      DrainMaster();
+      TerminalOutput(0);  // what ncurses writes is of no interest here
       pollfd fd{fileno(in_), POLLIN, 0};
       if (poll(&fd, 1, 80) <= 0) break;
       for (int code = getch(); code != ERR; code = getch()) {
@@ -57,19 +34,6 @@ class KeysOnPty : public ::testing::Test {
     return keys;
   }
 
-  // What ncurses writes to the terminal is of no interest here.
-  void DrainMaster() {
-    char sink[4096];
-    pollfd fd{master_, POLLIN, 0};
-    while (poll(&fd, 1, 0) > 0 && read(master_, sink, sizeof sink) > 0) {
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  FILE* out_ = nullptr;
-  FILE* in_ = nullptr;
-  ScreenView view_;
   KeyDecoder decoder_;
 };
 

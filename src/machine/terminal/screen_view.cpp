@@ -4,8 +4,10 @@
 #include "machine/terminal/screen_view.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <term.h>
 
+#include <clocale>
 #include <cstring>
 #include <string_view>
 
@@ -51,6 +53,14 @@ int AppendCapability(const char* name, char* buffer, int used, int capacity) {
   return used;
 }
 
+// Cells are drawn from Unicode, so ncurses needs a UTF-8 character set even
+// when the environment names none.
+void UseUtf8Locale() {
+  setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 }  // namespace
 
 CellLook MonochromeLook(uint8_t character, uint8_t attribute, bool blink_on) {
@@ -83,6 +93,7 @@ bool ScreenView::Open(FILE* out, FILE* in) {
     DrawAllAnew();
     return true;
   }
+  UseUtf8Locale();
   screen_ = newterm(nullptr, out, in);
   if (screen_ == nullptr) return false;
   open_ = true;

@@ -4,16 +4,13 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "machine/terminal/terminal_signals.h"
@@ -34,14 +31,6 @@ void WriteAll(int fd, std::string_view bytes) {
     if (written <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(written));
   }
-}
-
-// Cells are drawn from Unicode, so the program needs a UTF-8 character set
-// even when the environment names none.
-void UseUtf8Locale() {
-  setlocale(LC_ALL, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 }  // namespace
@@ -67,7 +56,6 @@ uint64_t SpeakerStamper::Stamp(uint64_t now_ns) {
 }
 
 TerminalMachine::TerminalMachine() : speaker_(SteadyNs) {
-  UseUtf8Locale();
   tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_fd_ < 0 || tcgetattr(tty_fd_, &saved_settings_) != 0) {
     WriteAll(STDERR_FILENO, "gurdo: needs a terminal to play in (/dev/tty)\n");
