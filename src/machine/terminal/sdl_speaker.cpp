@@ -138,10 +138,9 @@ void SdlSpeaker::Fill(int16_t* samples, int count) {
     renderer_->SetNextSampleTime(wanted);
     anchored_ = true;
   }
+  // Events the renderer has no room for yet wait in the ring.
   SpeakerEvent event;
-  while (ring_.Pop(event)) {
-    if (!renderer_->Queue(event)) break;
-  }
+  while (renderer_->HasRoom() && ring_.Pop(event)) renderer_->Queue(event);
   while (count > 0) {
     const int chunk = std::min(count, static_cast<int>(sizeof(mix_) / sizeof(mix_[0])));
     renderer_->Render(mix_, chunk);

@@ -42,6 +42,7 @@ class SpeakerRenderer {
   // Takes the next event; events come in the order of their time stamps.
   // False when too many are waiting.
   bool Queue(const SpeakerEvent& event);
+  bool HasRoom() const { return pending_count_ < kMaxPending; }
 
   // The steady time that the next rendered sample stands for; later samples
   // follow at the sample rate.
