@@ -63,8 +63,9 @@ class RealTerminal : public ::testing::Test {
            << "stty -g > stty.before\n"
            << "ulimit -c 0\n"  // the crash signals leave no core file
            << program_line << "\n"
-           << "echo $? > exit.code\n"
+           << "code=$?\n"
            << "stty -g > stty.after\n"
+           << "echo $code > exit.code\n"
            << "exec sleep 60\n";
     script.close();
     return tmux_.Start("sh " + dir_ + "/run.sh", skip_reason_);
