@@ -19,13 +19,13 @@ struct CalcState {
   bool CalcError;         // the next redraw shows 'E' and clears it
 };
 
-// ClampX keeps every register zero or at least UnderflowLimit and below
-// OverflowLimit in magnitude: what the nine cells can show.
-// 10^8, exact.
-inline constexpr CalcNumber OverflowLimit{155, false, 0x3EBC200000};
-// The number nearest 10^-7 (9.99999999999482 x 10^-8), which is what the
-// entry 0.0000001 gives, so that entry is kept.
-inline constexpr CalcNumber UnderflowLimit{105, false, 0x56BF94D5E5};
+// Every register holds zero or a magnitude from UnderflowLimit up to, not
+// including, OverflowLimit: what eight digits in nine cells can show.
+//                                      exponent  sign   fraction
+inline constexpr CalcNumber OverflowLimit{155,     false, 0x3EBC200000};  // 10^8, exact
+// The number nearest 10^-7, 9.99999999999482 x 10^-8: the very value of the
+// entry 0.0000001, so that entry is kept.
+inline constexpr CalcNumber UnderflowLimit{105,    false, 0x56BF94D5E5};
 
 // Turns the number being typed (an empty one counting as 0) into X and
 // clears the entry flags; the stack and CalcError are left alone.

@@ -170,3 +170,14 @@ TEST(CalcNumberTest, SixByteLayout) {
     EXPECT_EQ(NumberFromBytes(NumberToBytes(v)), v) << Describe(v);
   }
 }
+
+TEST(CalcNumberTest, FaultsTheCalculatorNeverCausesGiveFixedResults) {
+  const CalcNumber largest{255, false, (uint64_t{1} << kFractionBits) - 1};
+  const CalcNumber smallest{1, false, 0};  // 2^-128
+  EXPECT_EQ(largest * NumberFromWhole(2), largest);
+  EXPECT_EQ(ChangeSign(largest) - largest, ChangeSign(largest));
+  EXPECT_EQ(smallest / NumberFromWhole(2), CalcNumber{});
+  EXPECT_EQ(smallest * smallest, CalcNumber{});
+  EXPECT_EQ(NumberFromWhole(5) / CalcNumber{}, CalcNumber{});
+  EXPECT_EQ(SquareRoot(ChangeSign(NumberFromWhole(4))), NumberFromWhole(2));
+}
