@@ -8,6 +8,7 @@
 
 #include "machine/sim_script.h"
 #include "support/run_sim.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,9 +24,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Every run reads and writes gurdo.cfg in its own current directory.
+class GurdoSim : public ::testing::Test {
+  ScopedTempDir dir_;
+};
+using GurdoSimBinary = GurdoSim;
+
 }  // namespace
 
-TEST(GurdoSim, BannerFirstThenTheDumpsOfTheStartScreen) {
+TEST_F(GurdoSim, BannerFirstThenTheDumpsOfTheStartScreen) {
   const SimRun run = RunScript("screen\nattrs\nraw\n");
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> lines = Lines(run.out);
@@ -44,7 +51,7 @@ TEST(GurdoSim, BannerFirstThenTheDumpsOfTheStartScreen) {
   EXPECT_EQ(lines[19 + 15], std::string(40, '.'));
 }
 
-TEST(GurdoSim, ScreenShowsCodePage437AsUnicode) {
+TEST_F(GurdoSim, ScreenShowsCodePage437AsUnicode) {
   // The first row of the start screen holds the reverse title band.
   const SimRun run = RunScript("screen\n");
   const std::vector<std::string> lines = Lines(run.out);
@@ -52,7 +59,7 @@ TEST(GurdoSim, ScreenShowsCodePage437AsUnicode) {
   EXPECT_NE(lines[2].find("Gurdo for LX"), std::string::npos);
 }
 
-TEST(GurdoSim, WaitMovesTheVirtualClockAndTheProgramEndsWithExit1) {
+TEST_F(GurdoSim, WaitMovesTheVirtualClockAndTheProgramEndsWithExit1) {
   const SimRun run = RunScript("wait 100\nsound\ntype \\e\nscreen\n");
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> lines = Lines(run.out);
@@ -62,7 +69,7 @@ TEST(GurdoSim, WaitMovesTheVirtualClockAndTheProgramEndsWithExit1) {
   EXPECT_EQ(run.out.find("screen @"), std::string::npos);  // never reached
 }
 
-TEST(GurdoSim, SoundListsEveryCallSinceTheLastSound) {
+TEST_F(GurdoSim, SoundListsEveryCallSinceTheLastSound) {
   // Leaving closes the gate: one "off" at the moment of the ESC.
   const SimRun run = RunScript("sound\nwait 7\ntype \\e\n");
   const std::vector<std::string> lines = Lines(run.out);
@@ -71,7 +78,7 @@ TEST(GurdoSim, SoundListsEveryCallSinceTheLastSound) {
   EXPECT_EQ(lines.back(), "exit 1");
 }
 
-TEST(GurdoSim, ClockSetsTheTimeOfDayAtStartUp) {
+TEST_F(GurdoSim, ClockSetsTheTimeOfDayAtStartUp) {
   SimCommand command;
   std::string error;
   ASSERT_TRUE(ParseSimCommand("clock 23:59:59.00", command, error));
@@ -80,7 +87,7 @@ TEST(GurdoSim, ClockSetsTheTimeOfDayAtStartUp) {
   EXPECT_EQ(RunScript("clock 23:59:59.00\nwait 30\nscreen\n").status, 0);
 }
 
-TEST(GurdoSim, TypeEscapesAndExtendedKeys) {
+TEST_F(GurdoSim, TypeEscapesAndExtendedKeys) {
   struct Case {
     const char* line;
     std::string bytes;
@@ -104,7 +111,7 @@ TEST(GurdoSim, TypeEscapesAndExtendedKeys) {
   }
 }
 
-TEST(GurdoSim, MalformedLinesAreRejected) {
+TEST_F(GurdoSim, MalformedLinesAreRejected) {
   const char* lines[] = {
       "jump",       "type {nope}", "type \\q",  "type \\x4",   "type {up",
       "wait",       "wait -1",     "wait 1.5",  "wait x",      "clock 24:00:00.00",
@@ -118,22 +125,22 @@ TEST(GurdoSim, MalformedLinesAreRejected) {
   }
 }
 
-TEST(GurdoSim, AMalformedLineStopsTheRunWithStatus2AndItsNumber) {
+TEST_F(GurdoSim, AMalformedLineStopsTheRunWithStatus2AndItsNumber) {
   const SimRun run = RunScript("# a comment\n\nscreen\nbogus\nscreen\n");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("line 4"), std::string::npos) << run.err;
   EXPECT_EQ(Lines(run.out).size(), 1u + 17u);  // only the first screen ran
 }
 
-TEST(GurdoSim, ClockAfterTheFirstCommandIsMalformed) {
+TEST_F(GurdoSim, ClockAfterTheFirstCommandIsMalformed) {
   const SimRun run = RunScript("screen\nclock 10:00:00.00\n");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
 }
 
 // The real binary, reading a script file and standard input.
-TEST(GurdoSimBinary, RunsAScriptFileAndStandardInput) {
-  const std::string script = testing::TempDir() + "gurdo_sim_test.script";
+TEST_F(GurdoSimBinary, RunsAScriptFileAndStandardInput) {
+  const std::string script = "test.script";
   std::ofstream(script) << "screen\ntype \\e\n";
   for (const std::string& command :
        {std::string(GURDO_SIM_PATH) + " " + script + " 2>&1",
@@ -151,10 +158,9 @@ TEST(GurdoSimBinary, RunsAScriptFileAndStandardInput) {
     EXPECT_EQ(lines.front().rfind("stdout: Gurdo for LX ver 1.02", 0), 0u);
     EXPECT_EQ(lines.back(), "exit 1");
   }
-  std::remove(script.c_str());
 }
 
-TEST(GurdoSimBinary, MalformedLineGivesStatus2) {
+TEST_F(GurdoSimBinary, MalformedLineGivesStatus2) {
   FILE* pipe = popen((std::string("printf 'wait x\\n' | ") + GURDO_SIM_PATH + " 2>&1").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char buffer[512] = {};
