@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "console/sound.h"
 #include "console/texts.h"
+#include "game/random.h"
 #include "game/state.h"
 #include "shell/shell.h"
 
@@ -24,6 +25,7 @@ void ClearProgramVariables() {
   SoundQueue = {};
   for (SeatState& seat : Seats) seat = {};
   Game = {};
+  Random = {};
 }
 
 void PrintBanner() {
