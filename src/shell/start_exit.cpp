@@ -9,6 +9,7 @@
 #include "console/texts.h"
 #include "game/random.h"
 #include "game/state.h"
+#include "setup/settings.h"
 #include "shell/shell.h"
 
 uint8_t SavedVideoMode;
@@ -26,6 +27,7 @@ void ClearProgramVariables() {
   for (SeatState& seat : Seats) seat = {};
   Game = {};
   Random = {};
+  ClearSettingsVariables();
 }
 
 void PrintBanner() {
