@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux
 
-.PHONY: all setup install-packages build run test test-sanitize fuzz clean
+.PHONY: all setup install-packages build run test test-sanitize fuzz install clean
 
 all: build
 
@@ -66,6 +66,13 @@ fuzz: setup
 	  if [ $$status -ne 0 ]; then tail -40 $$scratch.log; exit 1; fi; \
 	  rm -rf $$scratch $$scratch.log; \
 	done
+
+# Installs the program and its manual page; PREFIX and DESTDIR as usual.
+PREFIX ?= /usr/local
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
+	install -m 755 $(BUILD_DIR)/gurdo $(DESTDIR)$(PREFIX)/bin/gurdo
+	install -m 644 doc/gurdo.6 $(DESTDIR)$(PREFIX)/share/man/man6/gurdo.6
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
