@@ -94,23 +94,21 @@ TEST_F(GameEndTest, FinalLinesShowRankStillInMarkAndScore) {
 
 TEST_F(GameEndTest, EndTuneFollowsTheLinesAndKeepsItsTimeWithSoundOff) {
   for (const bool sound : {true, false}) {
-    SimMachine machine;
-    AttachMachine(machine);
+    Restart();
     EndWith({10}, {true});
     Game.SoundOn = sound;
-    const uint64_t start = machine.ElapsedTicks();
+    const uint64_t start = sim.ElapsedTicks();
     FinishGame();
-    EXPECT_EQ(machine.ElapsedTicks() - start, 37u);
+    EXPECT_EQ(sim.ElapsedTicks() - start, 37u);
     int high_tones = 0;
     int openings = 0;
-    for (const SpeakerCall& call : machine.SpeakerCalls()) {
+    for (const SpeakerCall& call : sim.SpeakerCalls()) {
       if (call.tick < start) continue;
       high_tones += call.kind == SpeakerCall::kTone && call.divisor == 530;
       openings += call.kind == SpeakerCall::kOn;
     }
     EXPECT_EQ(high_tones, 3);
     EXPECT_EQ(openings, sound ? 6 : 0);
-    AttachMachine(sim);
   }
 }
 

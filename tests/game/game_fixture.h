@@ -3,6 +3,7 @@
 // read the panels off the screen.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,13 @@ class PanelReader {
 
 class GameFixture : public FreshProgram {
  protected:
+  // A fresh program on a fresh machine, for the next case of a table.
+  void Restart() {
+    sim = SimMachine();
+    ClearProgramVariables();
+    AttachMachine(sim);
+  }
+
   // The menu's results, as the setup menu and the main cycle leave them.
   void ChooseGame(int16_t players, bool contest = false, bool sound = true) {
     Game.PlayerCount = players;
@@ -127,15 +135,33 @@ class GameFixture : public FreshProgram {
     }
   }
 
+  // At every idle moment: look, then let one tick pass. Past stop_tick the
+  // play loop is stopped where it is.
+  void OnEachIdle(std::function<void()> look, uint64_t stop_tick) {
+    sim.on_idle = [this, look = std::move(look), stop_tick] {
+      look();
+      if (sim.ElapsedTicks() >= stop_tick) throw ProgramStopped{};
+      sim.AdvanceOneTick();
+    };
+  }
+
   static void SetRow(int16_t seat, std::string_view cells) {
     for (int cell = 1; cell <= kRowCells; ++cell) Seats[seat].Row[cell] = cells[static_cast<size_t>(cell - 1)];
   }
   static std::string RowOf(int16_t seat) { return std::string(&Seats[seat].Row[1], kRowCells); }
 
-  // The prompt row from column 12, as long as the prompt.
-  bool PromptShown(std::string_view prompt) const {
-    return TextAt(12, 16, static_cast<int>(prompt.size())) == prompt;
+  // n characters of row y from column x on any machine.
+  static std::string TextOn(const Machine& machine, int x, int y, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>(machine.ReadScreen(CellOffset(x + i, y)));
+    return text;
   }
+
+  // The prompt row from column 12, as long as the prompt.
+  static bool PromptShown(const Machine& machine, std::string_view prompt) {
+    return TextOn(machine, 12, 16, static_cast<int>(prompt.size())) == prompt;
+  }
+  bool PromptShown(std::string_view prompt) const { return PromptShown(sim, prompt); }
 
   TempCurrentDir dir;
   uint64_t reset_tick = 0;  // when the seats were last reset by StartGame
