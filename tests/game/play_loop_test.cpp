@@ -372,3 +372,32 @@ TEST_F(PlayLoopTest, OneSeatClearingItsStageEndsItForEverybody) {
     }
   }
 }
+
+TEST_F(PlayLoopTest, AskYesNoIgnoresKeysTypedBeforeItAndAllButItsAnswers) {
+  struct Case {
+    const char* typed_later;
+    bool answer;
+  };
+  const Case cases[] = {{"?Y", true}, {"zy", true}, {"\r N", false}, {"1n", false}, {"\x1B", false}};
+  for (const Case& c : cases) {
+    Restart();
+    SetAttrKind(1);
+    sim.TypeBytes("y");  // before the prompt: flushed
+    sim.TypeBytesAt(5, c.typed_later);
+    bool shown_blinking = false;
+    OnEachIdle(
+        [&] {
+          if (sim.ElapsedTicks() == 4) {
+            shown_blinking = PromptShown(kTryAgain) && AttrAt(12, 16) == 0x87 && AttrAt(27, 16) == 0x87;
+          }
+        },
+        50);
+    EXPECT_EQ(AskYesNo(kTryAgain), c.answer) << c.typed_later;
+    EXPECT_TRUE(shown_blinking) << c.typed_later;
+    EXPECT_EQ(TextAt(12, 16, 16), std::string(16, ' ')) << c.typed_later;
+    EXPECT_EQ(AttrAt(12, 16), 0x07) << c.typed_later;
+    EXPECT_EQ(Screen.TextAttr, 0x07) << c.typed_later;
+    EXPECT_EQ(CharAt(11, 16), 0) << c.typed_later;
+    EXPECT_EQ(CharAt(28, 16), 0) << c.typed_later;
+  }
+}
