@@ -8,6 +8,7 @@
 #include "console/sound.h"
 #include "console/texts.h"
 #include "game/state.h"
+#include "setup/settings.h"
 #include "shell/shell.h"
 
 uint8_t SavedVideoMode;
@@ -24,6 +25,7 @@ void ClearProgramVariables() {
   SoundQueue = {};
   for (SeatState& seat : Seats) seat = {};
   Game = {};
+  ClearSettingsVariables();
 }
 
 void PrintBanner() {
