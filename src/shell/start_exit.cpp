@@ -1,5 +1,6 @@
 // Start-up and exit: the banner, the monochrome text mode with the cursor
 // hidden, and the way back out with exit code 1.
+#include <cstdlib>
 #include <string>
 
 #include "console/devices.h"
@@ -8,6 +9,7 @@
 #include "console/sound.h"
 #include "console/texts.h"
 #include "game/state.h"
+#include "setup/settings.h"
 #include "shell/shell.h"
 
 uint8_t SavedVideoMode;
@@ -24,6 +26,7 @@ void ClearProgramVariables() {
   SoundQueue = {};
   for (SeatState& seat : Seats) seat = {};
   Game = {};
+  ClearSettingsVariables();
 }
 
 void PrintBanner() {
@@ -47,4 +50,5 @@ void ExitToDos(uint8_t mode) {
   SetVideoMode(mode);
   SpeakerOff();
   Pc().EndProcess(kExitCode);
+  std::abort();  // not reached: the machine ends the process
 }
