@@ -14,7 +14,8 @@
 
 #include "game/state.h"
 #include "support/fresh_program.h"
-#include "support/temp_current_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::vector<std::string> DirectoryNames() {
 
 class SettingsFileTest : public FreshProgram {
  protected:
-  TempCurrentDir dir;
+  ScopedTempDir dir;
 };
 
 TEST(CheckValueTest, TruncatingRemaindersOfTwoFixedModuli) {
@@ -88,8 +89,8 @@ TEST_F(SettingsFileTest, ValidityTestsOnlyPlayersAndTheCheckByte) {
 
 TEST_F(SettingsFileTest, FirstRunCreatesAnEmptyFileAndSaveWritesEightBytes) {
   LoadSettings();
-  EXPECT_TRUE(dir.Exists(kFile));
-  EXPECT_EQ(dir.ReadFile(kFile), "");
+  EXPECT_TRUE(std::filesystem::exists(kFile));
+  EXPECT_EQ(ReadFileBytes(kFile), "");
   EXPECT_TRUE(SettingsValid());
   EXPECT_EQ(SettingsAsBytes(), std::string(8, '\0'));
 
@@ -99,12 +100,12 @@ TEST_F(SettingsFileTest, FirstRunCreatesAnEmptyFileAndSaveWritesEightBytes) {
   Game.HighScore = 0x01020304;
   SaveSettings();
   EXPECT_FALSE(SettingsFile.IsOpen);
-  EXPECT_EQ(dir.ReadFile(kFile), RecordBytes(3, 1, 0, 0x01020304, CheckValue(0x01020304)));
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(3, 1, 0, 0x01020304, CheckValue(0x01020304)));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFile});
 }
 
 TEST_F(SettingsFileTest, RecordIsReadFieldByFieldWithTheHighScoreAtOffsetThree) {
-  dir.WriteFile(kFile, RecordBytes(2, 7, 1, -123456, CheckValue(-123456)));
+  WriteFileBytes(kFile, RecordBytes(2, 7, 1, -123456, CheckValue(-123456)));
   LoadSettings();
   EXPECT_EQ(Settings.Players, 2);
   EXPECT_EQ(Settings.Contest, 7);
@@ -113,7 +114,7 @@ TEST_F(SettingsFileTest, RecordIsReadFieldByFieldWithTheHighScoreAtOffsetThree) 
   EXPECT_EQ(Settings.Check, CheckValue(-123456));
   EXPECT_TRUE(SettingsValid());
   // A good read leaves the file as it was, open for the save.
-  EXPECT_EQ(dir.ReadFile(kFile).size(), 8u);
+  EXPECT_EQ(ReadFileBytes(kFile).size(), 8u);
   EXPECT_TRUE(SettingsFile.IsOpen);
 }
 
@@ -123,71 +124,71 @@ TEST_F(SettingsFileTest, ShortFileLandsOverTheStartOfTheRecordAndIsEmptied) {
     ClearProgramVariables();
     Settings = {1, 1, 1, 0x44332211, 0x55};
     const std::string before = SettingsAsBytes();
-    dir.WriteFile(kFile, on_disk.substr(0, length));
+    WriteFileBytes(kFile, on_disk.substr(0, length));
     LoadSettings();
     EXPECT_EQ(SettingsAsBytes(), on_disk.substr(0, length) + before.substr(length))
         << length << " bytes";
-    EXPECT_EQ(dir.ReadFile(kFile), "") << length << " bytes";
+    EXPECT_EQ(ReadFileBytes(kFile), "") << length << " bytes";
     // The new empty file is open, and the save fills it.
     SaveSettings();
-    EXPECT_EQ(dir.ReadFile(kFile).size(), 8u) << length << " bytes";
+    EXPECT_EQ(ReadFileBytes(kFile).size(), 8u) << length << " bytes";
   }
 }
 
 TEST_F(SettingsFileTest, LongerFileKeepsItsTail) {
   const std::string tail = "tail\x01\x02";
-  dir.WriteFile(kFile, RecordBytes(1, 0, 0, 50, CheckValue(50)) + tail);
+  WriteFileBytes(kFile, RecordBytes(1, 0, 0, 50, CheckValue(50)) + tail);
   LoadSettings();
   EXPECT_EQ(Settings.HighScore, 50);
   Game.PlayerCount = 4;
   Game.HighScore = 700;
   SaveSettings();
-  EXPECT_EQ(dir.ReadFile(kFile), RecordBytes(4, 0, 0, 700, CheckValue(700)) + tail);
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(4, 0, 0, 700, CheckValue(700)) + tail);
 }
 
 TEST_F(SettingsFileTest, StoreHighScoreKeepsTheOtherFieldsFromDisk) {
   const std::string tail = "xyz";
-  dir.WriteFile(kFile, RecordBytes(2, 1, 0, 100, CheckValue(100)) + tail);
+  WriteFileBytes(kFile, RecordBytes(2, 1, 0, 100, CheckValue(100)) + tail);
   Settings = {4, 0, 1, 5, 5};
   Game.HighScore = 400;
   StoreHighScore();
-  EXPECT_EQ(dir.ReadFile(kFile), RecordBytes(2, 1, 0, 400, CheckValue(400)) + tail);
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 1, 0, 400, CheckValue(400)) + tail);
   EXPECT_FALSE(SettingsFile.IsOpen);
   Game.HighScore = 650;
   StoreHighScore();
-  EXPECT_EQ(dir.ReadFile(kFile), RecordBytes(2, 1, 0, 650, CheckValue(650)) + tail);
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 1, 0, 650, CheckValue(650)) + tail);
 }
 
 TEST_F(SettingsFileTest, StoreHighScoreOnAShortFileKeepsTheRecordInMemory) {
-  dir.WriteFile(kFile, "\x03\x01");
+  WriteFileBytes(kFile, "\x03\x01");
   Settings = {1, 0, 1, 0, 0};
   Game.HighScore = 90;
   StoreHighScore();
-  EXPECT_EQ(dir.ReadFile(kFile), RecordBytes(1, 0, 1, 90, CheckValue(90)));
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(1, 0, 1, 90, CheckValue(90)));
 }
 
 TEST_F(SettingsFileTest, MissingFileIsNotMadeByStoreHighScoreButByTheNextLoad) {
   Settings = {2, 1, 1, 0, 0};
   Game.HighScore = 300;
   StoreHighScore();
-  EXPECT_FALSE(dir.Exists(kFile));
+  EXPECT_FALSE(std::filesystem::exists(kFile));
   EXPECT_EQ(Settings.HighScore, 300);
   EXPECT_EQ(Settings.Check, CheckValue(300));
 
   // The failure is pending: even a file that opens and reads well is made
   // anew by the next load, and the save then writes the record.
-  dir.WriteFile(kFile, RecordBytes(1, 0, 0, 20, CheckValue(20)) + "tail");
+  WriteFileBytes(kFile, RecordBytes(1, 0, 0, 20, CheckValue(20)) + "tail");
   LoadSettings();
   EXPECT_EQ(Settings.HighScore, 20);
-  EXPECT_EQ(dir.ReadFile(kFile), "");
+  EXPECT_EQ(ReadFileBytes(kFile), "");
   Game.PlayerCount = 2;
   Game.HighScore = 300;
   SaveSettings();
-  EXPECT_EQ(dir.ReadFile(kFile), RecordBytes(2, 0, 0, 300, CheckValue(300)));
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 0, 0, 300, CheckValue(300)));
 
   // Consulting the indicator cleared it.
   LoadSettings();
-  EXPECT_EQ(dir.ReadFile(kFile).size(), 8u);
+  EXPECT_EQ(ReadFileBytes(kFile).size(), 8u);
   EXPECT_EQ(Settings.HighScore, 300);
 }
 
@@ -218,7 +219,7 @@ TEST_F(SettingsFileTest, DirectoryInItsPlaceFailsSilentlyAndTouchesNothing) {
 // "nobody" (an effective user id only, given back at once).
 TEST_F(SettingsFileTest, ReadOnlyFileIsNeitherReadNorReplaced) {
   const std::string on_disk = RecordBytes(2, 1, 1, 500, CheckValue(500));
-  dir.WriteFile(kFile, on_disk);
+  WriteFileBytes(kFile, on_disk);
   ASSERT_EQ(chmod(kFile, 0444), 0);
   ASSERT_EQ(chmod(".", 0755), 0);
   const bool as_root = geteuid() == 0;
@@ -240,13 +241,15 @@ TEST_F(SettingsFileTest, ReadOnlyFileIsNeitherReadNorReplaced) {
   LoadSettings();
   const bool open_after_second_load = SettingsFile.IsOpen;
 
-  if (as_root) ASSERT_EQ(seteuid(0), 0);
+  if (as_root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
   ASSERT_LT(probe, 0) << "the file was writable after all";
   EXPECT_EQ(probe_errno, EACCES);
   EXPECT_EQ(after_load.Players, 0);
   EXPECT_EQ(after_load.Sound, 1);
   EXPECT_FALSE(open_after_second_load);
-  EXPECT_EQ(dir.ReadFile(kFile), on_disk);
+  EXPECT_EQ(ReadFileBytes(kFile), on_disk);
   EXPECT_EQ(Settings.HighScore, 1999);
 }
 
@@ -266,6 +269,6 @@ TEST_F(SettingsFileTest, AFreshProgramClosesTheFileAnEarlierRunLeftOpen) {
   SaveSettings();
   EXPECT_EQ(lseek(other, 0, SEEK_CUR), 3);
   close(other);
-  EXPECT_EQ(dir.ReadFile("other"), "abc");
-  EXPECT_EQ(dir.ReadFile(kFile), "");
+  EXPECT_EQ(ReadFileBytes("other"), "abc");
+  EXPECT_EQ(ReadFileBytes(kFile), "");
 }
