@@ -1,5 +1,6 @@
 // Start-up and exit: the banner, the monochrome text mode with the cursor
 // hidden, and the way back out with exit code 1.
+#include <cstdlib>
 #include <string>
 
 #include "console/devices.h"
@@ -49,4 +50,5 @@ void ExitToDos(uint8_t mode) {
   SetVideoMode(mode);
   SpeakerOff();
   Pc().EndProcess(kExitCode);
+  std::abort();  // not reached: the machine ends the process
 }
