@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "console/sound.h"
 #include "console/texts.h"
+#include "game/random.h"
 #include "game/state.h"
 #include "setup/settings.h"
 #include "shell/shell.h"
@@ -26,6 +27,7 @@ void ClearProgramVariables() {
   SoundQueue = {};
   for (SeatState& seat : Seats) seat = {};
   Game = {};
+  Random = {};
   ClearSettingsVariables();
 }
 
