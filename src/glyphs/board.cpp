@@ -19,8 +19,9 @@ static constexpr uint8_t kHorizontalLine = 0xC4;
 static constexpr uint8_t kVerticalLine = 0xB3;
 
 // The frame and legend of a line-font panel, relative to its origin (x, y).
-// The two frame lines run 16 cells from (x + line_dx, y + line_dy) in the
-// direction (step_x, step_y); the legend lies on the first of them, which is
+// Both frame lines run 16 cells in the reading direction (step_x, step_y),
+// the first from (x + first_dx, y + first_dy), the second from
+// (x + second_dx, y + second_dy). The legend lies on the first, which is
 // beyond the top of the text as its reader sees it.
 struct LineFrame {
   uint8_t frame_char;
@@ -30,7 +31,7 @@ struct LineFrame {
 };
 
 static constexpr LineFrame kLineFrames[] = {
-    // frame             step x  y   legend line  other line
+    // frame char       step x  y   first dx dy  second dx dy
     {kHorizontalLine,   1,  0,     0, -1,       0,  3},  // 0: above and below
     {kVerticalLine,     0,  1,     1,  0,      -3,  0},  // 1: right and left
     {kVerticalLine,     0, -1,    -1,  0,       3,  0},  // 2: left and right
@@ -61,12 +62,14 @@ static void PutKeyAt(int x, int y, char key) {
 static void DrawBlockFrame(int x, int y, std::string_view aim, std::string_view fire) {
   GotoXY(static_cast<int16_t>(x - 8), static_cast<int16_t>(y + 2));
   PutText("key:");
-  for (int k = 0; k < 4; ++k) {
-    const int dx = k % 2;
-    const int dy = k / 2;
-    PutKeyAt(x - 7 + dx, y + 3 + dy, aim[static_cast<size_t>(k)]);
-    PutKeyAt(x - 4 + dx, y + 3 + dy, fire[static_cast<size_t>(k)]);
-  }
+  PutKeyAt(x - 7, y + 3, aim[0]);
+  PutKeyAt(x - 6, y + 3, aim[1]);
+  PutKeyAt(x - 7, y + 4, aim[2]);
+  PutKeyAt(x - 6, y + 4, aim[3]);
+  PutKeyAt(x - 4, y + 3, fire[0]);
+  PutKeyAt(x - 3, y + 3, fire[1]);
+  PutKeyAt(x - 4, y + 4, fire[2]);
+  PutKeyAt(x - 3, y + 4, fire[3]);
   for (int column = 1; column <= 40; ++column) {
     PutByteAt(column, y - 1, kHorizontalLine);
     PutByteAt(column, y + 5, kHorizontalLine);
