@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "console/devices.h"
 #include "console/screen.h"
@@ -101,8 +103,11 @@ void ActOnKey(uint8_t key, MenuState& menu) {
   }
 }
 
+// The values of the players row, from PlayersChoice 0 ("RPN") to 4.
+constexpr std::string_view kPlayerValues[] = {"RPN", "1", "2", "3", "4"};
+static_assert(std::size(kPlayerValues) == kSeatCount + 1);
+
 void DrawMenuRows(const MenuState& menu) {
-  static constexpr std::string_view kPlayerValues[] = {"RPN", "1", "2", "3", "4"};
   GotoXY(10, 11);
   for (int i = 0; i <= kSeatCount; ++i) {
     SetAttrKind(ValueAttrKind(menu, kRowPlayers, i == menu.PlayersChoice));
