@@ -1,19 +1,17 @@
-// The main cycle. Until the setup menu exists this is a holding screen that
-// waits for ESC and leaves.
-#include "console/devices.h"
-#include "console/screen.h"
-#include "console/texts.h"
+// The main cycle: title, settings and menu, again and again; the program
+// ends only through ESC in the menu. The calculator and the games are not
+// wired in yet, so Enter leads straight back to the title.
+#include "game/state.h"
+#include "setup/menu.h"
+#include "setup/settings.h"
 #include "shell/shell.h"
 
 void MainCycle() {
-  ClearScreen();
-  SetAttrKind(2);
-  GotoXY(11, 1);
-  PutText(BoardTitle);
-  SetAttrKind(1);
-  GotoXY(1, 8);
-  PutText("  Setup menu not built yet: ESC quits");
   for (;;) {
-    if (PollKey() == kKeyEsc) ExitToDos(SavedVideoMode);
+    DrawTitle();
+    LoadSettings();
+    for (int seat = 1; seat <= kSeatCount; ++seat) Seats[seat].Handicap = false;
+    SetupMenu();
+    SaveSettings();
   }
 }
