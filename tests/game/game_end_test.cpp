@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,14 +133,14 @@ TEST_F(GameEndTest, HighScoreIsRaisedSeatBySeatAndStoredOncePerRaise) {
       {"four seats", 0, 0, {10, 40, 30, 50}, {false, false, false, true}, 40, 40, 2},
   };
   for (const Case& c : cases) {
-    TempCurrentDir::WriteFile(kFile, RecordBytes(c.on_disk) + "tail");
+    WriteFileBytes(kFile, RecordBytes(c.on_disk) + "tail");
     WriteCounter writes;
     EndWith(c.scores, std::vector<bool>(c.scores.size(), true));
     for (int16_t s = 1; s <= Game.PlayerCount; ++s) Seats[s].Handicap = c.handicap[static_cast<size_t>(s - 1)];
     Game.HighScore = c.in_memory;
     FinishGame();
     EXPECT_EQ(Game.HighScore, c.new_high) << c.name;
-    EXPECT_EQ(TempCurrentDir::ReadFile(kFile), RecordBytes(c.new_on_disk) + "tail") << c.name;
+    EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(c.new_on_disk) + "tail") << c.name;
     EXPECT_EQ(writes.Count(), c.stores) << c.name;
     // A marked seat is ranked like any other.
     if (c.handicap[0]) {
@@ -152,5 +153,5 @@ TEST_F(GameEndTest, MissingFileIsNotMadeAndTheHighScoreStaysInMemory) {
   EndWith({250}, {false});
   FinishGame();
   EXPECT_EQ(Game.HighScore, 250);
-  EXPECT_FALSE(TempCurrentDir::Exists(kFile));
+  EXPECT_FALSE(std::filesystem::exists(kFile));
 }

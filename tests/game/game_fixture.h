@@ -16,7 +16,8 @@
 #include "game/state.h"
 #include "glyphs/panels.h"
 #include "support/fresh_program.h"
-#include "support/temp_current_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 // Reads the symbols that a panel shows. Each symbol is drawn once at every
 // position of every seat on a scratch machine through DrawPanelText, and the
@@ -163,6 +164,6 @@ class GameFixture : public FreshProgram {
   }
   bool PromptShown(std::string_view prompt) const { return PromptShown(sim, prompt); }
 
-  TempCurrentDir dir;
+  ScopedTempDir dir;
   uint64_t reset_tick = 0;  // when the seats were last reset by StartGame
 };

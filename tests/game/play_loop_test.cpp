@@ -263,7 +263,7 @@ TEST_F(PlayLoopTest, QuitPromptAnsweredNoResumesWithOneLateStep) {
 }
 
 TEST_F(PlayLoopTest, QuitPromptAnsweredYesShowsTheResultsThenTryAgain) {
-  TempCurrentDir::WriteFile("gurdo.cfg", std::string(8, '\0'));
+  WriteFileBytes("gurdo.cfg", std::string(8, '\0'));
   for (const char* again : {"y", "N"}) {
     ChooseGame(2);
     StartGame();
@@ -291,7 +291,7 @@ TEST_F(PlayLoopTest, QuitPromptAnsweredYesShowsTheResultsThenTryAgain) {
     EXPECT_EQ(lines[1], "1\x01   300") << again;
     EXPECT_EQ(lines[2], "2\x01   120") << again;
     EXPECT_EQ(Game.HighScore, 300) << again;
-    EXPECT_EQ(static_cast<uint8_t>(TempCurrentDir::ReadFile("gurdo.cfg")[3]), 300 & 0xFF) << again;
+    EXPECT_EQ(static_cast<uint8_t>(ReadFileBytes("gurdo.cfg")[3]), 300 & 0xFF) << again;
   }
 }
 
