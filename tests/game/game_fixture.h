@@ -31,8 +31,7 @@ class PanelReader {
   // back its place as the attached machine, with the cursor as it was.
   explicit PanelReader(SimMachine& home) {
     const ScreenCursor saved = Screen;
-    players_ = Game.PlayerCount;
-    for (int16_t seat = 1; seat <= players_; ++seat) {
+    for (int16_t seat = 1; seat <= Game.PlayerCount; ++seat) {
       for (int position = 1; position <= kPanelPositions; ++position) {
         Reference& ref = refs_[seat][position];
         ref.cells = CellsOfPosition(seat, position);
@@ -92,7 +91,6 @@ class PanelReader {
     return cells;
   }
 
-  int16_t players_ = 0;
   Reference refs_[kSeatCount + 1][kPanelPositions + 1];
 };
 
