@@ -265,6 +265,7 @@ TEST_F(PlayLoopTest, QuitPromptAnsweredNoResumesWithOneLateStep) {
 TEST_F(PlayLoopTest, QuitPromptAnsweredYesShowsTheResultsThenTryAgain) {
   WriteFileBytes("gurdo.cfg", std::string(8, '\0'));
   for (const char* again : {"y", "N"}) {
+    sim.on_idle = nullptr;  // the last round's watcher is gone
     ChooseGame(2);
     StartGame();
     Seats[1].Score = 300;
