@@ -214,6 +214,20 @@ TEST_F(SettingsFileTest, DirectoryInItsPlaceFailsSilentlyAndTouchesNothing) {
   EXPECT_EQ(Settings.HighScore, 88);
 }
 
+TEST_F(SettingsFileTest, LinkInItsPlaceIsNotFollowed) {
+  const std::string outside = RecordBytes(2, 1, 1, 500, CheckValue(500)) + "other data";
+  WriteFileBytes("elsewhere", outside);
+  std::filesystem::create_symlink("elsewhere", kFile);
+  LoadSettings();
+  Game.PlayerCount = 1;
+  Game.HighScore = 900;
+  SaveSettings();
+  StoreHighScore();
+  EXPECT_EQ(ReadFileBytes("elsewhere"), outside);
+  EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+  EXPECT_EQ(Settings.HighScore, 900);  // the record in memory carries on
+}
+
 // The file is made read-only for real. Root may write any file, so when the
 // tests run as root the file operations run under the unprivileged user
 // "nobody" (an effective user id only, given back at once).
