@@ -21,10 +21,11 @@ struct CalcState {
 
 // Every register holds zero or a magnitude from UnderflowLimit up to, not
 // including, OverflowLimit: what eight digits in nine cells can show.
-//                                      exponent  sign   fraction
-inline constexpr CalcNumber OverflowLimit{155,     false, 0x3EBC200000};  // 10^8, exact
-// The number nearest 10^-7, 9.99999999999482 x 10^-8: the very value of the
-// entry 0.0000001, so that entry is kept.
+// OverflowLimit is 10^8 exactly; UnderflowLimit the number nearest 10^-7,
+// 9.99999999999482 x 10^-8, the very value of the entry 0.0000001, so that
+// entry is kept.
+//                                        exponent sign   fraction
+inline constexpr CalcNumber OverflowLimit{ 155,    false, 0x3EBC200000};
 inline constexpr CalcNumber UnderflowLimit{105,    false, 0x56BF94D5E5};
 
 // Turns the number being typed (an empty one counting as 0) into X and
