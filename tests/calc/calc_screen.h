@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc/calc.h"
+#include "support/block_pictures.h"
 #include "support/fresh_program.h"
 
 class CalcScreen : public FreshProgram {
@@ -47,26 +48,7 @@ class CalcScreen : public FreshProgram {
   // The block glyph in the 3-by-5 box from column x, row 10, as its
   // character; '?' for anything else.
   char GlyphAt(int x) const {
-    struct Glyph {
-      char ch;
-      const char* rows[5];  // '#' a full block
-    };
-    static const Glyph kGlyphs[] = {
-        {' ', {"   ", "   ", "   ", "   ", "   "}},
-        {'0', {"###", "# #", "# #", "# #", "###"}},
-        {'1', {"  #", "  #", "  #", "  #", "  #"}},
-        {'2', {"###", "  #", "###", "#  ", "###"}},
-        {'3', {"###", "  #", "###", "  #", "###"}},
-        {'4', {"# #", "# #", "###", "  #", "  #"}},
-        {'5', {"###", "#  ", "###", "  #", "###"}},
-        {'6', {"###", "#  ", "###", "# #", "###"}},
-        {'7', {"###", "# #", "# #", "  #", "  #"}},
-        {'8', {"###", "# #", "###", "# #", "###"}},
-        {'9', {"###", "# #", "###", "  #", "###"}},
-        {'-', {"   ", "   ", "###", "   ", "   "}},
-        {'E', {"###", "#  ", "###", "#  ", "###"}},
-    };
-    for (const Glyph& glyph : kGlyphs) {
+    for (const BlockPicture& glyph : kBlockPictures) {
       bool same = true;
       for (int row = 0; row < 5; ++row) {
         for (int column = 0; column < 3; ++column) {
@@ -75,7 +57,7 @@ class CalcScreen : public FreshProgram {
                  AttrAt(x + column, 10 + row) == 0x07;
         }
       }
-      if (same) return glyph.ch;
+      if (same) return static_cast<char>(glyph.ch);
     }
     return '?';
   }
