@@ -3,7 +3,10 @@
 // written to the terminal) and how fast it answers keys (from writing a key
 // byte to the first byte of the screen update).
 //
-//   gurdo_pty_bench [--idle SECONDS] [--keys N] [--key-bytes BYTES] -- PROGRAM [ARGS]
+//   gurdo_pty_bench [--idle SECONDS] [--keys N] [--key-bytes BYTES | --arrows]
+//                   -- PROGRAM [ARGS]
+// The keys are the given bytes in turn, or Right and Left in turn as an
+// xterm sends them.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -72,7 +75,7 @@ double Percentile(std::vector<double> values, double fraction) {
 int main(int argc, char** argv) {
   double idle_seconds = 20;
   int key_count = 0;
-  std::string key_bytes = "ab";
+  std::vector<std::string> keys = {"a", "b"};
   int first_program_arg = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -81,14 +84,18 @@ int main(int argc, char** argv) {
     } else if (arg == "--keys" && i + 1 < argc) {
       key_count = std::atoi(argv[++i]);
     } else if (arg == "--key-bytes" && i + 1 < argc) {
-      key_bytes = argv[++i];
+      keys.clear();
+      for (const char* p = argv[++i]; *p != '\0'; ++p) keys.emplace_back(1, *p);
+    } else if (arg == "--arrows") {
+      keys = {"\033OC", "\033OD"};
     } else if (arg == "--") {
       first_program_arg = i + 1;
       break;
     }
   }
-  if (first_program_arg < 0 || first_program_arg >= argc || key_bytes.empty()) {
-    std::fprintf(stderr, "usage: gurdo_pty_bench [--idle S] [--keys N] [--key-bytes B] -- PROGRAM [ARGS]\n");
+  if (first_program_arg < 0 || first_program_arg >= argc || keys.empty()) {
+    std::fprintf(stderr,
+                 "usage: gurdo_pty_bench [--idle S] [--keys N] [--key-bytes B | --arrows] -- PROGRAM [ARGS]\n");
     return 2;
   }
 
@@ -132,9 +139,9 @@ int main(int argc, char** argv) {
     uint32_t random = 12345;
     int missed = 0;
     for (int i = 0; i < key_count; ++i) {
-      const char key = key_bytes[static_cast<size_t>(i) % key_bytes.size()];
+      const std::string& key = keys[static_cast<size_t>(i) % keys.size()];
       const auto sent = Clock::now();
-      if (write(master, &key, 1) != 1) break;
+      if (write(master, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
       if (ReadOutput(master, 1000) == 0) {
         ++missed;
         continue;

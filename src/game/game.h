@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "machine/machine.h"
@@ -10,8 +11,45 @@
 // Seeds the random digits from the time of day; called before every game.
 void SeedRandom(const TimeOfDay& time);
 
+// --- stages and ranking ---
+
 // Advances to the next stage with its interlude and refills the seats.
 void NextStage();
 
+// Gives every seat its competition rank by score: equal scores share a rank.
+void RankSeats();
+
+// The first character of a seat's score and final lines: its rank digit
+// with more than one player, a space with one.
+char RankMark(int16_t seat);
+
+// A number in decimal, right-aligned in a field of width characters; a wider
+// number makes the text longer.
+std::string RightAligned(int32_t value, int width);
+
+// --- aiming and shooting ---
+
+// Applies one polled key (never 0) to every active seat not hit in this
+// pass: aim, fire, and the out-of-shots rule.
+void HandleKey(uint8_t key);
+
+// --- the play loop ---
+
 // Runs one game; returns the answer to " Try Again?(Y/N)".
 bool PlayLoop();
+
+// The blinking prompt in column 12 of row 16; true for "Y", false for "N"
+// or ESC. Keys typed before it cannot answer it.
+bool AskYesNo(std::string_view prompt);
+
+// The parts of one pass, in the order the loop runs them.
+void StepRows();
+void RefreshPanels();
+void ProcessHits();
+void CheckStageClear();
+
+// --- the game end ---
+
+// Shows every seat's final line, raises and stores the high score, and plays
+// the end tune.
+void FinishGame();

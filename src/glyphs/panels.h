@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+// Character positions in every panel.
+inline constexpr int kPanelPositions = 8;
+
 struct PanelPlace {
   int16_t x;
   int16_t y;
@@ -19,7 +22,8 @@ extern const std::string_view FireKeys[5][5];
 
 // Draws up to 8 characters into a seat's panel at its origin, in the block
 // font for one or two players and in the seat's turned line font for three
-// or four; the caller sets the attribute.
+// or four; the caller sets the attribute. Characters past the 8th position
+// are dropped.
 void DrawPanelText(int16_t seat, std::string_view text);
 
 // Clears the screen, draws the board for PlayerCount, starts the game's

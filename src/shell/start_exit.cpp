@@ -1,5 +1,6 @@
 // Start-up and exit: the banner, the monochrome text mode with the cursor
 // hidden, and the way back out with exit code 1.
+#include <cstdlib>
 #include <string>
 
 #include "console/devices.h"
@@ -7,7 +8,9 @@
 #include "console/screen.h"
 #include "console/sound.h"
 #include "console/texts.h"
+#include "game/random.h"
 #include "game/state.h"
+#include "setup/settings.h"
 #include "shell/shell.h"
 
 uint8_t SavedVideoMode;
@@ -24,6 +27,8 @@ void ClearProgramVariables() {
   SoundQueue = {};
   for (SeatState& seat : Seats) seat = {};
   Game = {};
+  Random = {};
+  ClearSettingsVariables();
 }
 
 void PrintBanner() {
@@ -47,4 +52,5 @@ void ExitToDos(uint8_t mode) {
   SetVideoMode(mode);
   SpeakerOff();
   Pc().EndProcess(kExitCode);
+  std::abort();  // not reached: the machine ends the process
 }

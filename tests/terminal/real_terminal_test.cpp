@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,7 @@ std::string Repeat(const std::string& text, int count) {
 
 const std::string kFrameTopLine = std::string(19, ' ') + "┌" + Repeat("─", 40) + "┐";
 const std::string kFrameBottomLine = std::string(19, ' ') + "└" + Repeat("─", 40) + "┘";
-const std::string kTitleLine =
-    std::string(19, ' ') + "│" + std::string(10, ' ') + "Gurdo for LX (Linux)" + std::string(10, ' ') + "│";
+const std::string kWindowRowStart = std::string(19, ' ') + "│";
 const std::string kBanner = "Gurdo for LX ver 1.02 - Linux edition";
 const std::string kSaneTerminal = "cursor 1 alternate 0 keypad 0 0";
 
@@ -79,6 +79,25 @@ class RealTerminal : public ::testing::Test {
 
   bool WaitForFrame() { return WaitUntil([&] { return FrameShown(); }); }
 
+  // The first row of the window holds the program's title band, in
+  // reverse, whichever screen shows it.
+  void ExpectTitleBand() {
+    std::string row;
+    WaitUntil([&] {
+      const std::vector<std::string> lines = tmux_.CaptureLines();
+      row = lines.size() > kFrameTop + 1u ? lines[kFrameTop + 1] : "";
+      return row.find("Gurdo for LX") != std::string::npos;
+    });
+    EXPECT_EQ(row.compare(0, kWindowRowStart.size(), kWindowRowStart), 0) << row;
+    EXPECT_NE(row.find("Gurdo for LX"), std::string::npos) << row;
+    std::istringstream with_attributes(tmux_.Capture(true));
+    std::string attributed_row;
+    for (int i = 0; i <= kFrameTop + 1; ++i) std::getline(with_attributes, attributed_row);
+    const size_t reverse = attributed_row.find("\033[7m");
+    EXPECT_NE(reverse, std::string::npos) << "the title band is drawn in reverse";
+    EXPECT_LT(reverse, attributed_row.find("Gurdo for LX"));
+  }
+
   // The program's exit status as the shell saw it; -1 if it did not end.
   int ExitCode() {
     const std::string path = dir_ + "/exit.code";
@@ -120,10 +139,7 @@ class RealTerminal : public ::testing::Test {
 TEST_F(RealTerminal, WindowInItsFrameThenEscLeavesAsFound) {
   if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
-  const std::vector<std::string> lines = tmux_.CaptureLines();
-  EXPECT_EQ(lines[kFrameTop + 1], kTitleLine);
-  EXPECT_NE(tmux_.Capture(true).find("\033[7mGurdo for LX (Linux)"), std::string::npos)
-      << "the title band is drawn in reverse";
+  ExpectTitleBand();
   EXPECT_EQ(TerminalState(), "cursor 0 alternate 1 keypad 1 1");
   tmux_.SendKeys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
@@ -209,7 +225,7 @@ TEST_F(RealTerminal, CtrlZSuspendsAndResumesWithTheWholePicture) {
   EXPECT_EQ(TerminalState(), kSaneTerminal);
   std::ofstream(dir_ + "/go").close();
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
-  EXPECT_EQ(tmux_.CaptureLines()[kFrameTop + 1], kTitleLine);
+  ExpectTitleBand();
   EXPECT_EQ(TerminalState(), "cursor 0 alternate 1 keypad 1 1");
   tmux_.SendKeys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
@@ -225,41 +241,74 @@ TEST_F(RealTerminal, SmallTerminalShowsANoteUntilResized) {
   })) << tmux_.Capture();
   tmux_.Resize(80, 25);
   EXPECT_TRUE(WaitForFrame()) << tmux_.Capture();
-  EXPECT_EQ(tmux_.CaptureLines()[kFrameTop + 1], kTitleLine);
+  ExpectTitleBand();
   tmux_.SendKeys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
 }
 
-TEST_F(RealTerminal, ToneReachesTheRecordedStream) {
+// The sounding part of a recording of SDL's disk driver (16-bit mono at
+// 48 kHz, as the speaker asks for): where it starts and ends, and its pitch.
+struct RecordedTone {
+  int first = -1;
+  int end = -1;
+  double hz = 0;
+};
+
+RecordedTone AnalyseRecording(const std::string& path) {
+  const std::string bytes = ReadFileText(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  RecordedTone tone;
+  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
+    if (std::abs(samples[i]) < 4096) continue;  // half the speaker's level
+    if (tone.first < 0) tone.first = i;
+    tone.end = i + 1;
+  }
+  std::vector<double> crossings;
+  for (int i = tone.first + 1; i > 0 && i < tone.end; ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      crossings.push_back(i - 1.0 + samples[i - 1] / double(samples[i - 1] - samples[i]));
+    }
+  }
+  if (crossings.size() > 1) {
+    tone.hz = double(crossings.size() - 1) * 48000 / (crossings.back() - crossings.front());
+  }
+  return tone;
+}
+
+TEST_F(RealTerminal, BuzzReachesTheRecordedStreamTickExact) {
   const std::string audio = dir_ + "/audio.raw";
   if (!Launch("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio + " " + GURDO_PROBE_PATH + " tone")) {
     GTEST_SKIP() << skip_reason_;
   }
   ASSERT_EQ(ExitCode(), 1) << tmux_.Capture();
   ExpectTerminalGivenBack();
-  // 16-bit mono at 48 kHz, as the speaker asks for.
-  const std::string bytes = ReadFileText(audio);
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  int first = -1;
-  int end = -1;
-  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
-    if (std::abs(samples[i]) < 4096) continue;
-    if (first < 0) first = i;
-    end = i + 1;
+  // The buzz: divisor 1522 (784 Hz) for 20 ticks, to the sample.
+  const RecordedTone tone = AnalyseRecording(audio);
+  ASSERT_GE(tone.first, 0) << "no sound";
+  EXPECT_NEAR(tone.end - tone.first, 20 * 65536 * 48000.0 / 1193182, 2.0);
+  EXPECT_NEAR(tone.hz, 1193182.0 / 1522, 1193182.0 / 1522 * 0.005);
+}
+
+TEST_F(RealTerminal, MenuNoteReachesTheRecordedStream) {
+  const std::string audio = dir_ + "/audio.raw";
+  if (!Launch("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio + " " + GURDO_PATH)) {
+    GTEST_SKIP() << skip_reason_;
   }
-  ASSERT_GE(first, 0) << "no sound in " << samples.size() << " samples";
-  // The buzz: divisor 1522 (784 Hz) for 20 ticks.
-  EXPECT_NEAR(end - first, 20 * 65536 * 48000.0 / 1193182, 2.0);
-  std::vector<double> crossings;
-  for (int i = first + 1; i < end; ++i) {
-    if (samples[i - 1] < 0 && samples[i] >= 0) {
-      crossings.push_back(i - 1.0 + samples[i - 1] / double(samples[i - 1] - samples[i]));
-    }
-  }
-  ASSERT_GT(crossings.size(), 100u);
-  const double hz = double(crossings.size() - 1) * 48000 / (crossings.back() - crossings.front());
-  EXPECT_NEAR(hz, 1193182.0 / 1522, 1193182.0 / 1522 * 0.005);
+  ASSERT_TRUE(WaitUntil([&] { return tmux_.Capture().find("SOUND ON") != std::string::npos; }))
+      << tmux_.Capture();
+  // To the sound row, sound on, then the note of "5" (G5, divisor 1522)
+  // until a key without a note.
+  tmux_.SendKeys({"Down", "Down", "Left", "5"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  tmux_.SendKeys({"x"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tmux_.SendKeys({"Escape"});
+  ASSERT_EQ(ExitCode(), 1) << tmux_.Capture();
+  const RecordedTone tone = AnalyseRecording(audio);
+  ASSERT_GE(tone.first, 0) << "no sound";
+  EXPECT_GT(tone.end - tone.first, 48000 / 5) << "the note sounds until the next key";
+  EXPECT_NEAR(tone.hz, 1193182.0 / 1522, 1193182.0 / 1522 * 0.005);
 }
 
 }  // namespace

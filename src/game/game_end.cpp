@@ -1,0 +1,32 @@
+// The game end: every seat's final line, the high score raised seat by seat
+// and stored at once, and the end tune.
+#include "console/sound.h"
+#include "game/game.h"
+#include "game/state.h"
+#include "glyphs/panels.h"
+#include "setup/settings.h"
+
+namespace {
+
+constexpr char kSmiley = '\x01';  // the seat was still in the game
+constexpr int kFinalScoreWidth = 6;
+
+}  // namespace
+
+void FinishGame() {
+  RankSeats();
+  for (int16_t s = 1; s <= Game.PlayerCount; ++s) {
+    const SeatState& seat = Seats[s];
+    std::string line(1, RankMark(s));
+    line += seat.Active ? kSmiley : ' ';
+    line += RightAligned(seat.Score, kFinalScoreWidth);
+    DrawPanelText(s, line);
+    // Each raise is stored at once, so the file ends with the best unmarked
+    // score; a handicap seat is ranked but never holds the high score.
+    if (seat.Score > Game.HighScore && !seat.Handicap) {
+      Game.HighScore = seat.Score;
+      StoreHighScore();
+    }
+  }
+  SoundGameEnd(Game.SoundOn);
+}

@@ -1,0 +1,187 @@
+// The setup menu: players (or the calculator), contest or team, sound, the
+// handicap marks and the high score, redrawn on every pass of a busy loop.
+#include "setup/menu.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+
+#include "console/devices.h"
+#include "console/screen.h"
+#include "console/sound.h"
+#include "game/state.h"
+#include "setup/settings.h"
+#include "shell/shell.h"
+
+namespace {
+
+// The arrows arrive as 0 and then these codes, which are also the capital
+// letters H, P, M and K typed as such; both act alike.
+constexpr uint8_t kKeyUp = 72;
+constexpr uint8_t kKeyDown = 80;
+constexpr uint8_t kKeyRight = 77;
+constexpr uint8_t kKeyLeft = 75;
+constexpr uint8_t kKeySpace = 32;
+constexpr uint8_t kKeyContact = 33;  // "!"
+
+constexpr int kRowPlayers = 1;
+constexpr int kRowMode = 2;
+constexpr int kRowSound = 3;
+
+// ModeChoice and SoundChoice: 1 is the left value, 2 the right one.
+constexpr int kChoiceLeft = 1;
+constexpr int kChoiceRight = 2;
+
+// The menu's state for one call.
+struct MenuState {
+  int MenuRow;        // 1 players, 2 contest/team, 3 sound
+  int PlayersChoice;  // 0 "RPN", 1..4 players
+  int ModeChoice;     // 1 "CONTEST", 2 " TEAM  "
+  int SoundChoice;    // 1 "SOUND ON ", 2 "SOUND OFF"
+};
+
+// Row under the cursor: blinking; chosen value: reverse.
+uint8_t ValueAttrKind(const MenuState& menu, int row, bool chosen) {
+  const int base = row == menu.MenuRow ? 2 : 0;
+  return static_cast<uint8_t>(base + (chosen ? 2 : 1));
+}
+
+// A note sounds from its key until the next key without one, and follows
+// the sound choice being edited.
+void SoundNoteKey(uint8_t key, const MenuState& menu) {
+  if (key != 0 && ToneKeys.find(static_cast<char>(key)) != std::string_view::npos) {
+    SetTone(ToneForKey(key));
+    if (menu.SoundChoice == kChoiceLeft) SpeakerOn();
+  } else if (key != 0) {
+    SpeakerOff();
+  }
+}
+
+int& ChoiceOfRow(MenuState& menu) {
+  switch (menu.MenuRow) {
+    case kRowPlayers: return menu.PlayersChoice;
+    case kRowMode: return menu.ModeChoice;
+    default: return menu.SoundChoice;
+  }
+}
+
+void ActOnKey(uint8_t key, MenuState& menu) {
+  switch (key) {
+    case kKeyUp:
+      if (menu.MenuRow > kRowPlayers) --menu.MenuRow;
+      break;
+    case kKeyDown:
+      if (menu.MenuRow < kRowSound) ++menu.MenuRow;
+      break;
+    case kKeyRight: {
+      const int highest = menu.MenuRow == kRowPlayers ? kSeatCount : kChoiceRight;
+      int& choice = ChoiceOfRow(menu);
+      if (choice < highest) ++choice;
+      break;
+    }
+    case kKeyLeft: {
+      const int lowest = menu.MenuRow == kRowPlayers ? 0 : kChoiceLeft;
+      int& choice = ChoiceOfRow(menu);
+      if (choice > lowest) --choice;
+      break;
+    }
+    case kKeySpace:
+      if (menu.MenuRow == kRowPlayers && menu.PlayersChoice >= 1) {
+        Seats[menu.PlayersChoice].Handicap = !Seats[menu.PlayersChoice].Handicap;
+      }
+      break;
+    case kKeyContact:
+      SetAttrKind(2);
+      GotoXY(1, 1);
+      PutText(ContactLine);
+      break;
+    case kKeyEsc:
+      ExitToDos(SavedVideoMode);
+    default:
+      break;
+  }
+}
+
+// The values of the players row, from PlayersChoice 0 ("RPN") to 4.
+constexpr std::string_view kPlayerValues[] = {"RPN", "1", "2", "3", "4"};
+static_assert(std::size(kPlayerValues) == kSeatCount + 1);
+
+void DrawMenuRows(const MenuState& menu) {
+  GotoXY(10, 11);
+  for (int i = 0; i <= kSeatCount; ++i) {
+    SetAttrKind(ValueAttrKind(menu, kRowPlayers, i == menu.PlayersChoice));
+    PutText(kPlayerValues[i]);
+    SetAttrKind(1);
+    PutText(" ");
+  }
+  PutText("PLAYER(S)");
+
+  GotoXY(14, 10);
+  for (int seat = 1; seat <= kSeatCount; ++seat) {
+    PutText(Seats[seat].Handicap ? "H" : " ");
+    PutText(" ");
+  }
+
+  SetAttrKind(ValueAttrKind(menu, kRowMode, menu.ModeChoice == kChoiceLeft));
+  GotoXY(12, 13);
+  PutText("CONTEST");
+  SetAttrKind(ValueAttrKind(menu, kRowMode, menu.ModeChoice == kChoiceRight));
+  GotoXY(22, 13);
+  PutText(" TEAM  ");
+  SetAttrKind(ValueAttrKind(menu, kRowSound, menu.SoundChoice == kChoiceLeft));
+  GotoXY(10, 15);
+  PutText("SOUND ON ");
+  SetAttrKind(ValueAttrKind(menu, kRowSound, menu.SoundChoice == kChoiceRight));
+  GotoXY(22, 15);
+  PutText("SOUND OFF");
+  SetAttrKind(1);
+}
+
+// The starting values: the record's when it is valid, else the defaults
+// (one player, contest, sound on, high score 0).
+MenuState StartingValues() {
+  MenuState menu{};
+  menu.MenuRow = kRowPlayers;
+  if (SettingsValid()) {
+    menu.PlayersChoice = Settings.Players;
+    menu.ModeChoice = Settings.Contest != 0 ? kChoiceLeft : kChoiceRight;
+    menu.SoundChoice = Settings.Sound != 0 ? kChoiceLeft : kChoiceRight;
+    Game.HighScore = Settings.HighScore;
+  } else {
+    menu.PlayersChoice = 1;
+    menu.ModeChoice = kChoiceLeft;
+    menu.SoundChoice = kChoiceLeft;
+    Game.HighScore = 0;
+  }
+  return menu;
+}
+
+}  // namespace
+
+void SetupMenu() {
+  MenuState menu = StartingValues();
+
+  // Right-aligned in 6; a longer number takes what it needs.
+  char high_score[16];
+  std::snprintf(high_score, sizeof high_score, "%6ld", static_cast<long>(Game.HighScore));
+  GotoXY(15, 9);
+  PutText("HIGH:");
+  PutText(high_score);
+  SetAttrKind(1);
+  GotoXY(31, 16);
+  PutText("[ESC]/[CR]");
+  SetAttrKind(1);
+
+  uint8_t key;
+  do {
+    key = PollKey();
+    SoundNoteKey(key, menu);
+    ActOnKey(key, menu);
+    DrawMenuRows(menu);
+  } while (key != kKeyEnter);
+
+  Game.PlayerCount = static_cast<int16_t>(menu.PlayersChoice);
+  Game.ContestMode = menu.ModeChoice == kChoiceLeft;
+  Game.SoundOn = menu.SoundChoice == kChoiceLeft;
+}

@@ -1,0 +1,182 @@
+// The settings file: its 8-byte record moved field by field between memory
+// and "gurdo.cfg" in the current directory. Every failure is silent: it only
+// sets the pending-error indicator, and the next operation is tried anyway.
+#include "setup/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "game/state.h"
+
+SettingsRecord Settings;
+SettingsFileState SettingsFile;
+
+namespace {
+
+constexpr const char* kSettingsFileName = "gurdo.cfg";
+
+// CheckValue's two moduli; the second is below 256 so the result fits a byte.
+constexpr int32_t kCheckModulus1 = 99991;
+constexpr int32_t kCheckModulus2 = 251;
+static_assert(kCheckModulus2 < 256);
+
+using RecordBytes = uint8_t[kSettingsBytes];
+
+void EncodeRecord(const SettingsRecord& record, RecordBytes bytes) {
+  const uint32_t score = static_cast<uint32_t>(record.HighScore);
+  bytes[0] = record.Players;
+  bytes[1] = record.Contest;
+  bytes[2] = record.Sound;
+  bytes[3] = static_cast<uint8_t>(score);
+  bytes[4] = static_cast<uint8_t>(score >> 8);
+  bytes[5] = static_cast<uint8_t>(score >> 16);
+  bytes[6] = static_cast<uint8_t>(score >> 24);
+  bytes[7] = record.Check;
+}
+
+void DecodeRecord(const RecordBytes bytes, SettingsRecord& record) {
+  record.Players = bytes[0];
+  record.Contest = bytes[1];
+  record.Sound = bytes[2];
+  const uint32_t score = uint32_t{bytes[3]} | uint32_t{bytes[4]} << 8 |
+                         uint32_t{bytes[5]} << 16 | uint32_t{bytes[6]} << 24;
+  record.HighScore = static_cast<int32_t>(score);
+  record.Check = bytes[7];
+}
+
+void NoteFailure() { SettingsFile.PendingError = true; }
+
+// A descriptor that is not ours must never be used: a closed file fails
+// every operation on its own, without a system call.
+bool FileIsOpen() {
+  if (SettingsFile.IsOpen) return true;
+  NoteFailure();
+  return false;
+}
+
+// Opens the file with `flags`. A file still open is closed first (as
+// creating over an open file does), so no descriptor is ever left behind.
+void OpenSettingsFile(int flags) {
+  if (SettingsFile.IsOpen) {
+    close(SettingsFile.Handle);
+    SettingsFile.IsOpen = false;
+  }
+  int fd;
+  do {
+    // A link in its place is never followed: only "gurdo.cfg" itself is
+    // ever read or written.
+    fd = open(kSettingsFileName, flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    NoteFailure();
+    return;
+  }
+  SettingsFile.Handle = fd;
+  SettingsFile.IsOpen = true;
+}
+
+void OpenForReadAndWrite() { OpenSettingsFile(O_RDWR); }
+
+// An existing file is emptied, a missing one made, with normal permissions.
+void CreateAnew() { OpenSettingsFile(O_RDWR | O_CREAT | O_TRUNC); }
+
+// Reads record 0 over `bytes`; returns how many bytes arrived. Fewer than 8
+// count as a failure, but the bytes that did arrive stay in `bytes`.
+int ReadRecord(RecordBytes bytes) {
+  if (!FileIsOpen()) return 0;
+  int got = 0;
+  while (got < kSettingsBytes) {
+    const ssize_t n = read(SettingsFile.Handle, bytes + got, static_cast<size_t>(kSettingsBytes - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<int>(n);
+  }
+  if (got < kSettingsBytes) NoteFailure();
+  return got;
+}
+
+void SeekToRecord() {
+  if (!FileIsOpen()) return;
+  if (lseek(SettingsFile.Handle, 0, SEEK_SET) != 0) NoteFailure();
+}
+
+void WriteRecord(const RecordBytes bytes) {
+  if (!FileIsOpen()) return;
+  int put = 0;
+  while (put < kSettingsBytes) {
+    const ssize_t n = write(SettingsFile.Handle, bytes + put, static_cast<size_t>(kSettingsBytes - put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      NoteFailure();
+      return;
+    }
+    put += static_cast<int>(n);
+  }
+}
+
+void CloseFile() {
+  if (!FileIsOpen()) return;
+  if (close(SettingsFile.Handle) != 0) NoteFailure();
+  SettingsFile.IsOpen = false;
+}
+
+// The common end of SaveSettings and StoreHighScore.
+void WriteSettingsAndClose() {
+  RecordBytes bytes;
+  EncodeRecord(Settings, bytes);
+  SeekToRecord();
+  WriteRecord(bytes);
+  CloseFile();
+}
+
+}  // namespace
+
+uint8_t CheckValue(int32_t score) {
+  // C++ division truncates, so each remainder has the sign of the score.
+  const int32_t remainder = score % kCheckModulus1 % kCheckModulus2;
+  return static_cast<uint8_t>(remainder & 0xFF);
+}
+
+bool SettingsValid() {
+  return Settings.Players <= kSeatCount && Settings.Check == CheckValue(Settings.HighScore);
+}
+
+void LoadSettings() {
+  OpenForReadAndWrite();
+  RecordBytes bytes;
+  EncodeRecord(Settings, bytes);
+  const bool read_whole = ReadRecord(bytes) == kSettingsBytes;
+  DecodeRecord(bytes, Settings);
+  // A failed open or read, or any failure since the previous load.
+  const bool failed = !read_whole || SettingsFile.PendingError;
+  SettingsFile.PendingError = false;
+  if (failed) CreateAnew();
+}
+
+void SaveSettings() {
+  Settings.Players = static_cast<uint8_t>(Game.PlayerCount);
+  Settings.Contest = Game.ContestMode ? 1 : 0;
+  Settings.Sound = Game.SoundOn ? 1 : 0;
+  Settings.HighScore = Game.HighScore;
+  Settings.Check = CheckValue(Game.HighScore);
+  WriteSettingsAndClose();
+}
+
+void StoreHighScore() {
+  // The other fields are taken from the disk; a missing file is not made.
+  OpenForReadAndWrite();
+  RecordBytes bytes;
+  EncodeRecord(Settings, bytes);
+  if (ReadRecord(bytes) == kSettingsBytes) DecodeRecord(bytes, Settings);
+  Settings.HighScore = Game.HighScore;
+  Settings.Check = CheckValue(Game.HighScore);
+  WriteSettingsAndClose();
+}
+
+void ClearSettingsVariables() {
+  if (SettingsFile.IsOpen) close(SettingsFile.Handle);
+  SettingsFile = {};
+  Settings = {};
+}

@@ -1,0 +1,279 @@
+// The settings file on real files in a fresh temporary current directory:
+// the record's layout, the check byte, and every failure the file can meet.
+#include "setup/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/state.h"
+#include "support/file_bytes.h"
+#include "support/fresh_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char* const kFile = "gurdo.cfg";
+
+// The 8 bytes of a record as they stand on disk.
+
+std::string SettingsAsBytes() {
+  return RecordBytes(Settings.Players, Settings.Contest, Settings.Sound, Settings.HighScore,
+                     Settings.Check);
+}
+
+// The names in the current directory, to see that nothing else is touched.
+std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+class SettingsFileTest : public FreshProgram {
+ protected:
+  ScopedTempDir dir;
+};
+
+TEST(CheckValueTest, TruncatingRemaindersOfTwoFixedModuli) {
+  EXPECT_EQ(CheckValue(0), 0);
+  // Scores that differ by the second modulus, or by the first, share a check
+  // byte below the first modulus; a negative remainder keeps its sign.
+  EXPECT_EQ(CheckValue(250), 250);
+  EXPECT_EQ(CheckValue(251), 0);
+  EXPECT_EQ(CheckValue(252), 1);
+  EXPECT_EQ(CheckValue(99991), 0);
+  EXPECT_EQ(CheckValue(99991 + 7), 7);
+  EXPECT_EQ(CheckValue(-1), 0xFF);
+  EXPECT_EQ(CheckValue(-251), 0);
+  EXPECT_NE(CheckValue(1230), CheckValue(1240));
+}
+
+TEST_F(SettingsFileTest, ValidityTestsOnlyPlayersAndTheCheckByte) {
+  struct Case {
+    SettingsRecord record;
+    bool valid;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0}, true},
+      {{4, 7, 9, 1230, CheckValue(1230)}, true},
+      {{5, 0, 0, 0, 0}, false},
+      {{255, 1, 1, 0, 0}, false},
+      {{1, 1, 1, 1240, CheckValue(1230)}, false},
+      {{1, 1, 1, 0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    Settings = c.record;
+    EXPECT_EQ(SettingsValid(), c.valid) << int{c.record.Players} << " " << c.record.HighScore;
+  }
+}
+
+TEST_F(SettingsFileTest, FirstRunCreatesAnEmptyFileAndSaveWritesEightBytes) {
+  LoadSettings();
+  EXPECT_TRUE(std::filesystem::exists(kFile));
+  EXPECT_EQ(ReadFileBytes(kFile), "");
+  EXPECT_TRUE(SettingsValid());
+  EXPECT_EQ(SettingsAsBytes(), std::string(8, '\0'));
+
+  Game.PlayerCount = 3;
+  Game.ContestMode = true;
+  Game.SoundOn = false;
+  Game.HighScore = 0x01020304;
+  SaveSettings();
+  EXPECT_FALSE(SettingsFile.IsOpen);
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(3, 1, 0, 0x01020304, CheckValue(0x01020304)));
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFile});
+}
+
+TEST_F(SettingsFileTest, RecordIsReadFieldByFieldWithTheHighScoreAtOffsetThree) {
+  WriteFileBytes(kFile, RecordBytes(2, 7, 1, -123456, CheckValue(-123456)));
+  LoadSettings();
+  EXPECT_EQ(Settings.Players, 2);
+  EXPECT_EQ(Settings.Contest, 7);
+  EXPECT_EQ(Settings.Sound, 1);
+  EXPECT_EQ(Settings.HighScore, -123456);
+  EXPECT_EQ(Settings.Check, CheckValue(-123456));
+  EXPECT_TRUE(SettingsValid());
+  // A good read leaves the file as it was, open for the save.
+  EXPECT_EQ(ReadFileBytes(kFile).size(), 8u);
+  EXPECT_TRUE(SettingsFile.IsOpen);
+}
+
+TEST_F(SettingsFileTest, ShortFileLandsOverTheStartOfTheRecordAndIsEmptied) {
+  const std::string on_disk = RecordBytes(9, 8, 7, 0x06050403, 2);
+  for (size_t length = 1; length <= 7; ++length) {
+    ClearProgramVariables();
+    Settings = {1, 1, 1, 0x44332211, 0x55};
+    const std::string before = SettingsAsBytes();
+    WriteFileBytes(kFile, on_disk.substr(0, length));
+    LoadSettings();
+    EXPECT_EQ(SettingsAsBytes(), on_disk.substr(0, length) + before.substr(length))
+        << length << " bytes";
+    EXPECT_EQ(ReadFileBytes(kFile), "") << length << " bytes";
+    // The new empty file is open, and the save fills it.
+    SaveSettings();
+    EXPECT_EQ(ReadFileBytes(kFile).size(), 8u) << length << " bytes";
+  }
+}
+
+TEST_F(SettingsFileTest, LongerFileKeepsItsTail) {
+  const std::string tail = "tail\x01\x02";
+  WriteFileBytes(kFile, RecordBytes(1, 0, 0, 50, CheckValue(50)) + tail);
+  LoadSettings();
+  EXPECT_EQ(Settings.HighScore, 50);
+  Game.PlayerCount = 4;
+  Game.HighScore = 700;
+  SaveSettings();
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(4, 0, 0, 700, CheckValue(700)) + tail);
+}
+
+TEST_F(SettingsFileTest, StoreHighScoreKeepsTheOtherFieldsFromDisk) {
+  const std::string tail = "xyz";
+  WriteFileBytes(kFile, RecordBytes(2, 1, 0, 100, CheckValue(100)) + tail);
+  Settings = {4, 0, 1, 5, 5};
+  Game.HighScore = 400;
+  StoreHighScore();
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 1, 0, 400, CheckValue(400)) + tail);
+  EXPECT_FALSE(SettingsFile.IsOpen);
+  Game.HighScore = 650;
+  StoreHighScore();
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 1, 0, 650, CheckValue(650)) + tail);
+}
+
+TEST_F(SettingsFileTest, StoreHighScoreOnAShortFileKeepsTheRecordInMemory) {
+  WriteFileBytes(kFile, "\x03\x01");
+  Settings = {1, 0, 1, 0, 0};
+  Game.HighScore = 90;
+  StoreHighScore();
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(1, 0, 1, 90, CheckValue(90)));
+}
+
+TEST_F(SettingsFileTest, MissingFileIsNotMadeByStoreHighScoreButByTheNextLoad) {
+  Settings = {2, 1, 1, 0, 0};
+  Game.HighScore = 300;
+  StoreHighScore();
+  EXPECT_FALSE(std::filesystem::exists(kFile));
+  EXPECT_EQ(Settings.HighScore, 300);
+  EXPECT_EQ(Settings.Check, CheckValue(300));
+
+  // The failure is pending: even a file that opens and reads well is made
+  // anew by the next load, and the save then writes the record.
+  WriteFileBytes(kFile, RecordBytes(1, 0, 0, 20, CheckValue(20)) + "tail");
+  LoadSettings();
+  EXPECT_EQ(Settings.HighScore, 20);
+  EXPECT_EQ(ReadFileBytes(kFile), "");
+  Game.PlayerCount = 2;
+  Game.HighScore = 300;
+  SaveSettings();
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 0, 0, 300, CheckValue(300)));
+
+  // Consulting the indicator cleared it.
+  LoadSettings();
+  EXPECT_EQ(ReadFileBytes(kFile).size(), 8u);
+  EXPECT_EQ(Settings.HighScore, 300);
+}
+
+TEST_F(SettingsFileTest, DirectoryInItsPlaceFailsSilentlyAndTouchesNothing) {
+  std::filesystem::create_directory(kFile);
+  Settings = {3, 1, 0, 42, CheckValue(42)};
+  LoadSettings();
+  EXPECT_FALSE(SettingsFile.IsOpen);
+  EXPECT_EQ(Settings.Players, 3);
+  EXPECT_EQ(Settings.HighScore, 42);
+  Game.PlayerCount = 1;
+  Game.HighScore = 77;
+  SaveSettings();
+  Game.HighScore = 88;
+  StoreHighScore();
+  LoadSettings();
+  SaveSettings();
+  EXPECT_TRUE(std::filesystem::is_directory(kFile));
+  EXPECT_TRUE(std::filesystem::is_empty(kFile));
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFile});
+  // The record in memory carries on.
+  EXPECT_EQ(Settings.Players, 1);
+  EXPECT_EQ(Settings.HighScore, 88);
+}
+
+TEST_F(SettingsFileTest, LinkInItsPlaceIsNotFollowed) {
+  const std::string outside = RecordBytes(2, 1, 1, 500, CheckValue(500)) + "other data";
+  WriteFileBytes("elsewhere", outside);
+  std::filesystem::create_symlink("elsewhere", kFile);
+  LoadSettings();
+  Game.PlayerCount = 1;
+  Game.HighScore = 900;
+  SaveSettings();
+  StoreHighScore();
+  EXPECT_EQ(ReadFileBytes("elsewhere"), outside);
+  EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+  EXPECT_EQ(Settings.HighScore, 900);  // the record in memory carries on
+}
+
+// The file is made read-only for real. Root may write any file, so when the
+// tests run as root the file operations run under the unprivileged user
+// "nobody" (an effective user id only, given back at once).
+TEST_F(SettingsFileTest, ReadOnlyFileIsNeitherReadNorReplaced) {
+  const std::string on_disk = RecordBytes(2, 1, 1, 500, CheckValue(500));
+  WriteFileBytes(kFile, on_disk);
+  ASSERT_EQ(chmod(kFile, 0444), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  const bool as_root = geteuid() == 0;
+  if (as_root && seteuid(65534) != 0) {
+    GTEST_SKIP() << "cannot take the user id of nobody";
+  }
+  const int probe = open(kFile, O_RDWR);
+  const int probe_errno = errno;
+  if (probe >= 0) close(probe);
+
+  Settings = {0, 0, 1, 0, 0};
+  LoadSettings();
+  const SettingsRecord after_load = Settings;
+  Game.PlayerCount = 4;
+  Game.HighScore = 999;
+  SaveSettings();
+  Game.HighScore = 1999;
+  StoreHighScore();
+  LoadSettings();
+  const bool open_after_second_load = SettingsFile.IsOpen;
+
+  if (as_root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  ASSERT_LT(probe, 0) << "the file was writable after all";
+  EXPECT_EQ(probe_errno, EACCES);
+  EXPECT_EQ(after_load.Players, 0);
+  EXPECT_EQ(after_load.Sound, 1);
+  EXPECT_FALSE(open_after_second_load);
+  EXPECT_EQ(ReadFileBytes(kFile), on_disk);
+  EXPECT_EQ(Settings.HighScore, 1999);
+}
+
+TEST_F(SettingsFileTest, AFreshProgramClosesTheFileAnEarlierRunLeftOpen) {
+  LoadSettings();  // an earlier run that then ended through ESC in the menu
+  ASSERT_TRUE(SettingsFile.IsOpen);
+  const int left_open = SettingsFile.Handle;
+  ClearProgramVariables();
+  EXPECT_FALSE(SettingsFile.IsOpen);
+  EXPECT_EQ(fcntl(left_open, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+
+  // The descriptor number may now belong to another file; the new run's
+  // operations on its closed settings file must leave that one alone.
+  const int other = open("other", O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(write(other, "abc", 3), 3);
+  SaveSettings();
+  EXPECT_EQ(lseek(other, 0, SEEK_CUR), 3);
+  close(other);
+  EXPECT_EQ(ReadFileBytes("other"), "abc");
+  EXPECT_EQ(ReadFileBytes(kFile), "");
+}
