@@ -45,6 +45,13 @@ TEST_F(ScreenOnPty, SendsOnlyWhatChanged) {
   const std::string one_cell = TerminalOutput();
   EXPECT_NE(one_cell.find("\u2588"), std::string::npos);
   EXPECT_LT(one_cell.size(), 24u) << one_cell;
+  // Ctrl-L: everything again.
+  view_.DrawAllAnew();
+  view_.Update(memory_, true);
+  const std::string again = TerminalOutput();
+  EXPECT_NE(again.find("Gurdo for LX (Linux)"), std::string::npos);
+  EXPECT_NE(again.find("\u250C"), std::string::npos);
+  EXPECT_NE(again.find("\u2588"), std::string::npos);
   // Outside the 40x16 window nothing is shown.
   Put(41, 1, "X", 0x07);
   Put(1, 17, "Y", 0x07);
