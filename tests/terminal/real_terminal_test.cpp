@@ -45,7 +45,7 @@ class RealTerminal : public ::testing::Test {
   }
 
   void TearDown() override {
-    tmux_.Tmux({"kill-server"});
+    tmux_.Stop();
     std::filesystem::remove_all(dir_);
   }
 
@@ -200,7 +200,7 @@ TEST_F(RealTerminal, TerminalGoingAwayEndsTheProgram) {
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
   const pid_t pid = ProgramPid();
   ASSERT_GT(pid, 0);
-  tmux_.Tmux({"kill-server"});  // closes the pseudo-terminal's master side
+  tmux_.Stop();  // closes the pseudo-terminal's master side
   const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
   EXPECT_TRUE(WaitUntil([&] {
     const std::string stat = ReadFileText(stat_path);

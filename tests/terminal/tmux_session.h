@@ -78,7 +78,17 @@ class TmuxSession {
     static int count = 0;
     socket_ = "gurdo-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
   }
-  ~TmuxSession() { Tmux({"kill-server"}); }
+  ~TmuxSession() { Stop(); }
+
+  // Ends the server and removes its socket, which it may leave behind.
+  void Stop() {
+    Tmux({"kill-server"});
+    const char* tmpdir = std::getenv("TMUX_TMPDIR");
+    const std::string socket_dir =
+        std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/tmux-" +
+        std::to_string(getuid());
+    unlink((socket_dir + "/" + socket_).c_str());
+  }
 
   // Starts the server with `shell_command` in its one pane; false, with the
   // reason, when tmux cannot run here.
