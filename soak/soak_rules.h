@@ -12,8 +12,10 @@
 // Rules that hold at every moment of a game, in the middle of a pass too:
 // counters in range, rows of known symbols and empty beyond the entry cell,
 // lives 1 to 3 for an active seat unless it is being hit, eliminated seats
-// empty. Between a stage's refill and the resets after it, InRow and the
-// rows disagree for a moment, so they are compared only at a key poll.
+// empty. Two rules wait for a key poll: between a stage's refill and the
+// resets after it InRow and the rows disagree for a moment, and an
+// eliminated seat's reset comes before SeatsActive drops. Neither moment
+// polls the keyboard.
 std::string BrokenAtAnyMoment();
 
 // Rules that hold whenever the program polls the keyboard (in a pass, in a

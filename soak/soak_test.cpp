@@ -4,6 +4,7 @@
 // every look the program takes at the clock and the keyboard; every game
 // must end, keep stepping while it runs, and answer its prompts. A failure
 // names the seed and game number that repeat it.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +28,15 @@ constexpr uint64_t kSeeds[] = {
     0x0DDBA11A, 0x7E57AB1E, 0x0F00D123, 0x600DF00D,
 };
 
-// A running game sees its rows step at least every StageDelay; the longest
-// legitimate stillness is a hit, a stage clear and its interlude in a row,
-// or the results and the Try Again prompt.
-constexpr uint64_t kMostStillTicks = 400;
+// A running game sees its rows step at least every StageDelay (22 ticks at
+// most). Longer still are a stage clear with its interlude (about 95 ticks,
+// the stage label changing on the way), and the results and the Try Again
+// prompt (about 60); the soak has seen up to 81.
+constexpr uint64_t kMostStillTicks = 200;
 // Once the players stop, rows fill up and the seats are hit until too few
-// are left; the slowest case, one handicapped seat, needs about 1,000 ticks.
-constexpr uint64_t kEndWithinTicks = 6000;
+// are left; the slowest case, one handicapped seat at stage 1, needs about
+// 900 ticks (three lives of six row moves at 44 ticks, and the buzzes).
+constexpr uint64_t kEndWithinTicks = 3000;
 // The screen outside the window is looked at this often, and at the end.
 constexpr uint64_t kOutsideCheckTicks = 64;
 // Answers to the prompts come after up to this many ticks.
@@ -75,6 +78,8 @@ struct SoakTotals {
   uint64_t try_again_yes = 0;
   uint64_t midnight_games = 0;
   int16_t highest_round = 0;
+  uint64_t longest_still_ticks = 0;  // against kMostStillTicks
+  uint64_t longest_end_ticks = 0;    // after the players stopped, against kEndWithinTicks
 };
 
 std::string Describe(const SoakSetup& setup) {
@@ -89,17 +94,28 @@ std::string Describe(const SoakSetup& setup) {
   return text;
 }
 
-// The seats' changing fields in one text: a step always changes it.
-std::string Signature() {
-  std::string text = std::to_string(Game.Round) + "/" + std::to_string(Game.Stage);
+// The seats' changing fields side by side: a step always changes some.
+constexpr int kSignatureFields = 2 + kSeatCount * (kRowCells + 8);
+using Signature = std::array<int32_t, kSignatureFields>;
+
+Signature SignatureNow() {
+  Signature fields{};
+  size_t i = 0;
+  fields[i++] = Game.Round;
+  fields[i++] = Game.Stage;
   for (int16_t s = 1; s <= Game.PlayerCount; ++s) {
     const SeatState& seat = Seats[s];
-    text += "|" + std::string(&seat.Row[1], kRowCells) + std::to_string(seat.ToCome) + "," +
-            std::to_string(seat.InRow) + "," + std::to_string(seat.Lives) + "," +
-            std::to_string(seat.Shots) + "," + std::to_string(seat.Aim) +
-            (seat.SlowPhase ? "s" : "f") + (seat.Active ? "a" : "e");
+    for (int cell = 1; cell <= kRowCells; ++cell) fields[i++] = seat.Row[cell];
+    fields[i++] = seat.ToCome;
+    fields[i++] = seat.InRow;
+    fields[i++] = seat.Lives;
+    fields[i++] = seat.Shots;
+    fields[i++] = seat.Aim;
+    fields[i++] = seat.Score;
+    fields[i++] = seat.SlowPhase;
+    fields[i++] = seat.Active;
   }
-  return text;
+  return fields;
 }
 
 class SoakTest : public GameFixture {
@@ -121,7 +137,7 @@ class SoakTest : public GameFixture {
     bool poll_pending = false;
     uint8_t key_before_poll = 0;
 
-    std::string last_signature = Signature();
+    Signature last_signature = SignatureNow();
     uint64_t last_change_tick = 0;
     std::string_view prompt_answered;  // the prompt answered at the last idle
     std::optional<uint64_t> answer_tick;
@@ -175,11 +191,12 @@ class SoakTest : public GameFixture {
       odd_round |= Game.Round % 2 == 1;
       if (Game.Round > totals.highest_round) totals.highest_round = Game.Round;
 
-      const std::string signature = Signature();
+      const Signature signature = SignatureNow();
       if (signature != last_signature) {
         last_signature = signature;
         last_change_tick = tick;
       }
+      if (tick - last_change_tick > totals.longest_still_ticks) totals.longest_still_ticks = tick - last_change_tick;
       if (tick - last_change_tick > kMostStillTicks) {
         fail("nothing moved for " + std::to_string(kMostStillTicks) + " ticks");
       }
@@ -251,6 +268,9 @@ class SoakTest : public GameFixture {
     }
 
     ++totals.games;
+    if (ticks > setup.play_ticks && ticks - setup.play_ticks > totals.longest_end_ticks) {
+      totals.longest_end_ticks = ticks - setup.play_ticks;
+    }
     totals.passes += passes;
     totals.ticks += ticks;
     ++totals.games_by_players[setup.players];
@@ -305,6 +325,12 @@ TEST_F(SoakTest, GamesFromFixedSeedsKeepTheRules) {
               static_cast<unsigned long long>(totals.quit_yes),
               static_cast<unsigned long long>(totals.try_again_yes),
               static_cast<unsigned long long>(totals.midnight_games));
+  std::printf("soak: longest stillness %llu ticks (%llu allowed), longest end after the players stopped "
+              "%llu ticks (%llu allowed)\n",
+              static_cast<unsigned long long>(totals.longest_still_ticks),
+              static_cast<unsigned long long>(kMostStillTicks),
+              static_cast<unsigned long long>(totals.longest_end_ticks),
+              static_cast<unsigned long long>(kEndWithinTicks));
   std::printf("soak: %llu passes, %llu simulated ticks in %.2f s: %.0f games/s, %.0f passes/s, %.0f ticks/s\n",
               static_cast<unsigned long long>(totals.passes), static_cast<unsigned long long>(totals.ticks),
               seconds, static_cast<double>(totals.games) / seconds,
