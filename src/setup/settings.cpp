@@ -65,7 +65,9 @@ void OpenSettingsFile(int flags) {
   }
   int fd;
   do {
-    fd = open(kSettingsFileName, flags | O_CLOEXEC, 0666);
+    // A link in its place is never followed: only "gurdo.cfg" itself is
+    // ever read or written.
+    fd = open(kSettingsFileName, flags | O_CLOEXEC | O_NOFOLLOW, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     NoteFailure();

@@ -4,25 +4,7 @@
 
 #include "console/devices.h"
 #include "support/fresh_program.h"
-
-namespace {
-
-// The speaker calls as text: "T tone D", "T on", "T off".
-std::string Calls(const SimMachine& sim) {
-  std::string text;
-  for (const SpeakerCall& call : sim.SpeakerCalls()) {
-    text += std::to_string(call.tick);
-    switch (call.kind) {
-      case SpeakerCall::kTone: text += " tone " + std::to_string(call.divisor); break;
-      case SpeakerCall::kOn: text += " on"; break;
-      case SpeakerCall::kOff: text += " off"; break;
-    }
-    text += "; ";
-  }
-  return text;
-}
-
-}  // namespace
+#include "support/speaker_calls.h"
 
 using SoundTest = FreshProgram;
 
@@ -53,18 +35,18 @@ TEST_F(SoundTest, BlockingEffectsLastTheSameWithTheGateOpenOrClosed) {
 
 TEST_F(SoundTest, BuzzSequence) {
   SoundBuzz(true);
-  EXPECT_EQ(Calls(sim), "1 tone 1522; 1 on; 21 off; ");
+  EXPECT_EQ(SpeakerCallsText(sim), "1 tone 1522; 1 on; 21 off; ");
 }
 
 TEST_F(SoundTest, EscCutsTheBuzzShort) {
   sim.TypeBytesAt(6, "\x1B");
   SoundBuzz(true);
-  EXPECT_EQ(Calls(sim), "1 tone 1522; 1 on; 6 off; ");
+  EXPECT_EQ(SpeakerCallsText(sim), "1 tone 1522; 1 on; 6 off; ");
 }
 
 TEST_F(SoundTest, PauseRisesAndResumeFalls) {
   SoundPause(true);
-  EXPECT_EQ(Calls(sim), "1 tone 2048; 1 on; 2 off; 2 tone 1024; 2 on; 3 off; ");
+  EXPECT_EQ(SpeakerCallsText(sim), "1 tone 2048; 1 on; 2 off; 2 tone 1024; 2 on; 3 off; ");
 }
 
 TEST_F(SoundTest, QueuedToneSoundsForOneTick) {
@@ -74,7 +56,7 @@ TEST_F(SoundTest, QueuedToneSoundsForOneTick) {
     StepSoundQueue(true);
     sim.AdvanceOneTick();
   }
-  EXPECT_EQ(Calls(sim), "1 tone 1024; 1 on; 2 tone 0; 2 off; ");
+  EXPECT_EQ(SpeakerCallsText(sim), "1 tone 1024; 1 on; 2 tone 0; 2 off; ");
 }
 
 TEST_F(SoundTest, LaterPostWinsAndThePostReplacesOnlyOneSweepEntry) {
@@ -98,7 +80,7 @@ TEST_F(SoundTest, SweepChangesPitchWithoutClosingTheGate) {
     sim.AdvanceOneTick();
     StepSoundQueue(true);
   }
-  EXPECT_EQ(Calls(sim),
+  EXPECT_EQ(SpeakerCallsText(sim),
             "1 tone 530; 1 on; 2 tone 562; 3 tone 594; 4 tone 626; 5 tone 658; "
             "6 tone 690; 7 tone 0; 7 off; ");
 }
@@ -110,7 +92,7 @@ TEST_F(SoundTest, WithSoundOffTheQueueStillSetsTonesAndClosesButNeverOpens) {
     sim.AdvanceOneTick();
     StepSoundQueue(false);
   }
-  EXPECT_EQ(Calls(sim), "1 tone 12288; 2 tone 0; 2 off; ");
+  EXPECT_EQ(SpeakerCallsText(sim), "1 tone 12288; 2 tone 0; 2 off; ");
 }
 
 TEST_F(SoundTest, QueueAdvancesAtMostOncePerReading) {
@@ -126,15 +108,15 @@ TEST_F(SoundTest, QueueAdvancesAtMostOncePerReading) {
 
 TEST_F(SoundTest, PlayDigitsOfANegativeNumber) {
   PlayDigits("-12.5");
-  EXPECT_EQ(Calls(sim),
+  EXPECT_EQ(SpeakerCallsText(sim),
             "1 tone 4560; 1 on; 2 off; 2 tone 4064; 2 on; 3 off; "
             "4 tone 3044; 4 on; 5 off; ");
 }
 
 TEST_F(SoundTest, PlayDigitsOfTextsWithoutNotes) {
   PlayDigits("");
-  EXPECT_EQ(Calls(sim), "");
+  EXPECT_EQ(SpeakerCallsText(sim), "");
   EXPECT_EQ(sim.ElapsedTicks(), 1u);
   PlayDigits("E");
-  EXPECT_EQ(Calls(sim), "2 tone 0; 2 on; 3 off; ");
+  EXPECT_EQ(SpeakerCallsText(sim), "2 tone 0; 2 on; 3 off; ");
 }

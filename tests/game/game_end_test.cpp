@@ -11,19 +11,12 @@
 #include "game/state.h"
 #include "game_fixture.h"
 #include "setup/settings.h"
+#include "support/file_bytes.h"
 
 namespace {
 
 const char* const kFile = "gurdo.cfg";
 
-// A settings record as it stands on disk.
-std::string RecordBytes(int32_t high_score) {
-  const uint32_t s = static_cast<uint32_t>(high_score);
-  const char bytes[8] = {2, 1, 1, static_cast<char>(s & 0xFF), static_cast<char>(s >> 8 & 0xFF),
-                         static_cast<char>(s >> 16 & 0xFF), static_cast<char>(s >> 24),
-                         static_cast<char>(CheckValue(high_score))};
-  return std::string(bytes, 8);
-}
 
 // Counts the times the file is closed after being opened for writing: each
 // store opens and closes it once. The openings are watched as well, because
@@ -133,14 +126,14 @@ TEST_F(GameEndTest, HighScoreIsRaisedSeatBySeatAndStoredOncePerRaise) {
       {"four seats", 0, 0, {10, 40, 30, 50}, {false, false, false, true}, 40, 40, 2},
   };
   for (const Case& c : cases) {
-    WriteFileBytes(kFile, RecordBytes(c.on_disk) + "tail");
+    WriteFileBytes(kFile, RecordBytes(2, 1, 1, c.on_disk) + "tail");
     WriteCounter writes;
     EndWith(c.scores, std::vector<bool>(c.scores.size(), true));
     for (int16_t s = 1; s <= Game.PlayerCount; ++s) Seats[s].Handicap = c.handicap[static_cast<size_t>(s - 1)];
     Game.HighScore = c.in_memory;
     FinishGame();
     EXPECT_EQ(Game.HighScore, c.new_high) << c.name;
-    EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(c.new_on_disk) + "tail") << c.name;
+    EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 1, 1, c.new_on_disk) + "tail") << c.name;
     EXPECT_EQ(writes.Count(), c.stores) << c.name;
     // A marked seat is ranked like any other.
     if (c.handicap[0]) {

@@ -10,6 +10,7 @@
 #include "game/state.h"
 #include "picture.h"
 #include "support/fresh_program.h"
+#include "support/speaker_calls.h"
 
 namespace {
 
@@ -220,20 +221,6 @@ TEST_F(BoardTest, StartsTheGameFieldsOfTheSeatsInPlay) {
   EXPECT_FALSE(Seats[4].Active);
 }
 
-// The speaker calls as text: "T tone D", "T on", "T off".
-std::string Calls(const SimMachine& machine) {
-  std::string text;
-  for (const SpeakerCall& call : machine.SpeakerCalls()) {
-    text += std::to_string(call.tick);
-    switch (call.kind) {
-      case SpeakerCall::kTone: text += " tone " + std::to_string(call.divisor); break;
-      case SpeakerCall::kOn: text += " on"; break;
-      case SpeakerCall::kOff: text += " off"; break;
-    }
-    text += "; ";
-  }
-  return text;
-}
 
 TEST_F(BoardTest, StartSoundThenTheLabelFor30Ticks) {
   for (const bool sound_on : {true, false}) {
@@ -243,7 +230,7 @@ TEST_F(BoardTest, StartSoundThenTheLabelFor30Ticks) {
     Game.PlayerCount = 2;
     Game.SoundOn = sound_on;
     DrawBoard();
-    EXPECT_EQ(Calls(machine), sound_on ? "1 tone 1024; 1 on; 2 off; " : "1 tone 1024; 2 off; ");
+    EXPECT_EQ(SpeakerCallsText(machine), sound_on ? "1 tone 1024; 1 on; 2 off; " : "1 tone 1024; 2 off; ");
     EXPECT_EQ(machine.ElapsedTicks(), 32u) << sound_on;
   }
 }

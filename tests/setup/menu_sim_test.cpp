@@ -15,14 +15,6 @@ namespace {
 
 const char* const kFile = "gurdo.cfg";
 
-std::string RecordBytes(uint8_t players, uint8_t contest, uint8_t sound, int32_t score) {
-  const uint32_t s = static_cast<uint32_t>(score);
-  const char bytes[8] = {static_cast<char>(players),       static_cast<char>(contest),
-                         static_cast<char>(sound),         static_cast<char>(s & 0xFF),
-                         static_cast<char>(s >> 8 & 0xFF), static_cast<char>(s >> 16 & 0xFF),
-                         static_cast<char>(s >> 24),       static_cast<char>(CheckValue(score))};
-  return std::string(bytes, 8);
-}
 
 // The 16 lines that follow the first dump header `header` ("screen",
 // "attrs") in a run's output, joined with line ends.

@@ -8,6 +8,7 @@
 #include "game/state.h"
 #include "setup/settings.h"
 #include "support/fresh_program.h"
+#include "support/speaker_calls.h"
 
 namespace {
 
@@ -18,20 +19,6 @@ std::string Picture(const std::string& text) {
   return picture;
 }
 
-// The speaker calls as text: "tone D", "on", "off", with their ticks.
-std::string Calls(const SimMachine& sim) {
-  std::string text;
-  for (const SpeakerCall& call : sim.SpeakerCalls()) {
-    text += std::to_string(call.tick);
-    switch (call.kind) {
-      case SpeakerCall::kTone: text += " tone " + std::to_string(call.divisor); break;
-      case SpeakerCall::kOn: text += " on"; break;
-      case SpeakerCall::kOff: text += " off"; break;
-    }
-    text += "; ";
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -228,7 +215,7 @@ TEST_F(MenuTest, NoteKeysFollowTheSoundChoiceBeingEdited) {
     Settings = {9, 0, 0, 0, 0};
     machine.TypeBytes(c.keys);
     SetupMenu();
-    EXPECT_EQ(Calls(machine), c.calls) << c.keys;
+    EXPECT_EQ(SpeakerCallsText(machine), c.calls) << c.keys;
     EXPECT_FALSE(machine.GateOpen()) << c.keys;
   }
 }
@@ -238,5 +225,5 @@ TEST_F(MenuTest, ANoteSoundsUntilTheNextKeyWithoutOne) {
   sim.TypeBytes("7");
   sim.TypeBytesAt(40, "\r");
   SetupMenu();
-  EXPECT_EQ(Calls(sim), "0 tone 1208; 0 on; 40 off; ");
+  EXPECT_EQ(SpeakerCallsText(sim), "0 tone 1208; 0 on; 40 off; ");
 }

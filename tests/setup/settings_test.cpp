@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "game/state.h"
-#include "support/fresh_program.h"
 #include "support/file_bytes.h"
+#include "support/fresh_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,15 +22,6 @@ namespace {
 const char* const kFile = "gurdo.cfg";
 
 // The 8 bytes of a record as they stand on disk.
-std::string RecordBytes(uint8_t players, uint8_t contest, uint8_t sound, int32_t score,
-                        uint8_t check) {
-  const uint32_t s = static_cast<uint32_t>(score);
-  const char bytes[8] = {static_cast<char>(players),   static_cast<char>(contest),
-                         static_cast<char>(sound),     static_cast<char>(s & 0xFF),
-                         static_cast<char>(s >> 8 & 0xFF), static_cast<char>(s >> 16 & 0xFF),
-                         static_cast<char>(s >> 24),   static_cast<char>(check)};
-  return std::string(bytes, 8);
-}
 
 std::string SettingsAsBytes() {
   return RecordBytes(Settings.Players, Settings.Contest, Settings.Sound, Settings.HighScore,
@@ -212,6 +203,20 @@ TEST_F(SettingsFileTest, DirectoryInItsPlaceFailsSilentlyAndTouchesNothing) {
   // The record in memory carries on.
   EXPECT_EQ(Settings.Players, 1);
   EXPECT_EQ(Settings.HighScore, 88);
+}
+
+TEST_F(SettingsFileTest, LinkInItsPlaceIsNotFollowed) {
+  const std::string outside = RecordBytes(2, 1, 1, 500, CheckValue(500)) + "other data";
+  WriteFileBytes("elsewhere", outside);
+  std::filesystem::create_symlink("elsewhere", kFile);
+  LoadSettings();
+  Game.PlayerCount = 1;
+  Game.HighScore = 900;
+  SaveSettings();
+  StoreHighScore();
+  EXPECT_EQ(ReadFileBytes("elsewhere"), outside);
+  EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+  EXPECT_EQ(Settings.HighScore, 900);  // the record in memory carries on
 }
 
 // The file is made read-only for real. Root may write any file, so when the
