@@ -81,5 +81,11 @@ install: build
 	install -m 755 $(BUILD_DIR)/gurdo $(DESTDIR)$(PREFIX)/bin/gurdo
 	install -m 644 doc/gurdo.6 $(DESTDIR)$(PREFIX)/share/man/man6/gurdo.6
 
+# The terminal machine's costs in a pseudo-terminal; takes a few minutes.
+.PHONY: bench
+bench: build
+	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
+	bench/run_bench.sh $(BUILD_DIR)
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,0 +1,203 @@
+// The key decoder and the keyboard's ncurses set-up. ncurses recognises the
+// escape sequences; the decoder maps its key codes and assembles UTF-8.
+#include "machine/terminal/key_decoder.h"
+
+#include <curses.h>
+
+#include "machine/cp437.h"
+
+namespace {
+
+constexpr uint8_t kEnterByte = 13;
+constexpr uint8_t kBackspaceByte = 8;
+constexpr uint8_t kRedrawByte = 12;  // Ctrl-L
+
+// Our own key codes for keypad keys that stand for characters: one past
+// ncurses' codes, plus the character.
+constexpr int kKeypadCharCodeBase = KEY_MAX + 1;
+constexpr int KeypadChar(char c) { return kKeypadCharCodeBase + c; }
+
+struct ExtendedKey {
+  int curses_key;
+  uint8_t scan_code;
+};
+
+constexpr ExtendedKey kExtendedKeys[] = {
+    // ncurses key    PC scan code
+    {KEY_HOME,      71},
+    {KEY_UP,        72},
+    {KEY_PPAGE,     73},
+    {KEY_LEFT,      75},
+    {KEY_RIGHT,     77},
+    {KEY_END,       79},
+    {KEY_DOWN,      80},
+    {KEY_NPAGE,     81},
+    {KEY_IC,        82},
+    {KEY_DC,        83},
+    {KEY_F(1),      59},
+    {KEY_F(2),      60},
+    {KEY_F(3),      61},
+    {KEY_F(4),      62},
+    {KEY_F(5),      63},
+    {KEY_F(6),      64},
+    {KEY_F(7),      65},
+    {KEY_F(8),      66},
+    {KEY_F(9),      67},
+    {KEY_F(10),     68},
+    {KEY_BTAB,      15},
+    // keypad corners, where a terminal names them apart from digits
+    {KEY_A1,        71},
+    {KEY_A3,        73},
+    {KEY_C1,        79},
+    {KEY_C3,        81},
+};
+
+struct ExtraSequence {
+  const char* sequence;
+  int code;
+};
+
+constexpr ExtraSequence kExtraSequences[] = {
+    // sequence     key code
+    // cursor keys in both modes, whatever terminfo says
+    {"\033[A",      KEY_UP},
+    {"\033[B",      KEY_DOWN},
+    {"\033[C",      KEY_RIGHT},
+    {"\033[D",      KEY_LEFT},
+    {"\033OA",      KEY_UP},
+    {"\033OB",      KEY_DOWN},
+    {"\033OC",      KEY_RIGHT},
+    {"\033OD",      KEY_LEFT},
+    // the editing keys in their xterm, vt220 and rxvt forms
+    {"\033[H",      KEY_HOME},
+    {"\033[F",      KEY_END},
+    {"\033OH",      KEY_HOME},
+    {"\033OF",      KEY_END},
+    {"\033[1~",     KEY_HOME},
+    {"\033[4~",     KEY_END},
+    {"\033[7~",     KEY_HOME},
+    {"\033[8~",     KEY_END},
+    {"\033[2~",     KEY_IC},
+    {"\033[3~",     KEY_DC},
+    {"\033[5~",     KEY_PPAGE},
+    {"\033[6~",     KEY_NPAGE},
+    // function keys: xterm, the older vt220 forms, the Linux console
+    {"\033OP",      KEY_F(1)},
+    {"\033OQ",      KEY_F(2)},
+    {"\033OR",      KEY_F(3)},
+    {"\033OS",      KEY_F(4)},
+    {"\033[11~",    KEY_F(1)},
+    {"\033[12~",    KEY_F(2)},
+    {"\033[13~",    KEY_F(3)},
+    {"\033[14~",    KEY_F(4)},
+    {"\033[15~",    KEY_F(5)},
+    {"\033[17~",    KEY_F(6)},
+    {"\033[18~",    KEY_F(7)},
+    {"\033[19~",    KEY_F(8)},
+    {"\033[20~",    KEY_F(9)},
+    {"\033[21~",    KEY_F(10)},
+    {"\033[[A",     KEY_F(1)},
+    {"\033[[B",     KEY_F(2)},
+    {"\033[[C",     KEY_F(3)},
+    {"\033[[D",     KEY_F(4)},
+    {"\033[[E",     KEY_F(5)},
+    {"\033[Z",      KEY_BTAB},
+    // the numeric keypad in application mode
+    {"\033OM",      KEY_ENTER},
+    {"\033Op",      KeypadChar('0')},
+    {"\033Oq",      KeypadChar('1')},
+    {"\033Or",      KeypadChar('2')},
+    {"\033Os",      KeypadChar('3')},
+    {"\033Ot",      KeypadChar('4')},
+    {"\033Ou",      KeypadChar('5')},
+    {"\033Ov",      KeypadChar('6')},
+    {"\033Ow",      KeypadChar('7')},
+    {"\033Ox",      KeypadChar('8')},
+    {"\033Oy",      KeypadChar('9')},
+    {"\033On",      KeypadChar('.')},
+    {"\033Ok",      KeypadChar('+')},
+    {"\033Om",      KeypadChar('-')},
+    {"\033Oj",      KeypadChar('*')},
+    {"\033Oo",      KeypadChar('/')},
+    {"\033OX",      KeypadChar('=')},
+};
+
+DecodedKey NoKey() { return DecodedKey{{0, 0}, 0, false, false}; }
+
+DecodedKey OneByte(uint8_t byte) { return DecodedKey{{byte, 0}, 1, false, false}; }
+
+DecodedKey Extended(uint8_t scan_code) { return DecodedKey{{0, scan_code}, 2, false, false}; }
+
+}  // namespace
+
+DecodedKey KeyDecoder::Decode(int code) {
+  if (code >= 0 && code <= 0xFF) return DecodeByte(static_cast<uint8_t>(code));
+  // A key code cuts short any character still being assembled.
+  continuation_bytes_ = 0;
+  if (code >= kKeypadCharCodeBase && code < kKeypadCharCodeBase + 0x80) {
+    return OneByte(static_cast<uint8_t>(code - kKeypadCharCodeBase));
+  }
+  switch (code) {
+    case KEY_ENTER: return OneByte(kEnterByte);
+    case KEY_BACKSPACE: return OneByte(kBackspaceByte);
+    case KEY_RESIZE: return DecodedKey{{0, 0}, 0, false, true};
+    default: break;
+  }
+  for (const ExtendedKey& key : kExtendedKeys) {
+    if (key.curses_key == code) return Extended(key.scan_code);
+  }
+  return NoKey();
+}
+
+DecodedKey KeyDecoder::DecodeByte(uint8_t byte) {
+  if (continuation_bytes_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      code_point_ = (code_point_ << 6) | (byte & 0x3F);
+      if (--continuation_bytes_ == 0) return FinishCharacter();
+      return NoKey();
+    }
+    // The character broke off: drop it and take this byte afresh.
+    continuation_bytes_ = 0;
+  }
+  if (byte < 0x80) {
+    switch (byte) {
+      case 0x00: return NoKey();  // would read as an extended key's lead
+      case '\r':
+      case '\n': return OneByte(kEnterByte);
+      case 0x7F: return OneByte(kBackspaceByte);
+      case kRedrawByte: return DecodedKey{{0, 0}, 0, true, false};
+      default: return OneByte(byte);
+    }
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    continuation_bytes_ = 1;
+    code_point_ = byte & 0x1F;
+    lowest_code_point_ = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    continuation_bytes_ = 2;
+    code_point_ = byte & 0x0F;
+    lowest_code_point_ = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    continuation_bytes_ = 3;
+    code_point_ = byte & 0x07;
+    lowest_code_point_ = 0x10000;
+  }
+  // Any other byte above 0x7F cannot begin a character: dropped.
+  return NoKey();
+}
+
+DecodedKey KeyDecoder::FinishCharacter() {
+  const bool surrogate = code_point_ >= 0xD800 && code_point_ <= 0xDFFF;
+  if (code_point_ < lowest_code_point_ || code_point_ > 0x10FFFF || surrogate) return NoKey();
+  const int byte = UnicodeToCp437(code_point_);
+  if (byte <= 0) return NoKey();
+  return OneByte(static_cast<uint8_t>(byte));
+}
+
+void SetUpKeyboard() {
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  for (const ExtraSequence& extra : kExtraSequences) define_key(extra.sequence, extra.code);
+}

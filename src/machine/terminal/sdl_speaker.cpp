@@ -1,0 +1,155 @@
+// SDL2 audio for the speaker. The renderer's sample clock runs on by itself
+// so that every note lasts exactly its ticks; it is set back on the steady
+// clock only when it has drifted well away from the wanted latency.
+#include "machine/terminal/sdl_speaker.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "machine/terminal/bios_clock.h"
+
+namespace {
+
+constexpr uint64_t kBufferNs =
+    uint64_t{SdlSpeaker::kBufferSamples} * kNsPerSecond / SdlSpeaker::kSampleRateHz;
+
+// Further than this from the wanted latency, the sample clock is set anew
+// at the next silence, so that no note is cut or stretched; further than the
+// hard limit, at once.
+constexpr int64_t kDriftLimitNs = 20000000;
+constexpr int64_t kHardDriftLimitNs = 500000000;
+
+// The longest the end of the program waits for the last sound to play.
+constexpr uint64_t kMaxStopWaitNs = 300000000;
+
+// SDL and the audio libraries below it may print to standard error while
+// they start; the terminal is ours then, so that goes nowhere.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    saved_ = dup(STDERR_FILENO);
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+    if (null_fd >= 0) close(null_fd);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void DiscardLog(void*, int, SDL_LogPriority, const char*) {}
+
+}  // namespace
+
+SdlSpeaker::SdlSpeaker(uint64_t (*now_ns)()) : now_ns_(now_ns) {}
+
+SdlSpeaker::~SdlSpeaker() { Stop(); }
+
+bool SdlSpeaker::Start() {
+  if (device_ != 0) return true;
+  QuietStderr quiet;
+  SDL_LogSetOutputFunction(DiscardLog, nullptr);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  sdl_started_ = true;
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSampleRateHz;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = kBufferSamples;
+  wanted.callback = Callback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  // The audio thread starts here and takes this thread's signal mask: the
+  // terminal's signals are then always handled by the program's thread.
+  sigset_t terminal_signals;
+  sigset_t saved_mask;
+  sigemptyset(&terminal_signals);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) {
+    sigaddset(&terminal_signals, signal_number);
+  }
+  pthread_sigmask(SIG_BLOCK, &terminal_signals, &saved_mask);
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_started_ = false;
+    return false;
+  }
+  renderer_ = std::make_unique<SpeakerRenderer>(obtained.freq);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlSpeaker::Stop() {
+  if (device_ != 0) {
+    // Let what was posted last be rendered and played before closing.
+    const uint64_t give_up_ns = now_ns_() + kMaxStopWaitNs;
+    while (!silenced_.load() && rendered_until_ns_.load() < last_event_ns_ + 2 * kBufferNs &&
+           now_ns_() < give_up_ns) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  if (sdl_started_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_started_ = false;
+  }
+}
+
+void SdlSpeaker::Post(const SpeakerEvent& event) {
+  if (device_ == 0) return;
+  last_event_ns_ = event.time_ns;
+  ring_.Push(event);
+}
+
+void SdlSpeaker::Callback(void* self, uint8_t* stream, int length_bytes) {
+  static_cast<SdlSpeaker*>(self)->Fill(reinterpret_cast<int16_t*>(stream),
+                                       length_bytes / static_cast<int>(sizeof(int16_t)));
+}
+
+void SdlSpeaker::Fill(int16_t* samples, int count) {
+  if (silenced_.load()) {
+    std::fill(samples, samples + count, int16_t{0});
+    return;
+  }
+  // The buffer asked for now starts playing about now: it stands for the
+  // program's time one latency ago.
+  const uint64_t now = now_ns_();
+  const uint64_t wanted = now > kLatencyNs ? now - kLatencyNs : 0;
+  const int64_t drift = static_cast<int64_t>(renderer_->NextSampleTime() - wanted);
+  const int64_t distance = drift < 0 ? -drift : drift;
+  if (!anchored_ || (distance > kDriftLimitNs && renderer_->Silent()) ||
+      distance > kHardDriftLimitNs) {
+    renderer_->SetNextSampleTime(wanted);
+    anchored_ = true;
+  }
+  // Events the renderer has no room for yet wait in the ring.
+  SpeakerEvent event;
+  while (renderer_->HasRoom() && ring_.Pop(event)) renderer_->Queue(event);
+  while (count > 0) {
+    const int chunk = std::min(count, static_cast<int>(sizeof(mix_) / sizeof(mix_[0])));
+    renderer_->Render(mix_, chunk);
+    for (int i = 0; i < chunk; ++i) {
+      const float value = std::clamp(mix_[i], -1.0f, 1.0f);
+      samples[i] = static_cast<int16_t>(value * 32767.0f);
+    }
+    samples += chunk;
+    count -= chunk;
+  }
+  rendered_until_ns_.store(renderer_->NextSampleTime());
+}

@@ -1,0 +1,48 @@
+// The speaker through SDL2 audio: events from the program's thread are
+// rendered by SDL's audio callback a fixed latency after their time stamps.
+// Without an audio device the speaker stays silent and says nothing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "machine/terminal/speaker_renderer.h"
+
+class SdlSpeaker {
+ public:
+  static constexpr int kSampleRateHz = 48000;
+  static constexpr int kBufferSamples = 480;  // 10 ms
+  static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
+
+  // now_ns: the steady clock the program's time stamps are on.
+  explicit SdlSpeaker(uint64_t (*now_ns)());
+  ~SdlSpeaker();
+
+  // Opens the audio device; false (and silence) when there is none.
+  bool Start();
+  // Lets what is queued play out, then closes the device.
+  void Stop();
+  bool Running() const { return device_ != 0; }
+
+  // From the program's thread.
+  void Post(const SpeakerEvent& event);
+
+  // Async-signal-safe: no more sound from now on.
+  void SilenceNow() { silenced_.store(true); }
+
+ private:
+  static void Callback(void* self, uint8_t* stream, int length_bytes);
+  void Fill(int16_t* samples, int count);
+
+  uint64_t (*now_ns_)();
+  uint32_t device_ = 0;
+  bool sdl_started_ = false;
+  bool anchored_ = false;
+  uint64_t last_event_ns_ = 0;
+  std::atomic<bool> silenced_{false};
+  std::atomic<uint64_t> rendered_until_ns_{0};  // time of the next sample to render
+  SpeakerEventRing ring_;
+  std::unique_ptr<SpeakerRenderer> renderer_;
+  float mix_[kBufferSamples * 4] = {};
+};

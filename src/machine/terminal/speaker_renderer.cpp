@@ -1,0 +1,135 @@
+// Channel 2 in mode 3 is high for the first half of each period (the larger
+// half for an odd count) and low for the rest. Each sample is the average of
+// that wave over the sample's span, so pitches stay clean; a short ramp at
+// the gate edges and a DC blocker keep clicks and thumps out.
+#include "machine/terminal/speaker_renderer.h"
+
+#include <cmath>
+
+#include "machine/machine.h"
+
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1000000000;
+constexpr double kGateRampSeconds = 0.001;
+constexpr double kDcBlockerCutoffHz = 5.0;
+constexpr double kPi = 3.14159265358979323846;
+// Below this the DC blocker's fading tail counts as silence.
+constexpr double kQuietLevel = 1e-6;
+
+}  // namespace
+
+bool SpeakerEventRing::Push(const SpeakerEvent& event) {
+  const uint32_t written = write_count_.load(std::memory_order_relaxed);
+  const uint32_t read = read_count_.load(std::memory_order_acquire);
+  if (written - read >= kCapacity) return false;
+  events_[written % kCapacity] = event;
+  write_count_.store(written + 1, std::memory_order_release);
+  return true;
+}
+
+bool SpeakerEventRing::Pop(SpeakerEvent& event) {
+  const uint32_t read = read_count_.load(std::memory_order_relaxed);
+  const uint32_t written = write_count_.load(std::memory_order_acquire);
+  if (read == written) return false;
+  event = events_[read % kCapacity];
+  read_count_.store(read + 1, std::memory_order_release);
+  return true;
+}
+
+SpeakerRenderer::SpeakerRenderer(int sample_rate_hz)
+    : sample_rate_hz_(sample_rate_hz),
+      pit_counts_per_sample_(double(kPitHz) / sample_rate_hz),
+      ramp_step_(1.0 / (kGateRampSeconds * sample_rate_hz)),
+      dc_pole_(1.0 - 2.0 * kPi * kDcBlockerCutoffHz / sample_rate_hz) {}
+
+bool SpeakerRenderer::Queue(const SpeakerEvent& event) {
+  if (pending_count_ == kMaxPending) return false;
+  pending_[(pending_first_ + pending_count_) % kMaxPending] = event;
+  ++pending_count_;
+  return true;
+}
+
+void SpeakerRenderer::SetNextSampleTime(uint64_t time_ns) {
+  origin_ns_ = time_ns;
+  next_sample_ = 0;
+}
+
+uint64_t SpeakerRenderer::NextSampleTime() const {
+  const uint64_t rate = static_cast<uint64_t>(sample_rate_hz_);
+  return origin_ns_ + next_sample_ / rate * kNsPerSecond +
+         next_sample_ % rate * kNsPerSecond / rate;
+}
+
+uint64_t SpeakerRenderer::SampleForTime(uint64_t time_ns) const {
+  if (time_ns <= origin_ns_) return 0;
+  const uint64_t since_ns = time_ns - origin_ns_;
+  const uint64_t rate = static_cast<uint64_t>(sample_rate_hz_);
+  // Rounded to the nearest sample, so that lengths come out even.
+  return since_ns / kNsPerSecond * rate +
+         (since_ns % kNsPerSecond * rate + kNsPerSecond / 2) / kNsPerSecond;
+}
+
+void SpeakerRenderer::Apply(const SpeakerEvent& event) {
+  if (event.kind == SpeakerEvent::kDivisor) {
+    period_counts_ = event.divisor == 0 ? 65536u : event.divisor;
+    phase_counts_ = std::fmod(phase_counts_, double(period_counts_));
+    return;
+  }
+  // Opening the gate restarts the count, as the timer does.
+  if (event.open && !gate_open_) phase_counts_ = 0;
+  gate_open_ = event.open;
+}
+
+double SpeakerRenderer::SquareValue() {
+  const double period = period_counts_;
+  const double step = pit_counts_per_sample_;
+  const double start = phase_counts_;
+  phase_counts_ = std::fmod(start + step, period);
+  // Tones the sample rate cannot carry are silent.
+  if (2.0 * step > period) return 0.0;
+  const double high = std::floor((period_counts_ + 1) / 2);
+  // The high time from the start of the period up to x, for x below two
+  // periods (one sample spans less than one period here).
+  auto high_time_until = [&](double x) {
+    return x < period ? std::fmin(x, high) : high + std::fmin(x - period, high);
+  };
+  const double high_counts = high_time_until(start + step) - high_time_until(start);
+  return 2.0 * high_counts / step - 1.0;
+}
+
+void SpeakerRenderer::Render(float* samples, int count) {
+  // Most of the time nothing sounds and nothing is due: the samples are 0.
+  const bool event_due =
+      pending_count_ > 0 &&
+      SampleForTime(pending_[pending_first_].time_ns) < next_sample_ + static_cast<uint64_t>(count);
+  if (Silent() && !event_due && std::fabs(last_output_) < kQuietLevel) {
+    last_output_ = 0;
+    last_input_ = 0;
+    for (int i = 0; i < count; ++i) samples[i] = 0.0f;
+    next_sample_ += static_cast<uint64_t>(count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    while (pending_count_ > 0 && SampleForTime(pending_[pending_first_].time_ns) <= next_sample_) {
+      Apply(pending_[pending_first_]);
+      pending_first_ = (pending_first_ + 1) % kMaxPending;
+      --pending_count_;
+    }
+    if (gate_open_) {
+      envelope_ = std::fmin(1.0, envelope_ + ramp_step_);
+    } else {
+      envelope_ = std::fmax(0.0, envelope_ - ramp_step_);
+    }
+    const double input = envelope_ > 0 ? kLevel * envelope_ * SquareValue() : 0.0;
+    last_output_ = input - last_input_ + dc_pole_ * last_output_;
+    last_input_ = input;
+    samples[i] = static_cast<float>(last_output_);
+    ++next_sample_;
+  }
+}
+
+void SpeakerRenderer::Silence() {
+  pending_count_ = 0;
+  gate_open_ = false;
+}

@@ -1,0 +1,318 @@
+// The terminal machine: clock, idleness, keyboard buffer and the glue
+// between the program, the screen view, the key decoder and the speaker.
+#include "machine/terminal/terminal_machine.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "machine/terminal/terminal_signals.h"
+
+namespace {
+
+constexpr uint8_t kMonochromeTextMode = 7;
+constexpr int kNoTerminalExitCode = 2;
+constexpr int kTerminalGoneExitCode = 1;
+// A terminal that reads as ready this many times in a row without giving
+// anything has gone away.
+constexpr int kEmptyWakesForGone = 50;
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+}  // namespace
+
+uint64_t SteadyNs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+void SpeakerStamper::NoteNewTick(uint64_t edge_ns) {
+  at_tick_edge_ = true;
+  edge_ns_ = edge_ns;
+}
+
+void SpeakerStamper::NoteKey() { at_tick_edge_ = false; }
+
+uint64_t SpeakerStamper::Stamp(uint64_t now_ns) {
+  uint64_t stamp = at_tick_edge_ ? edge_ns_ : now_ns;
+  if (stamp < last_stamp_ns_) stamp = last_stamp_ns_;
+  last_stamp_ns_ = stamp;
+  return stamp;
+}
+
+TerminalMachine::TerminalMachine() : speaker_(SteadyNs) {
+  tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty_fd_ < 0 || tcgetattr(tty_fd_, &saved_settings_) != 0) {
+    WriteAll(STDERR_FILENO, "gurdo: needs a terminal to play in (/dev/tty)\n");
+    std::exit(kNoTerminalExitCode);
+  }
+  start_ns_ = SteadyNs();
+  clock_ = BiosClock(LocalTimeOfDayNs());
+  InstallTerminalSignals(tty_fd_, saved_settings_, &speaker_);
+  if (const char* log_path = std::getenv("GURDO_TEST_KEY_LOG")) key_log_ = std::fopen(log_path, "a");
+  speaker_.Start();
+}
+
+TerminalMachine::~TerminalMachine() {
+  HideScreen();
+  speaker_.Stop();
+  if (key_log_ != nullptr) std::fclose(key_log_);
+}
+
+// --- screen ---
+
+void TerminalMachine::SetVideoMode(uint8_t mode) {
+  Machine::SetVideoMode(mode);
+  if (mode == kMonochromeTextMode) {
+    ShowScreen();
+  } else {
+    HideScreen();
+  }
+}
+
+void TerminalMachine::SetCursorShape(CursorShape shape) {
+  Machine::SetCursorShape(shape);
+  view_.SetCursorVisible((shape.start_line & 0x20) == 0);
+}
+
+void TerminalMachine::ShowScreen() {
+  if (view_.IsOpen()) {
+    view_.DrawAllAnew();
+    return;
+  }
+  if (tty_out_ == nullptr) {
+    tty_out_ = fdopen(dup(tty_fd_), "w");
+    tty_in_ = fdopen(dup(tty_fd_), "r");
+  }
+  if (tty_out_ == nullptr || tty_in_ == nullptr || !view_.Open(tty_out_, tty_in_)) {
+    RestoreTerminalNow();
+    const char* term = std::getenv("TERM");
+    WriteAll(STDERR_FILENO, std::string("gurdo: cannot drive this terminal (TERM=") +
+                                (term != nullptr ? term : "") + ")\n");
+    std::exit(kNoTerminalExitCode);
+  }
+  SetUpKeyboard();
+  // Ctrl-S and Ctrl-Q are keys, not flow control; Ctrl-V is a key too.
+  termios settings{};
+  if (tcgetattr(fileno(tty_in_), &settings) == 0) {
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    settings.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    tcsetattr(fileno(tty_in_), TCSANOW, &settings);
+    def_prog_mode();
+  }
+  char restore[256];
+  SetScreenRestoreBytes(restore, view_.RestoreSequence(restore, sizeof restore));
+  // Whatever writes to standard error now would land in the picture.
+  if (isatty(STDERR_FILENO) && saved_stderr_fd_ < 0) {
+    saved_stderr_fd_ = dup(STDERR_FILENO);
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd >= 0) {
+      dup2(null_fd, STDERR_FILENO);
+      close(null_fd);
+    }
+  }
+  view_.SetCursorVisible((GetCursorShape().start_line & 0x20) == 0);
+  UpdateTerminal(SteadyNs());
+}
+
+void TerminalMachine::HideScreen() {
+  if (!view_.IsOpen()) return;
+  view_.Close();
+  SetScreenRestoreBytes("", 0);
+  tcsetattr(tty_fd_, TCSANOW, &saved_settings_);
+  if (saved_stderr_fd_ >= 0) {
+    dup2(saved_stderr_fd_, STDERR_FILENO);
+    close(saved_stderr_fd_);
+    saved_stderr_fd_ = -1;
+  }
+}
+
+bool TerminalMachine::BlinkOn(uint64_t now_ns) const {
+  return ElapsedNs(now_ns) / kBlinkHalfPeriodNs % 2 == 0;
+}
+
+void TerminalMachine::ReadWindowSize() {
+  winsize size{};
+  if (ioctl(tty_fd_, TIOCGWINSZ, &size) == 0) view_.Resize(size.ws_row, size.ws_col);
+}
+
+void TerminalMachine::TakeSignalNotes() {
+  bool resized = false;
+  bool resumed = false;
+  ::TakeSignalNotes(resized, resumed);
+  if (!view_.IsOpen()) return;
+  if (resumed) view_.Resume();
+  if (resumed || resized) ReadWindowSize();
+}
+
+void TerminalMachine::UpdateTerminal(uint64_t now_ns) {
+  TakeSignalNotes();
+  view_.Update(ScreenMemory(), BlinkOn(now_ns));
+  last_update_ns_ = now_ns;
+}
+
+void TerminalMachine::UpdateIfDue(uint64_t now_ns) {
+  if (now_ns - last_update_ns_ >= kBusyUpdateNs) UpdateTerminal(now_ns);
+}
+
+// --- clock ---
+
+uint32_t TerminalMachine::CurrentTickCount() {
+  const uint64_t now = SteadyNs();
+  UpdateIfDue(now);
+  const uint64_t ticks = clock_.TicksAt(ElapsedNs(now));
+  if (ticks != last_ticks_) {
+    last_ticks_ = ticks;
+    stamper_.NoteNewTick(start_ns_ + clock_.EdgeNs(ticks));
+  }
+  return static_cast<uint32_t>(ticks % kTicksPerDay);
+}
+
+TimeOfDay TerminalMachine::GetTimeOfDay() {
+  return TimeOfDayForTicks(clock_.CountAt(ElapsedNs(SteadyNs())));
+}
+
+void TerminalMachine::GoIdle() {
+  uint64_t now = SteadyNs();
+  UpdateTerminal(now);
+  uint64_t wake_ns = start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1);
+  if (view_.ShowsBlinkingCells()) {
+    const uint64_t next_blink =
+        start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
+    if (next_blink < wake_ns) wake_ns = next_blink;
+  }
+  now = SteadyNs();
+  if (wake_ns <= now) return;
+  const uint64_t wait_ns = wake_ns - now;
+  timespec timeout{};
+  timeout.tv_sec = static_cast<time_t>(wait_ns / kNsPerSecond);
+  timeout.tv_nsec = static_cast<long>(wait_ns % kNsPerSecond);
+  pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+  const int ready = ppoll(fds, WakeFd() >= 0 ? 2 : 1, &timeout, nullptr);
+  if (ready == 0) input_checked_ns_ = SteadyNs();  // nothing came while asleep
+  if (ready <= 0) return;
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
+  if ((fds[0].revents & POLLIN) != 0) PumpInput();
+  if (WakeFd() >= 0 && (fds[1].revents & POLLIN) != 0) UpdateTerminal(SteadyNs());
+}
+
+// --- keyboard ---
+
+bool TerminalMachine::InputWaiting() {
+  // The idle sleep watches the terminal; between sleeps one look a
+  // millisecond is enough.
+  const uint64_t now = SteadyNs();
+  if (now - input_checked_ns_ < kInputCheckNs) return false;
+  input_checked_ns_ = now;
+  pollfd fd{tty_fd_, POLLIN, 0};
+  if (poll(&fd, 1, 0) <= 0) return false;
+  if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
+  return (fd.revents & POLLIN) != 0;
+}
+
+void TerminalMachine::PumpInput() {
+  if (!view_.IsOpen()) {
+    // No screen, no decoding: whatever was typed is dropped.
+    char bytes[64];
+    const ssize_t count = read(tty_fd_, bytes, sizeof bytes);
+    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) TerminalGone();
+    return;
+  }
+  int codes = 0;
+  for (int code = getch(); code != ERR; code = getch()) {
+    ++codes;
+    const DecodedKey key = decoder_.Decode(code);
+    if (key.redraw) view_.DrawAllAnew();
+    if (key.resize) ReadWindowSize();
+    StoreKey(key);
+  }
+  empty_input_wakes_ = codes > 0 ? 0 : empty_input_wakes_ + 1;
+  if (empty_input_wakes_ >= kEmptyWakesForGone) TerminalGone();
+}
+
+void TerminalMachine::StoreKey(const DecodedKey& key) {
+  // A full buffer drops the whole key, as the PC's keyboard buffer does.
+  if (key.count == 0 || type_ahead_count_ + key.count > kTypeAheadBytes) return;
+  for (int i = 0; i < key.count; ++i) {
+    type_ahead_[(type_ahead_first_ + type_ahead_count_) % kTypeAheadBytes] = key.bytes[i];
+    ++type_ahead_count_;
+  }
+}
+
+bool TerminalMachine::TakeKeyByte(uint8_t& byte) {
+  if (type_ahead_count_ == 0 && InputWaiting()) PumpInput();
+  UpdateIfDue(SteadyNs());
+  if (type_ahead_count_ == 0) return false;
+  byte = type_ahead_[type_ahead_first_];
+  type_ahead_first_ = (type_ahead_first_ + 1) % kTypeAheadBytes;
+  --type_ahead_count_;
+  stamper_.NoteKey();
+  if (key_log_ != nullptr) {
+    std::fprintf(key_log_, "%u\n", static_cast<unsigned>(byte));
+    std::fflush(key_log_);
+  }
+  return true;
+}
+
+void TerminalMachine::FlushKeyboard() {
+  input_checked_ns_ = 0;  // look now, whenever the last look was
+  if (InputWaiting()) PumpInput();
+  type_ahead_first_ = 0;
+  type_ahead_count_ = 0;
+}
+
+// --- speaker ---
+
+void TerminalMachine::PostSpeakerEvent(SpeakerEvent event) {
+  event.time_ns = stamper_.Stamp(SteadyNs());
+  speaker_.Post(event);
+}
+
+void TerminalMachine::SetSpeakerDivisor(uint16_t divisor) {
+  PostSpeakerEvent({0, SpeakerEvent::kDivisor, divisor, false});
+}
+
+void TerminalMachine::SetSpeakerGate(bool open) {
+  PostSpeakerEvent({0, SpeakerEvent::kGate, 0, open});
+}
+
+// --- standard output and the end ---
+
+void TerminalMachine::WriteStdout(std::string_view bytes) {
+  std::string line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    line += bytes[i];
+  }
+  WriteAll(STDOUT_FILENO, line);
+}
+
+void TerminalMachine::EndProcess(int code) {
+  SetSpeakerGate(false);
+  HideScreen();
+  speaker_.Stop();
+  if (key_log_ != nullptr) std::fclose(key_log_);
+  key_log_ = nullptr;
+  std::exit(code);
+}
+
+void TerminalMachine::TerminalGone() {
+  speaker_.SilenceNow();
+  RestoreTerminalNow();
+  std::_Exit(kTerminalGoneExitCode);
+}

@@ -1,0 +1,103 @@
+// The terminal machine: the program on a real terminal (ncursesw on
+// /dev/tty) with real sound (SDL2), its clock the steady clock anchored to
+// the local time of day at start-up.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "machine/machine.h"
+#include "machine/terminal/bios_clock.h"
+#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/screen_view.h"
+#include "machine/terminal/sdl_speaker.h"
+
+// The steady clock in nanoseconds: the time line of the speaker's stamps.
+uint64_t SteadyNs();
+
+// Decides the time stamp of each speaker call: a call right after the
+// program saw a new tick reading belongs to that tick's edge, so notes last
+// whole ticks; a call after a key belongs to the present moment.
+class SpeakerStamper {
+ public:
+  void NoteNewTick(uint64_t edge_ns);
+  void NoteKey();
+  uint64_t Stamp(uint64_t now_ns);
+
+ private:
+  bool at_tick_edge_ = false;
+  uint64_t edge_ns_ = 0;
+  uint64_t last_stamp_ns_ = 0;  // stamps never go back
+};
+
+class TerminalMachine : public Machine {
+ public:
+  static constexpr uint64_t kBusyUpdateNs = 20000000;      // 20 ms
+  static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // about 1.9 Hz
+  static constexpr int kTypeAheadBytes = 64;
+  static constexpr uint64_t kInputCheckNs = 1000000;  // 1 ms between looks while busy
+
+  // Opens the controlling terminal and the audio device; without a terminal
+  // it says so on standard error and ends with exit code 2.
+  TerminalMachine();
+  ~TerminalMachine() override;
+
+  // Mode 7 shows the program's screen; any other mode gives the terminal
+  // back as it was.
+  void SetVideoMode(uint8_t mode) override;
+  void SetCursorShape(CursorShape shape) override;
+
+  void FlushKeyboard() override;
+  void SetSpeakerDivisor(uint16_t divisor) override;
+  void SetSpeakerGate(bool open) override;
+  TimeOfDay GetTimeOfDay() override;
+  // The banner, with a Linux line end ("\n" for "\r\n").
+  void WriteStdout(std::string_view bytes) override;
+  [[noreturn]] void EndProcess(int code) override;
+
+ protected:
+  uint32_t CurrentTickCount() override;
+  bool TakeKeyByte(uint8_t& byte) override;
+  void GoIdle() override;
+
+ private:
+  uint64_t ElapsedNs(uint64_t now_ns) const { return now_ns - start_ns_; }
+  bool BlinkOn(uint64_t now_ns) const;
+  void ShowScreen();
+  void HideScreen();
+  void UpdateTerminal(uint64_t now_ns);
+  void UpdateIfDue(uint64_t now_ns);
+  void TakeSignalNotes();
+  void ReadWindowSize();
+  bool InputWaiting();
+  void PumpInput();
+  void StoreKey(const DecodedKey& key);
+  void PostSpeakerEvent(SpeakerEvent event);
+  [[noreturn]] void TerminalGone();
+
+  int tty_fd_ = -1;
+  FILE* tty_out_ = nullptr;
+  FILE* tty_in_ = nullptr;
+  termios saved_settings_{};
+  int saved_stderr_fd_ = -1;  // standard error while the screen hides it
+
+  uint64_t start_ns_ = 0;
+  BiosClock clock_;
+  uint64_t last_ticks_ = ~uint64_t{0};
+  uint64_t last_update_ns_ = 0;
+
+  ScreenView view_;
+  KeyDecoder decoder_;
+  uint8_t type_ahead_[kTypeAheadBytes] = {};
+  int type_ahead_first_ = 0;
+  int type_ahead_count_ = 0;
+  uint64_t input_checked_ns_ = 0;  // when the terminal last had nothing to read
+  int empty_input_wakes_ = 0;  // readable terminal, yet nothing read
+  FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
+
+  SdlSpeaker speaker_;
+  SpeakerStamper stamper_;
+};

@@ -1,0 +1,58 @@
+// A small program on the terminal machine, for the tests and the benchmark,
+// built from the program's own console procedures:
+//   tone    plays the buzz (20 ticks of divisor 1522) and leaves
+//   blink   shows a line of blinking cells, echoes keys, ESC leaves
+//   echo    the same without blinking cells
+#include <cstring>
+#include <string>
+
+#include "console/devices.h"
+#include "console/pc.h"
+#include "console/screen.h"
+#include "console/sound.h"
+#include "machine/terminal/terminal_machine.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr uint8_t kTextMode = 7;
+constexpr uint8_t kLeaveMode = 3;
+
+[[noreturn]] void EchoKeys() {
+  for (;;) {
+    const uint8_t key = PollKey();
+    if (key == kKeyEsc) ExitToDos(kLeaveMode);
+    if (key == 0) continue;
+    SetAttrKind(1);
+    GotoXY(1, 10);
+    PutText(std::string("key ") + std::to_string(key) + "   ");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* mode = argc > 1 ? argv[1] : "echo";
+  TerminalMachine machine;
+  ClearProgramVariables();
+  AttachMachine(machine);
+  SetVideoMode(kTextMode);
+  ShowCursor(false);
+  ClearScreen();
+  if (std::strcmp(mode, "tone") == 0) {
+    SoundBuzz(true);
+    ExitToDos(kLeaveMode);
+  }
+  SetAttrKind(2);
+  GotoXY(1, 1);
+  PutText("       terminal machine probe          ");
+  if (std::strcmp(mode, "blink") == 0) {
+    SetAttrKind(3);
+    GotoXY(3, 5);
+    PutText("Blinking cells, normal");
+    SetAttrKind(4);
+    GotoXY(3, 6);
+    PutText("Blinking cells, reverse");
+  }
+  EchoKeys();
+}

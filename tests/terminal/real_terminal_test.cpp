@@ -1,0 +1,314 @@
+// The real program in a real pseudo-terminal (tmux, 80x25): the window in
+// its frame, keys reaching the program, standard output, sound through
+// SDL's disk driver, and the terminal given back after every way out.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace {
+
+// The frame of the 40x16 window, centred in 80x25: its top line is row 3
+// and its left line column 19 (both from 0).
+constexpr int kFrameTop = 3;
+
+std::string Repeat(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+const std::string kFrameTopLine = std::string(19, ' ') + "┌" + Repeat("─", 40) + "┐";
+const std::string kFrameBottomLine = std::string(19, ' ') + "└" + Repeat("─", 40) + "┘";
+const std::string kWindowRowStart = std::string(19, ' ') + "│";
+const std::string kBanner = "Gurdo for LX ver 1.02 - Linux edition";
+const std::string kSaneTerminal = "cursor 1 alternate 0 keypad 0 0";
+
+class RealTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gurdo-terminal-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    tmux_.Stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Runs program_line in the pane from a script that notes the terminal
+  // settings before and after and the exit status, then keeps the pane.
+  // Job control is on, as in a terminal user's shell: the program runs as
+  // a job of its own, the foreground one.
+  bool Launch(const std::string& program_line) {
+    std::ofstream script(dir_ + "/run.sh");
+    // The shell outlives a job ended by Ctrl-C, to note what it left.
+    script << "set -m\n"
+           << "trap 'true' INT\n"
+           << "cd " << dir_ << "\n"
+           << "echo $$ > shell.pid\n"
+           << "stty -g > stty.before\n"
+           << "ulimit -c 0\n"  // the crash signals leave no core file
+           << program_line << "\n"
+           << "code=$?\n"
+           << "stty -g > stty.after\n"
+           << "echo $code > exit.code\n"
+           << "exec sleep 60\n";
+    script.close();
+    return tmux_.Start("sh " + dir_ + "/run.sh", skip_reason_);
+  }
+
+  bool FrameShown() {
+    const std::vector<std::string> lines = tmux_.CaptureLines();
+    return lines.size() > kFrameTop + 17 && lines[kFrameTop] == kFrameTopLine &&
+           lines[kFrameTop + 17] == kFrameBottomLine;
+  }
+
+  bool WaitForFrame() { return WaitUntil([&] { return FrameShown(); }); }
+
+  // The first row of the window holds the program's title band, in
+  // reverse, whichever screen shows it.
+  void ExpectTitleBand() {
+    std::string row;
+    WaitUntil([&] {
+      const std::vector<std::string> lines = tmux_.CaptureLines();
+      row = lines.size() > kFrameTop + 1u ? lines[kFrameTop + 1] : "";
+      return row.find("Gurdo for LX") != std::string::npos;
+    });
+    EXPECT_EQ(row.compare(0, kWindowRowStart.size(), kWindowRowStart), 0) << row;
+    EXPECT_NE(row.find("Gurdo for LX"), std::string::npos) << row;
+    std::istringstream with_attributes(tmux_.Capture(true));
+    std::string attributed_row;
+    for (int i = 0; i <= kFrameTop + 1; ++i) std::getline(with_attributes, attributed_row);
+    const size_t reverse = attributed_row.find("\033[7m");
+    EXPECT_NE(reverse, std::string::npos) << "the title band is drawn in reverse";
+    EXPECT_LT(reverse, attributed_row.find("Gurdo for LX"));
+  }
+
+  // The program's exit status as the shell saw it; -1 if it did not end.
+  int ExitCode() {
+    const std::string path = dir_ + "/exit.code";
+    if (!WaitUntil([&] { return !ReadFileText(path).empty(); })) return -1;
+    return std::stoi(ReadFileText(path));
+  }
+
+  pid_t ProgramPid() {
+    const std::string shell = ReadFileText(dir_ + "/shell.pid");
+    const int shell_pid = std::stoi(shell);
+    const std::string children_path =
+        "/proc/" + std::to_string(shell_pid) + "/task/" + std::to_string(shell_pid) + "/children";
+    std::string children;
+    WaitUntil([&] {
+      children = ReadFileText(children_path);
+      return !children.empty();
+    });
+    return children.empty() ? -1 : std::stoi(children);
+  }
+
+  std::string TerminalState() {
+    return tmux_.Query(
+        "cursor #{cursor_flag} alternate #{alternate_on} keypad #{keypad_cursor_flag} "
+        "#{keypad_flag}");
+  }
+
+  // The terminal as the shell found it before the program ran.
+  void ExpectTerminalGivenBack() {
+    EXPECT_EQ(ReadFileText(dir_ + "/stty.before"), ReadFileText(dir_ + "/stty.after"));
+    EXPECT_FALSE(ReadFileText(dir_ + "/stty.after").empty());
+    EXPECT_EQ(TerminalState(), kSaneTerminal);
+  }
+
+  std::string dir_;
+  std::string skip_reason_;
+  TmuxSession tmux_;
+};
+
+TEST_F(RealTerminal, WindowInItsFrameThenEscLeavesAsFound) {
+  if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  ExpectTitleBand();
+  EXPECT_EQ(TerminalState(), "cursor 0 alternate 1 keypad 1 1");
+  tmux_.SendKeys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+  ExpectTerminalGivenBack();
+  // The banner stays on the shell's screen, on a line of its own.
+  EXPECT_NE(tmux_.Capture().find(kBanner + "\n"), std::string::npos) << tmux_.Capture();
+}
+
+TEST_F(RealTerminal, ExtendedKeysReachTheProgramAsZeroAndScanCode) {
+  const std::string key_log = dir_ + "/keys.log";
+  if (!Launch("GURDO_TEST_KEY_LOG=" + key_log + " " + GURDO_PATH)) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  // Ctrl-S is a key, not flow control; Ctrl-L only redraws; UTF-8 comes
+  // as its code page 437 byte.
+  tmux_.SendKeys({"Up", "Left", "Right", "Down", "Home", "NPage", "F1", "F10", "a", "C-s", "C-l", "é"});
+  const std::string expected =
+      "0\n72\n0\n75\n0\n77\n0\n80\n0\n71\n0\n81\n0\n59\n0\n68\n97\n19\n130\n";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log) == expected; })) << ReadFileText(key_log);
+  tmux_.SendKeys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(RealTerminal, RedirectedStandardOutputHoldsOnlyTheBanner) {
+  // No audio device either: the program runs silent and says nothing.
+  if (!Launch("SDL_AUDIODRIVER=no-such-driver " + std::string(GURDO_PATH) + " > out.txt 2> err.txt")) {
+    GTEST_SKIP() << skip_reason_;
+  }
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  tmux_.SendKeys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+  EXPECT_EQ(ReadFileText(dir_ + "/out.txt"), kBanner + "\n");
+  EXPECT_EQ(ReadFileText(dir_ + "/err.txt"), "");
+  EXPECT_EQ(tmux_.Capture().find("Gurdo for LX ver"), std::string::npos);
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(RealTerminal, EndingSignalsGiveTheTerminalBack) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGFPE}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TearDown();
+    SetUp();
+    if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
+    ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+    if (signal_number == SIGINT) {
+      tmux_.SendKeys({"C-c"});  // as a terminal user quits
+    } else {
+      const pid_t pid = ProgramPid();
+      ASSERT_GT(pid, 0);
+      kill(pid, signal_number);
+    }
+    EXPECT_EQ(ExitCode(), 128 + signal_number);
+    ExpectTerminalGivenBack();
+  }
+}
+
+TEST_F(RealTerminal, TerminalGoingAwayEndsTheProgram) {
+  if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  const pid_t pid = ProgramPid();
+  ASSERT_GT(pid, 0);
+  tmux_.Stop();  // closes the pseudo-terminal's master side
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string stat = ReadFileText(stat_path);
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+  })) << "the program is still running";
+}
+
+TEST_F(RealTerminal, CtrlZSuspendsAndResumesWithTheWholePicture) {
+  // The shell goes on when the job stops, notes the terminal, and brings
+  // the job back to the foreground when the test says so.
+  const std::string program_lines = std::string(GURDO_PATH) +
+                                    "\nstty -g > stty.stopped\n"
+                                    "while [ ! -f go ]; do sleep 0.02; done\n"
+                                    "fg";
+  if (!Launch(program_lines)) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  tmux_.SendKeys({"C-z"});
+  ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(dir_ + "/stty.stopped").empty(); }))
+      << tmux_.Capture();
+  EXPECT_EQ(ReadFileText(dir_ + "/stty.stopped"), ReadFileText(dir_ + "/stty.before"));
+  EXPECT_EQ(TerminalState(), kSaneTerminal);
+  std::ofstream(dir_ + "/go").close();
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  ExpectTitleBand();
+  EXPECT_EQ(TerminalState(), "cursor 0 alternate 1 keypad 1 1");
+  tmux_.SendKeys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(RealTerminal, SmallTerminalShowsANoteUntilResized) {
+  if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  tmux_.Resize(38, 12);
+  EXPECT_TRUE(WaitUntil([&] {
+    return tmux_.Capture().find("Please enlarge the terminal") != std::string::npos;
+  })) << tmux_.Capture();
+  tmux_.Resize(80, 25);
+  EXPECT_TRUE(WaitForFrame()) << tmux_.Capture();
+  ExpectTitleBand();
+  tmux_.SendKeys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+// The sounding part of a recording of SDL's disk driver (16-bit mono at
+// 48 kHz, as the speaker asks for): where it starts and ends, and its pitch.
+struct RecordedTone {
+  int first = -1;
+  int end = -1;
+  double hz = 0;
+};
+
+RecordedTone AnalyseRecording(const std::string& path) {
+  const std::string bytes = ReadFileText(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  RecordedTone tone;
+  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
+    if (std::abs(samples[i]) < 4096) continue;  // half the speaker's level
+    if (tone.first < 0) tone.first = i;
+    tone.end = i + 1;
+  }
+  std::vector<double> crossings;
+  for (int i = tone.first + 1; i > 0 && i < tone.end; ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      crossings.push_back(i - 1.0 + samples[i - 1] / double(samples[i - 1] - samples[i]));
+    }
+  }
+  if (crossings.size() > 1) {
+    tone.hz = double(crossings.size() - 1) * 48000 / (crossings.back() - crossings.front());
+  }
+  return tone;
+}
+
+TEST_F(RealTerminal, BuzzReachesTheRecordedStreamTickExact) {
+  const std::string audio = dir_ + "/audio.raw";
+  if (!Launch("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio + " " + GURDO_PROBE_PATH + " tone")) {
+    GTEST_SKIP() << skip_reason_;
+  }
+  ASSERT_EQ(ExitCode(), 1) << tmux_.Capture();
+  ExpectTerminalGivenBack();
+  // The buzz: divisor 1522 (784 Hz) for 20 ticks, to the sample.
+  const RecordedTone tone = AnalyseRecording(audio);
+  ASSERT_GE(tone.first, 0) << "no sound";
+  EXPECT_NEAR(tone.end - tone.first, 20 * 65536 * 48000.0 / 1193182, 2.0);
+  EXPECT_NEAR(tone.hz, 1193182.0 / 1522, 1193182.0 / 1522 * 0.005);
+}
+
+TEST_F(RealTerminal, MenuNoteReachesTheRecordedStream) {
+  const std::string audio = dir_ + "/audio.raw";
+  if (!Launch("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio + " " + GURDO_PATH)) {
+    GTEST_SKIP() << skip_reason_;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return tmux_.Capture().find("SOUND ON") != std::string::npos; }))
+      << tmux_.Capture();
+  // To the sound row, sound on, then the note of "5" (G5, divisor 1522)
+  // until a key without a note.
+  tmux_.SendKeys({"Down", "Down", "Left", "5"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  tmux_.SendKeys({"x"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tmux_.SendKeys({"Escape"});
+  ASSERT_EQ(ExitCode(), 1) << tmux_.Capture();
+  const RecordedTone tone = AnalyseRecording(audio);
+  ASSERT_GE(tone.first, 0) << "no sound";
+  EXPECT_GT(tone.end - tone.first, 48000 / 5) << "the note sounds until the next key";
+  EXPECT_NEAR(tone.hz, 1193182.0 / 1522, 1193182.0 / 1522 * 0.005);
+}
+
+}  // namespace
