@@ -205,6 +205,34 @@ TEST_F(SettingsFileTest, DirectoryInItsPlaceFailsSilentlyAndTouchesNothing) {
   EXPECT_EQ(Settings.HighScore, 88);
 }
 
+TEST_F(SettingsFileTest, PipeInItsPlaceIsNeitherReadNorWritten) {
+  // Reading an empty pipe would wait for ever. The test keeps a record
+  // waiting in it, so that a wrong read takes that record instead of hanging.
+  ASSERT_EQ(mkfifo(kFile, 0644), 0);
+  const int pipe_end = open(kFile, O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe_end, 0);
+  const std::string waiting = RecordBytes(2, 1, 1, 500, CheckValue(500));
+  ASSERT_EQ(write(pipe_end, waiting.data(), waiting.size()), 8);
+
+  Settings = {3, 1, 0, 42, CheckValue(42)};
+  LoadSettings();
+  EXPECT_FALSE(SettingsFile.IsOpen);
+  EXPECT_EQ(Settings.Players, 3);
+  EXPECT_EQ(Settings.HighScore, 42);
+  Game.PlayerCount = 1;
+  Game.HighScore = 77;
+  SaveSettings();
+  Game.HighScore = 88;
+  StoreHighScore();
+
+  char in_pipe[16];
+  const ssize_t got = read(pipe_end, in_pipe, sizeof in_pipe);
+  close(pipe_end);
+  ASSERT_EQ(got, 8);
+  EXPECT_EQ(std::string(in_pipe, 8), waiting);
+  EXPECT_EQ(Settings.HighScore, 88);  // the record in memory carries on
+}
+
 TEST_F(SettingsFileTest, LinkInItsPlaceIsNotFollowed) {
   const std::string outside = RecordBytes(2, 1, 1, 500, CheckValue(500)) + "other data";
   WriteFileBytes("elsewhere", outside);
