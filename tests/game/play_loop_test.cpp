@@ -437,6 +437,37 @@ TEST_F(PlayLoopTest, OneSeatClearingItsStageEndsItForEverybody) {
   }
 }
 
+TEST_F(PlayLoopTest, AGameEndingInThePassOfAStageClearEndsWithoutTheClear) {
+  ChooseGame(2);
+  StartGame();
+  const uint64_t t0 = reset_tick;
+  // One key: seat 1 shoots its last invader, and seat 2, out of shots with
+  // invaders left, is eliminated by the same key.
+  Seats[1].ToCome = 0;
+  Seats[1].InRow = 1;
+  SetRow(1, "5     ");
+  Seats[1].Aim = 6;
+  Seats[2].Shots = 0;
+  sim.TypeBytesAt(t0 + 3, "d");
+  const PanelReader reader(sim);
+  std::string line;
+  OnEachIdle(
+      [&] {
+        if (!line.empty() || !PromptShown(kTryAgain)) return;
+        line = reader.Text(sim, 1);
+        sim.TypeBytes("n");
+      },
+      t0 + 300);
+  ASSERT_TRUE(RunPlayLoop().has_value());
+  EXPECT_EQ(line, "1\x01    10");
+  EXPECT_EQ(Game.Stage, 1);  // no interlude, no refill
+  EXPECT_EQ(Seats[1].Shots, 29);
+  EXPECT_EQ(Seats[1].ToCome, 0);
+  // The end tune comes right after the buzz, without the stage clear tune.
+  EXPECT_EQ(ToneTicks(1522, t0).size(), 1u + 3u);  // one buzz, three in the end tune
+  EXPECT_EQ(ToneTicks(530, t0).front(), t0 + 3 + 21 + 1);
+}
+
 TEST_F(PlayLoopTest, AskYesNoIgnoresKeysTypedBeforeItAndAllButItsAnswers) {
   struct Case {
     const char* typed_later;
