@@ -21,7 +21,7 @@ struct BlockGlyph {
   Pattern rows[5];  // top to bottom
 };
 
-constexpr BlockGlyph kBlockFont[] = {
+constexpr BlockGlyph BlockFont[] = {
     // ch     row 1   row 2   row 3   row 4   row 5
     {' ',  {kBlank, kBlank, kBlank, kBlank, kBlank}},
     {'0',  {kFull,  kSides, kSides, kSides, kFull}},
@@ -42,12 +42,12 @@ constexpr BlockGlyph kBlockFont[] = {
     {'u',  {kBlank, kBlank, kSides, kSides, kFull}},
     {0x01, {kSides, kSides, kBlank, kSides, kFull}},
 };
-static_assert(std::size(kBlockFont) == 18, "17 glyphs and the marker; '.' has none");
+static_assert(std::size(BlockFont) == 18, "17 glyphs and the marker; '.' has none");
 
 constexpr uint8_t kPointMark = 0x02;
 
 const BlockGlyph* FindBlockGlyph(uint8_t ch) {
-  for (const BlockGlyph& glyph : kBlockFont) {
+  for (const BlockGlyph& glyph : BlockFont) {
     if (glyph.ch == ch) return &glyph;
   }
   return nullptr;

@@ -12,7 +12,7 @@ struct LineGlyph {
   uint8_t rows[3][2];  // upright, rows top to bottom, cells left to right
 };
 
-static constexpr LineGlyph kLineFont[] = {
+static constexpr LineGlyph LineFont[] = {
     // ch     row 1         row 2         row 3
     {' ',  {{0x20, 0x20}, {0x20, 0x20}, {0x20, 0x20}}},
     {'0',  {{0xDA, 0xBF}, {0xB3, 0xB3}, {0xC0, 0xD9}}},
@@ -32,7 +32,7 @@ static constexpr LineGlyph kLineFont[] = {
     {'u',  {{0x20, 0x20}, {0xB3, 0xB3}, {0xC0, 0xD9}}},
     {0x01, {{0xB3, 0xB3}, {0x20, 0x20}, {0xC0, 0xD9}}},
 };
-static_assert(std::size(kLineFont) == 17, "the block font without '.' and 'E'");
+static_assert(std::size(LineFont) == 17, "the block font without '.' and 'E'");
 
 // What each cell byte becomes when its glyph is turned; turned[o - 1] for
 // orientation o.
@@ -75,7 +75,7 @@ static constexpr LinePlacement kLinePlacements[] = {
 static_assert(std::size(kLinePlacements) == 4, "orientations 0 to 3");
 
 static const LineGlyph* FindLineGlyph(uint8_t ch) {
-  for (const LineGlyph& glyph : kLineFont) {
+  for (const LineGlyph& glyph : LineFont) {
     if (glyph.ch == ch) return &glyph;
   }
   return nullptr;

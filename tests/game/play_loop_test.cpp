@@ -1,11 +1,13 @@
-// The play loop on the simulated clock: row steps and their timing, handicap
-// phases, hits and the shared buzz, elimination and the game end, the quit
-// and Try Again prompts, odd rounds, and the stage clear.
+// The play loop on the simulated clock: one seat's step case by case, row
+// steps and their timing, handicap phases, hits and the shared buzz,
+// elimination and the game end, the quit and Try Again prompts, odd rounds,
+// and the stage clear.
 #include <string>
 #include <vector>
 
 #include "console/screen.h"
 #include "game/game.h"
+#include "game/random.h"
 #include "game/state.h"
 #include "game_fixture.h"
 #include "setup/settings.h"
@@ -75,6 +77,67 @@ TEST_F(PlayLoopTest, RowsStepEveryStageDelayAndHandicapSeatsEveryOtherStep) {
   EXPECT_EQ(Seats[1].InRow, 6);
   EXPECT_EQ(Seats[1].ToCome, 10);
   EXPECT_EQ(Seats[2].InRow, 3);
+}
+
+// One seat at one step of the rows, case by case. '?' in the row after is
+// the digit of the generator's next draw.
+TEST_F(PlayLoopTest, StepOfOneSeatByCase) {
+  struct Case {
+    const char* name;
+    bool active, handicap, slow_phase;  // slow_phase before the step
+    int16_t entry_cell;
+    std::string_view row;  // cells 1..6
+    int16_t to_come, in_row;
+    bool ufo_pending;
+    std::string_view row_after;
+    int16_t to_come_after, in_row_after;
+    bool ufo_after, hit_after;
+  };
+  const Case cases[] = {
+      // name                         act    hcap   slow   entry row       come in ufo    after     come in ufo    hit
+      {"digit enters",                true,  false, true,  6, " 12 3 ", 5,  3, false, "12 3 ?", 4,  4, false, false},
+      {"odd round, entry cell 5",     true,  false, true,  5, " 4 2  ", 5,  2, false, "4 2 ? ", 4,  3, false, false},
+      {"UFO enters",                  true,  false, true,  6, "  7   ", 5,  1, true,  " 7   n", 4,  2, false, false},
+      {"none to come, UFO waits",     true,  false, true,  6, " 1   u", 0,  1, true,  "1   u ", 0,  1, true,  false},
+      {"exit taken: hit, no move",    true,  false, true,  6, "8 1   ", 5,  2, true,  "8 1   ", 5,  2, true,  true},
+      {"attacker at the exit hits",   true,  false, true,  6, "u 1   ", 5,  1, false, "u 1   ", 5,  1, false, true},
+      {"handicap, its step",          true,  true,  true,  6, " 12 3 ", 5,  3, false, "12 3 ?", 4,  4, false, false},
+      {"handicap, its rest",          true,  true,  false, 6, "8 1   ", 5,  2, false, "8 1   ", 5,  2, false, false},
+      {"eliminated, counted in",      false, false, true,  6, "      ", 5,  2, false, "      ", 4,  3, false, false},
+      {"eliminated, UFO used up",     false, false, true,  6, "      ", 5,  2, true,  "      ", 4,  3, false, false},
+      {"eliminated, none to come",    false, false, true,  6, "      ", 0,  7, true,  "      ", 0,  7, true,  false},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    ChooseGame(1);
+    SeatState& seat = Seats[1];
+    seat.Active = c.active;
+    seat.Handicap = c.handicap;
+    seat.SlowPhase = c.slow_phase;
+    seat.EntryCell = c.entry_cell;
+    SetRow(1, c.row);
+    seat.ToCome = c.to_come;
+    seat.InRow = c.in_row;
+    seat.UfoPending = c.ufo_pending;
+    SeedRandom(TimeOfDay{12, 0, 0, 0});
+    const RandomState before = Random;
+    const char digit = static_cast<char>('0' + RandomDigit());
+    Random = before;
+
+    StepRows();
+
+    std::string row_after(c.row_after);
+    const size_t drawn = row_after.find('?');
+    if (drawn != std::string::npos) row_after[drawn] = digit;
+    EXPECT_EQ(RowOf(1), row_after) << c.name;
+    // Only a digit that enters draws from the generator.
+    EXPECT_EQ(Random.State != before.State, drawn != std::string::npos) << c.name;
+    EXPECT_EQ(seat.ToCome, c.to_come_after) << c.name;
+    EXPECT_EQ(seat.InRow, c.in_row_after) << c.name;
+    EXPECT_EQ(seat.UfoPending, c.ufo_after) << c.name;
+    EXPECT_EQ(seat.Hit, c.hit_after) << c.name;
+    EXPECT_EQ(seat.SlowPhase, !c.slow_phase) << c.name;
+  }
 }
 
 TEST_F(PlayLoopTest, OccupiedExitCellHitsTheSeatAtTheStepAndGivesItAFreshRow) {
@@ -372,6 +435,37 @@ TEST_F(PlayLoopTest, OneSeatClearingItsStageEndsItForEverybody) {
       EXPECT_EQ(Seats[s].ToCome + Seats[s].InRow, 16) << players << " seat " << s;
     }
   }
+}
+
+TEST_F(PlayLoopTest, AGameEndingInThePassOfAStageClearEndsWithoutTheClear) {
+  ChooseGame(2);
+  StartGame();
+  const uint64_t t0 = reset_tick;
+  // One key: seat 1 shoots its last invader, and seat 2, out of shots with
+  // invaders left, is eliminated by the same key.
+  Seats[1].ToCome = 0;
+  Seats[1].InRow = 1;
+  SetRow(1, "5     ");
+  Seats[1].Aim = 6;
+  Seats[2].Shots = 0;
+  sim.TypeBytesAt(t0 + 3, "d");
+  const PanelReader reader(sim);
+  std::string line;
+  OnEachIdle(
+      [&] {
+        if (!line.empty() || !PromptShown(kTryAgain)) return;
+        line = reader.Text(sim, 1);
+        sim.TypeBytes("n");
+      },
+      t0 + 300);
+  ASSERT_TRUE(RunPlayLoop().has_value());
+  EXPECT_EQ(line, "1\x01    10");
+  EXPECT_EQ(Game.Stage, 1);  // no interlude, no refill
+  EXPECT_EQ(Seats[1].Shots, 29);
+  EXPECT_EQ(Seats[1].ToCome, 0);
+  // The end tune comes right after the buzz, without the stage clear tune.
+  EXPECT_EQ(ToneTicks(1522, t0).size(), 1u + 3u);  // one buzz, three in the end tune
+  EXPECT_EQ(ToneTicks(530, t0).front(), t0 + 3 + 21 + 1);
 }
 
 TEST_F(PlayLoopTest, AskYesNoIgnoresKeysTypedBeforeItAndAllButItsAnswers) {

@@ -2,6 +2,7 @@
 // starts, the start sound and the wait that ends early on ESC.
 #include "glyphs/panels.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,8 +230,15 @@ TEST_F(BoardTest, StartSoundThenTheLabelFor30Ticks) {
     ClearProgramVariables();
     Game.PlayerCount = 2;
     Game.SoundOn = sound_on;
+    // The '1' of seat 1's label: its stroke in column 23 of row 3.
+    std::optional<uint64_t> label_tick;
+    machine.on_idle = [&] {
+      if (!label_tick && machine.ReadScreen(CellOffset(23, 3)) == 0xDB) label_tick = machine.ElapsedTicks();
+      machine.AdvanceOneTick();
+    };
     DrawBoard();
     EXPECT_EQ(SpeakerCallsText(machine), sound_on ? "1 tone 1024; 1 on; 2 off; " : "1 tone 1024; 2 off; ");
+    EXPECT_EQ(label_tick, 2u) << sound_on;
     EXPECT_EQ(machine.ElapsedTicks(), 32u) << sound_on;
   }
 }
