@@ -8,8 +8,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_recording.h"
 #include "tmux_session.h"
 
 namespace {
@@ -316,36 +315,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalFault, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& row) {
                            return std::string(row.param.name);
                          });
-
-// The sounding part of a recording of SDL's disk driver (16-bit mono at
-// 48 kHz, as the speaker asks for): where it starts and ends, and its pitch.
-struct RecordedTone {
-  int first = -1;
-  int end = -1;
-  double hz = 0;
-};
-
-RecordedTone AnalyseRecording(const std::string& path) {
-  const std::string bytes = ReadFileText(path);
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  RecordedTone tone;
-  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
-    if (std::abs(samples[i]) < 4096) continue;  // half the speaker's level
-    if (tone.first < 0) tone.first = i;
-    tone.end = i + 1;
-  }
-  std::vector<double> crossings;
-  for (int i = tone.first + 1; i > 0 && i < tone.end; ++i) {
-    if (samples[i - 1] < 0 && samples[i] >= 0) {
-      crossings.push_back(i - 1.0 + samples[i - 1] / double(samples[i - 1] - samples[i]));
-    }
-  }
-  if (crossings.size() > 1) {
-    tone.hz = double(crossings.size() - 1) * 48000 / (crossings.back() - crossings.front());
-  }
-  return tone;
-}
 
 TEST_F(RealTerminal, BuzzReachesTheRecordedStreamTickExact) {
   const std::string audio = dir_ + "/audio.raw";

@@ -37,6 +37,10 @@ bool SpeakerEventRing::Pop(SpeakerEvent& event) {
   return true;
 }
 
+bool SpeakerEventRing::Empty() const {
+  return read_count_.load(std::memory_order_acquire) == write_count_.load(std::memory_order_acquire);
+}
+
 SpeakerRenderer::SpeakerRenderer(int sample_rate_hz)
     : sample_rate_hz_(sample_rate_hz),
       pit_counts_per_sample_(double(kPitHz) / sample_rate_hz),
@@ -96,6 +100,10 @@ double SpeakerRenderer::SquareValue() {
   };
   const double high_counts = high_time_until(start + step) - high_time_until(start);
   return 2.0 * high_counts / step - 1.0;
+}
+
+bool SpeakerRenderer::AtRest() const {
+  return Silent() && pending_count_ == 0 && std::fabs(last_output_) < kQuietLevel;
 }
 
 void SpeakerRenderer::Render(float* samples, int count) {
