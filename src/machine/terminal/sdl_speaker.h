@@ -15,8 +15,9 @@ class SdlSpeaker {
   static constexpr int kSampleRateHz = 48000;
   static constexpr int kBufferSamples = 480;  // 10 ms
   static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
-  // Silence this long after the last event lets the audio thread rest.
-  static constexpr uint64_t kRestAfterSilenceNs = 500000000;  // 0.5 s
+  // Silence this long after the last event lets the audio thread rest; the
+  // renderer's fading tail is over by then (under 0.3 s even for 18 Hz).
+  static constexpr uint64_t kRestAfterSilenceNs = 300000000;  // 0.3 s
 
   // now_ns: the steady clock the program's time stamps are on.
   explicit SdlSpeaker(uint64_t (*now_ns)());

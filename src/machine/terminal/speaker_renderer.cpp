@@ -14,8 +14,9 @@ constexpr uint64_t kNsPerSecond = 1000000000;
 constexpr double kGateRampSeconds = 0.001;
 constexpr double kDcBlockerCutoffHz = 5.0;
 constexpr double kPi = 3.14159265358979323846;
-// Below this the DC blocker's fading tail counts as silence.
-constexpr double kQuietLevel = 1e-6;
+// Below this the DC blocker's fading tail counts as silence: half a step of
+// the 16-bit samples played, so what is played is 0 either way.
+constexpr double kQuietLevel = 0.5 / 32768;
 
 }  // namespace
 
