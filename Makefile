@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux
 
-.PHONY: all setup install-packages build run test test-sanitize fuzz install clean
+.PHONY: all setup install-packages build run test test-sanitize soak fuzz install clean
 
 all: build
 
@@ -48,6 +48,12 @@ test-sanitize: setup
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The full soak: thousands of whole games with random keys on the simulated
+# machine (`make test` runs a short one); prints games and passes per second.
+SOAK_GAMES_PER_SEED ?= 500
+soak: build
+	$(BUILD_DIR)/gurdo_soak --games-per-seed=$(SOAK_GAMES_PER_SEED)
+
 # Each libFuzzer target for FUZZ_SECONDS, from the seed corpus under fuzz/corpus
 # (new inputs go to a scratch folder, the seeds stay as they are).
 FUZZ_DIR ?= build-fuzz
@@ -59,8 +65,9 @@ fuzz: setup
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for target in $(FUZZ_DIR)/*_fuzz; do \
 	  name=$$(basename $$target _fuzz); scratch=$$(mktemp -d); \
+	  case $$name in settings) max_len=64 ;; *) max_len=4096 ;; esac; \
 	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
-	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len -print_final_stats=1 \
 	    $$scratch $(CURDIR)/fuzz/corpus/$$name > $$scratch.log 2>&1; status=$$?; \
 	  grep -E '^(stat::number_of_executed_units|Done )' $$scratch.log; \
 	  if [ $$status -ne 0 ]; then tail -40 $$scratch.log; exit 1; fi; \

@@ -14,13 +14,14 @@
 namespace {
 
 // An operand from 6 bytes, its exponent kept where no sum, product or
-// quotient of two operands leaves the range.
+// quotient of two operands leaves the range: 69 to 189 stand as they are (so
+// a seed holds the numbers it was written with), the others are folded in.
 CalcNumber Operand(const uint8_t* bytes) {
   CalcNumberBytes layout;
   std::memcpy(layout.data(), bytes, layout.size());
   CalcNumber v = NumberFromBytes(layout);
   if (IsZero(v)) return CalcNumber{};
-  v.Exponent = static_cast<uint8_t>(69 + v.Exponent % 121);
+  v.Exponent = static_cast<uint8_t>(69 + (v.Exponent + 121 - 69) % 121);
   return v;
 }
 

@@ -11,6 +11,7 @@ constexpr int kFixedDecimals = 11;
 constexpr int kFixedDigits = 11;
 constexpr int kShownDigits = 8;
 constexpr int kDisplayCells = 9;
+constexpr uint64_t kShownLimit = 100000000;  // 10^8, the first number of nine digits
 
 Wide PowerOf(Wide base, int exponent) {
   Wide result = 1;
@@ -94,6 +95,12 @@ std::string FixedText(const CalcNumber& v) {
 
 std::string FormatNumber(const CalcNumber& v) {
   std::string text = FixedText(v);
+  // A number just below 10^8 that FixedText rounds up to 100000000 would be
+  // cut to 10000000 without its point and show as 1; it shows its own cut.
+  const size_t whole_digits = text.find('.') - (v.Negative ? 1 : 0);
+  if (whole_digits > kShownDigits && Magnitude(v) < NumberFromWhole(kShownLimit)) {
+    text = v.Negative ? "-99999999." : "99999999.";
+  }
   size_t cut = text.size();
   int digits = 0;
   for (size_t i = 0; i < text.size(); ++i) {

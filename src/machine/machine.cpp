@@ -1,6 +1,8 @@
 // The idleness rule shared by both machines, and the BIOS clock arithmetic.
 #include "machine/machine.h"
 
+#include <algorithm>
+
 TimeOfDay TimeOfDayForTicks(uint32_t ticks_since_midnight) {
   const uint64_t hundredths =
       uint64_t{ticks_since_midnight} * 65536u * 100u / kPitHz;
@@ -17,7 +19,9 @@ uint32_t TicksForTimeOfDay(const TimeOfDay& time) {
                               uint64_t{time.minutes} * 6000u +
                               uint64_t{time.seconds} * 100u + time.hundredths;
   const uint64_t ticks = hundredths * kPitHz / 6553600u;
-  return static_cast<uint32_t>(ticks % kTicksPerDay);
+  // The BIOS day ends a little before 24:00:00.00 at this rate: the last
+  // hundredths of the day still belong to its last tick, not to the next day.
+  return static_cast<uint32_t>(std::min<uint64_t>(ticks, kTicksPerDay - 1));
 }
 
 Machine::Machine() {

@@ -42,12 +42,14 @@ void SimMachine::StartClock() {
 
 uint32_t SimMachine::CurrentTickCount() {
   StartClock();
+  if (on_clock_read) on_clock_read();
   return static_cast<uint32_t>((start_ticks_ + elapsed_ticks_) % kTicksPerDay);
 }
 
 TimeOfDay SimMachine::GetTimeOfDay() { return TimeOfDayForTicks(CurrentTickCount()); }
 
 bool SimMachine::TakeKeyByte(uint8_t& byte) {
+  if (on_key_read) on_key_read();
   if (keys_.empty()) return false;
   byte = keys_.front();
   keys_.pop_front();

@@ -63,6 +63,13 @@ class SimMachine : public Machine {
   // command is applied there).
   std::function<void()> before_clock_starts;
 
+  // Called at every reading of the clock (the time of day too) and every
+  // look into the keyboard buffer, before the answer is given, so a test can
+  // watch the program's records in the middle of its work. An empty read is
+  // looked at twice: once more after the idleness check.
+  std::function<void()> on_clock_read;
+  std::function<void()> on_key_read;
+
   // Receives what the program writes to standard output.
   std::function<void(std::string_view)> on_stdout;
   std::string stdout_text;

@@ -3,6 +3,7 @@
 #include "machine/sim_script.h"
 
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string_view>
@@ -274,15 +275,25 @@ class ScriptRunner {
     return sim_.ReadScreen(static_cast<uint32_t>(((row - 1) * 80 + (column - 1)) * 2 + byte));
   }
 
-  void PrintScreen() {
-    out_ << "screen @" << sim_.ElapsedTicks() << '\n';
+  // A dump: its heading, then the 16 rows of the window, each the texts of
+  // its 40 cells with the separator between them.
+  void PrintWindow(std::string_view name, std::string_view separator,
+                   const std::function<std::string(int column, int row)>& cell_text) {
+    out_ << name << " @" << sim_.ElapsedTicks() << '\n';
     for (int row = 1; row <= kWindowRows; ++row) {
       std::string text;
       for (int column = 1; column <= kWindowColumns; ++column) {
-        text += Cp437ToUtf8(Cell(column, row, 0));
+        if (column > 1) text += separator;
+        text += cell_text(column, row);
       }
       out_ << text << '\n';
     }
+  }
+
+  void PrintScreen() {
+    PrintWindow("screen", "", [this](int column, int row) {
+      return Cp437ToUtf8(Cell(column, row, 0));
+    });
   }
 
   static char AttrLetter(uint8_t attribute) {
@@ -297,28 +308,17 @@ class ScriptRunner {
   }
 
   void PrintAttrs() {
-    out_ << "attrs @" << sim_.ElapsedTicks() << '\n';
-    for (int row = 1; row <= kWindowRows; ++row) {
-      std::string text;
-      for (int column = 1; column <= kWindowColumns; ++column) {
-        text += AttrLetter(Cell(column, row, 1));
-      }
-      out_ << text << '\n';
-    }
+    PrintWindow("attrs", "", [this](int column, int row) {
+      return std::string(1, AttrLetter(Cell(column, row, 1)));
+    });
   }
 
   void PrintRaw() {
-    out_ << "raw @" << sim_.ElapsedTicks() << '\n';
-    for (int row = 1; row <= kWindowRows; ++row) {
-      std::string text;
-      for (int column = 1; column <= kWindowColumns; ++column) {
-        char cell[6];
-        std::snprintf(cell, sizeof cell, "%02X%02X", Cell(column, row, 0), Cell(column, row, 1));
-        if (column > 1) text += ' ';
-        text += cell;
-      }
-      out_ << text << '\n';
-    }
+    PrintWindow("raw", " ", [this](int column, int row) {
+      char cell[5];
+      std::snprintf(cell, sizeof cell, "%02X%02X", Cell(column, row, 0), Cell(column, row, 1));
+      return std::string(cell);
+    });
   }
 
   void PrintSound() {

@@ -107,6 +107,22 @@ void ActOnKey(uint8_t key, MenuState& menu) {
 constexpr std::string_view kPlayerValues[] = {"RPN", "1", "2", "3", "4"};
 static_assert(std::size(kPlayerValues) == kSeatCount + 1);
 
+// The values of the contest/team and sound rows, each pair equally wide.
+struct MenuValue {
+  int row;     // the MenuRow it belongs to
+  int choice;  // the ModeChoice or SoundChoice it stands for
+  int16_t x;
+  int16_t y;
+  std::string_view text;
+};
+constexpr MenuValue kModeAndSoundValues[] = {
+    // row      choice        x   y   text
+    {kRowMode,  kChoiceLeft,  12, 13, "CONTEST"},
+    {kRowMode,  kChoiceRight, 22, 13, " TEAM  "},
+    {kRowSound, kChoiceLeft,  10, 15, "SOUND ON "},
+    {kRowSound, kChoiceRight, 22, 15, "SOUND OFF"},
+};
+
 void DrawMenuRows(const MenuState& menu) {
   GotoXY(10, 11);
   for (int i = 0; i <= kSeatCount; ++i) {
@@ -123,18 +139,12 @@ void DrawMenuRows(const MenuState& menu) {
     PutText(" ");
   }
 
-  SetAttrKind(ValueAttrKind(menu, kRowMode, menu.ModeChoice == kChoiceLeft));
-  GotoXY(12, 13);
-  PutText("CONTEST");
-  SetAttrKind(ValueAttrKind(menu, kRowMode, menu.ModeChoice == kChoiceRight));
-  GotoXY(22, 13);
-  PutText(" TEAM  ");
-  SetAttrKind(ValueAttrKind(menu, kRowSound, menu.SoundChoice == kChoiceLeft));
-  GotoXY(10, 15);
-  PutText("SOUND ON ");
-  SetAttrKind(ValueAttrKind(menu, kRowSound, menu.SoundChoice == kChoiceRight));
-  GotoXY(22, 15);
-  PutText("SOUND OFF");
+  for (const MenuValue& value : kModeAndSoundValues) {
+    const int current = value.row == kRowMode ? menu.ModeChoice : menu.SoundChoice;
+    SetAttrKind(ValueAttrKind(menu, value.row, current == value.choice));
+    GotoXY(value.x, value.y);
+    PutText(value.text);
+  }
   SetAttrKind(1);
 }
 

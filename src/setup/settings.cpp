@@ -4,6 +4,7 @@
 #include "setup/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,10 +67,18 @@ void OpenSettingsFile(int flags) {
   int fd;
   do {
     // A link in its place is never followed: only "gurdo.cfg" itself is
-    // ever read or written.
-    fd = open(kSettingsFileName, flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // ever read or written. Nor does the open wait for a device.
+    fd = open(kSettingsFileName, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
+    NoteFailure();
+    return;
+  }
+  // Only a plain file holds the record: reading a pipe or a device in its
+  // place could wait for ever, so it fails like a directory would.
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
     NoteFailure();
     return;
   }

@@ -124,6 +124,7 @@ const KeyCase kKeyCases[] = {
     {"NegativeOverflow", "99999999S\r2*",        "-1.9999999",   kZero,         kZero,         kZero,         'E'},
     {"DivideOverflow",   "50\r0.0000001/",       "        5.",   kZero,         kZero,         kZero,         'E'},
     {"SubtractOverflow", "99999999S\r1-",        "       -1.",   kZero,         kZero,         kZero,         'E'},
+    {"JustBelowTheLimit", "99999999\r0.9999+",   " 99999999.",   kZero,         kZero,         kZero,         ' '},
     {"Underflow",        "0.0000001\r2/",        kZero,         kZero,         kZero,         kZero,         ' '},
     {"SmallestKept",     "0.0000001\r2*",        " 0.0000002",   kZero,         kZero,         kZero,         ' '},
     {"EightDigitsOnly",  "123456789",            "12345678 ",    kZero,         kZero,         kZero,         ' '},

@@ -158,6 +158,18 @@ TEST(FormatNumberTest, OneThirdTimesThreeStepByStepShowsOne) {
   EXPECT_EQ(FormatNumber(third * Whole(3)), "        1.");
 }
 
+TEST(FormatNumberTest, ACarryUpToTenToTheEightShowsTheEightDigitCut) {
+  // The numbers from 99999999.9995 up to 10^8: FixedText rounds them to
+  // 100000000, nine digits that nine cells cannot hold with a point.
+  const CalcNumber step{129 - 13, false, 0};  // 2^-13, their spacing
+  for (uint64_t k = 1; k <= 5; ++k) {
+    const CalcNumber v = Whole(100000000) - Whole(k) * step;
+    EXPECT_EQ(FixedText(v), k <= 4 ? "100000000.00000000000" : "99999999.99900000000") << k;
+    EXPECT_EQ(FormatNumber(v), " 99999999.") << k;
+    EXPECT_EQ(FormatNumber(ChangeSign(v)), "-99999999.") << k;
+  }
+}
+
 TEST(FormatNumberTest, NumbersBelowTheUnderflowLimitShowAsZero) {
   const CalcNumber tiny = Decimal(5, 9);
   EXPECT_EQ(FixedText(tiny), "0.00000000500");

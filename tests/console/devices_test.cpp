@@ -12,10 +12,12 @@ TEST_F(ClockTest, WaitsLastTheirLengthAcrossTheWrapOfTheReading) {
   EXPECT_EQ(sim.ElapsedTicks(), 20u);
 }
 
-TEST_F(ClockTest, WaitOfZeroReturnsAtOnce) {
+TEST_F(ClockTest, WaitOfZeroReturnsAtOnceAndStillDiscardsTypeAhead) {
   WaitTicks(0);
+  sim.TypeBytes("\x1B" "a");
   WaitTicksOrEsc(0);
   EXPECT_EQ(sim.ElapsedTicks(), 0u);
+  EXPECT_EQ(sim.KeysWaiting(), 0u);
 }
 
 TEST_F(ClockTest, MidnightEndsAWaitAtOnce) {

@@ -43,6 +43,27 @@ std::vector<std::string> DirectoryNames() {
 class SettingsFileTest : public FreshProgram {
  protected:
   ScopedTempDir dir;
+
+  // A whole round of the file's work (load, save, store, load, save) with
+  // something in the file's place that every operation must leave alone.
+  // The record in memory carries on throughout.
+  void ExpectEveryOperationToFail() {
+    Settings = {3, 1, 0, 42, CheckValue(42)};
+    LoadSettings();
+    EXPECT_FALSE(SettingsFile.IsOpen);
+    EXPECT_EQ(Settings.Players, 3);
+    EXPECT_EQ(Settings.HighScore, 42);
+    Game.PlayerCount = 1;
+    Game.HighScore = 77;
+    SaveSettings();
+    Game.HighScore = 88;
+    StoreHighScore();
+    LoadSettings();
+    EXPECT_FALSE(SettingsFile.IsOpen);
+    SaveSettings();
+    EXPECT_EQ(Settings.Players, 1);
+    EXPECT_EQ(Settings.HighScore, 88);
+  }
 };
 
 TEST(CheckValueTest, TruncatingRemaindersOfTwoFixedModuli) {
@@ -185,24 +206,27 @@ TEST_F(SettingsFileTest, MissingFileIsNotMadeByStoreHighScoreButByTheNextLoad) {
 
 TEST_F(SettingsFileTest, DirectoryInItsPlaceFailsSilentlyAndTouchesNothing) {
   std::filesystem::create_directory(kFile);
-  Settings = {3, 1, 0, 42, CheckValue(42)};
-  LoadSettings();
-  EXPECT_FALSE(SettingsFile.IsOpen);
-  EXPECT_EQ(Settings.Players, 3);
-  EXPECT_EQ(Settings.HighScore, 42);
-  Game.PlayerCount = 1;
-  Game.HighScore = 77;
-  SaveSettings();
-  Game.HighScore = 88;
-  StoreHighScore();
-  LoadSettings();
-  SaveSettings();
+  ExpectEveryOperationToFail();
   EXPECT_TRUE(std::filesystem::is_directory(kFile));
   EXPECT_TRUE(std::filesystem::is_empty(kFile));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFile});
-  // The record in memory carries on.
-  EXPECT_EQ(Settings.Players, 1);
-  EXPECT_EQ(Settings.HighScore, 88);
+}
+
+TEST_F(SettingsFileTest, PipeInItsPlaceIsNeitherReadNorWritten) {
+  // Reading an empty pipe would wait for ever. The test keeps a record
+  // waiting in it, so that a wrong read takes that record instead of hanging.
+  ASSERT_EQ(mkfifo(kFile, 0644), 0);
+  const int pipe_end = open(kFile, O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe_end, 0);
+  const std::string waiting = RecordBytes(2, 1, 1, 500, CheckValue(500));
+  ASSERT_EQ(write(pipe_end, waiting.data(), waiting.size()), 8);
+
+  ExpectEveryOperationToFail();
+  char in_pipe[16];
+  const ssize_t got = read(pipe_end, in_pipe, sizeof in_pipe);
+  close(pipe_end);
+  ASSERT_EQ(got, 8);
+  EXPECT_EQ(std::string(in_pipe, 8), waiting);
 }
 
 TEST_F(SettingsFileTest, LinkInItsPlaceIsNotFollowed) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "machine/sim_script.h"
@@ -22,6 +23,53 @@ std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+// Runs a script over a small stand-in program instead of the real one.
+SimRun RunScriptOver(const std::string& script, void (*program)(Machine&)) {
+  std::istringstream in(script);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunSimScript(in, out, err, program);
+  return {status, out.str(), err.str()};
+}
+
+// Reads the clock for ever, so that every command runs at an idle point.
+[[noreturn]] void IdleForEver(Machine& machine) {
+  for (;;) machine.TickCount();
+}
+
+// Row 1 from column 1: one cell of each attribute letter and a few glyphs.
+void CellsProgram(Machine& machine) {
+  const uint8_t cells[][2] = {
+      {0x00, 0x07}, {0x20, 0x70}, {0x01, 0x87}, {0xDB, 0xF0},
+      {0xC4, 0x00}, {0xB3, 0x0F}, {0xFF, 0x07}, {'A', 0x07},
+  };
+  uint32_t offset = 0;
+  for (const auto& cell : cells) {
+    machine.WriteScreen(offset++, cell[0]);
+    machine.WriteScreen(offset++, cell[1]);
+  }
+  machine.WriteScreen(40 * 2, 'Z');  // column 41: outside the window
+  IdleForEver(machine);
+}
+
+// The tick count at the first look at the clock.
+void ClockProgram(Machine& machine) {
+  machine.WriteStdout(std::to_string(machine.TickCount()) + "\r\n");
+  IdleForEver(machine);
+}
+
+// Speaker calls at tick 0, then two closings of a closed gate at tick 2.
+void SpeakerProgram(Machine& machine) {
+  machine.SetSpeakerDivisor(1234);
+  machine.SetSpeakerGate(true);
+  const uint32_t start = machine.TickCount();
+  while (machine.TickCount() != start + 2) {
+  }
+  machine.SetSpeakerGate(false);
+  machine.SetSpeakerGate(false);
+  IdleForEver(machine);
 }
 
 // Every run reads and writes gurdo.cfg in its own current directory.
@@ -76,6 +124,47 @@ TEST_F(GurdoSim, SoundListsEveryCallSinceTheLastSound) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "sound @0 0");
   EXPECT_EQ(lines.back(), "exit 1");
+}
+
+TEST_F(GurdoSim, DumpsShowEachCellOfTheWindowAsTheContractSays) {
+  const SimRun run = RunScriptOver("screen\nattrs\nraw\n", CellsProgram);
+  ASSERT_EQ(run.status, 0);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u * 17u);
+  EXPECT_EQ(lines[1], "  \u263A\u2588\u2500\u2502\u00A0A" + std::string(32, ' '));
+  EXPECT_EQ(lines[18], ".rbBh?.." + std::string(32, '.'));
+  std::string raw = "0007 2070 0187 DBF0 C400 B30F FF07 4107";
+  for (int column = 9; column <= 40; ++column) raw += " 0007";
+  EXPECT_EQ(lines[35], raw);
+}
+
+TEST_F(GurdoSim, SoundListsTheCallsSinceTheLastSoundEvenThoseThatChangeNothing) {
+  const SimRun run = RunScriptOver("sound\nsound\nwait 3\nsound\n", SpeakerProgram);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "sound @0 2\n0 tone 1234\n0 on\n"
+            "sound @0 0\n"
+            "sound @3 2\n2 off\n2 off\n");
+}
+
+TEST_F(GurdoSim, ClockSetsTheCountTheClockStartsAtAndDefaultsToNoon) {
+  const struct {
+    const char* script;
+    uint32_t ticks;
+  } cases[] = {
+      {"clock 07:08:09.10\nwait 1\n", 467708},
+      {"# a comment first\n\nclock 23:59:59.85\n", kTicksPerDay - 1},
+      // Past the last whole tick of the day: still the day's last tick, not
+      // the first ticks of the next day.
+      {"clock 23:59:59.86\n", kTicksPerDay - 1},
+      {"clock 23:59:59.99\n", kTicksPerDay - 1},
+      {"wait 1\n", 786521},
+  };
+  for (const auto& c : cases) {
+    const SimRun run = RunScriptOver(c.script, ClockProgram);
+    EXPECT_EQ(run.status, 0) << c.script;
+    EXPECT_EQ(run.out, "stdout: " + std::to_string(c.ticks) + "\n") << c.script;
+  }
 }
 
 TEST_F(GurdoSim, ClockSetsTheTimeOfDayAtStartUp) {
