@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -226,32 +225,37 @@ struct FaultCase {
   bool signal_by_key;       // typed on the terminal (Ctrl-C, Ctrl-\)
 };
 
+// No audio device: no such driver, or one that cannot open its device.
+constexpr const char* kNoAudioDriver = "SDL_AUDIODRIVER=no-such-driver";
+constexpr const char* kUnusableAudioDevice =
+    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/audio.raw";
+constexpr const char* kOutputToFiles = "> out.txt 2> err.txt";
+
 const FaultCase kFaultCases[] = {
-    // name                  environment                          redirection                     place            shrink    signal  by key
-    {"TermAtMenu",           "",                                  "",                             &kAtMenu,        0,  0,    SIGTERM, false},
-    {"TermInGame",           "",                                  "",                             &kInGame,        0,  0,    SIGTERM, false},
-    {"TermInCalculator",     "",                                  "",                             &kInCalculator,  0,  0,    SIGTERM, false},
-    {"HupAtMenu",            "",                                  "",                             &kAtMenu,        0,  0,    SIGHUP,  false},
-    {"HupInGame",            "",                                  "",                             &kInGame,        0,  0,    SIGHUP,  false},
-    {"HupInCalculator",      "",                                  "",                             &kInCalculator,  0,  0,    SIGHUP,  false},
-    {"CtrlCAtMenu",          "",                                  "",                             &kAtMenu,        0,  0,    SIGINT,  true},
-    {"CtrlCInGame",          "",                                  "",                             &kInGame,        0,  0,    SIGINT,  true},
-    {"CtrlCInCalculator",    "",                                  "",                             &kInCalculator,  0,  0,    SIGINT,  true},
-    {"QuitKeyAtMenu",        "",                                  "",                             &kAtMenu,        0,  0,    SIGQUIT, true},
-    {"QuitKeyInGame",        "",                                  "",                             &kInGame,        0,  0,    SIGQUIT, true},
-    {"QuitKeyInCalculator",  "",                                  "",                             &kInCalculator,  0,  0,    SIGQUIT, true},
+    // name                  environment            redirection      place              shrink   signal   by key
+    {"TermAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGTERM, false},
+    {"TermInGame",           "",                    "",              &kInGame,          0,  0,   SIGTERM, false},
+    {"TermInCalculator",     "",                    "",              &kInCalculator,    0,  0,   SIGTERM, false},
+    {"HupAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGHUP,  false},
+    {"HupInGame",            "",                    "",              &kInGame,          0,  0,   SIGHUP,  false},
+    {"HupInCalculator",      "",                    "",              &kInCalculator,    0,  0,   SIGHUP,  false},
+    {"CtrlCAtMenu",          "",                    "",              &kAtMenu,          0,  0,   SIGINT,  true},
+    {"CtrlCInGame",          "",                    "",              &kInGame,          0,  0,   SIGINT,  true},
+    {"CtrlCInCalculator",    "",                    "",              &kInCalculator,    0,  0,   SIGINT,  true},
+    {"QuitKeyAtMenu",        "",                    "",              &kAtMenu,          0,  0,   SIGQUIT, true},
+    {"QuitKeyInGame",        "",                    "",              &kInGame,          0,  0,   SIGQUIT, true},
+    {"QuitKeyInCalculator",  "",                    "",              &kInCalculator,    0,  0,   SIGQUIT, true},
     // crash signals
-    {"SegvAtMenu",           "",                                  "",                             &kAtMenu,        0,  0,    SIGSEGV, false},
-    {"FpeAtMenu",            "",                                  "",                             &kAtMenu,        0,  0,    SIGFPE,  false},
+    {"SegvAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGSEGV, false},
+    {"FpeAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGFPE,  false},
     // smaller than the frame: a note until the size comes back
-    {"ShrunkAtMenu",         "",                                  "",                             &kAtMenu,        38, 12,   0,       false},
-    {"ShrunkInGame",         "",                                  "",                             &kInGame,        30, 10,   SIGTERM, false},
-    // no audio device: no such driver, or one that cannot open its device
-    {"NoAudioDriver",        "SDL_AUDIODRIVER=no-such-driver",    "> out.txt 2> err.txt",         &kAtMenuWithANote, 0, 0,  0,       false},
-    {"AudioDeviceUnusable",  "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/audio.raw",
-                                                                  "> out.txt 2> err.txt",         &kAtMenuWithANote, 0, 0,  0,       false},
+    {"ShrunkAtMenu",         "",                    "",              &kAtMenu,          38, 12,  0,       false},
+    {"ShrunkInGame",         "",                    "",              &kInGame,          30, 10,  SIGTERM, false},
+    // the program runs silent and says nothing
+    {"NoAudioDriver",        kNoAudioDriver,        kOutputToFiles,  &kAtMenuWithANote, 0,  0,   0,       false},
+    {"AudioDeviceUnusable",  kUnusableAudioDevice,  kOutputToFiles,  &kAtMenuWithANote, 0,  0,   0,       false},
     // the program reads its keys from the terminal, not standard input
-    {"InputAtEndOfFile",     "",                                  "< /dev/null",                  &kInCalculator,  0,  0,    0,       false},
+    {"InputAtEndOfFile",     "",                    "< /dev/null",   &kInCalculator,    0,  0,   0,       false},
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
@@ -263,7 +267,7 @@ class TerminalFault : public RealTerminal, public ::testing::WithParamInterface<
 
 TEST_P(TerminalFault, LeavesTheTerminalAsFound) {
   const FaultCase& fault = GetParam();
-  const bool redirected = std::strstr(fault.redirection, "out.txt") != nullptr;
+  const bool redirected = fault.redirection == kOutputToFiles;
   if (!Launch(std::string(fault.environment) + " " + GURDO_PATH + " " + fault.redirection)) {
     GTEST_SKIP() << skip_reason_;
   }
