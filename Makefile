@@ -81,7 +81,8 @@ install: build
 	install -m 755 $(BUILD_DIR)/gurdo $(DESTDIR)$(PREFIX)/bin/gurdo
 	install -m 644 doc/gurdo.6 $(DESTDIR)$(PREFIX)/share/man/man6/gurdo.6
 
-# The terminal machine's costs in a pseudo-terminal; takes a few minutes.
+# The program's costs (menu, four-player game, gurdo-sim) against their
+# targets, as one table; takes about four minutes.
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench

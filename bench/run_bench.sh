@@ -1,30 +1,115 @@
 #!/usr/bin/env bash
-# make bench: the terminal machine's costs, measured on the real program in a
-# pseudo-terminal of its own. Takes about two minutes; not part of make test.
+# make bench: the program's costs, measured on the real program in a
+# pseudo-terminal of its own (the setup menu, a four-player game) and on
+# gurdo-sim; prints one table of every figure against its target. Takes
+# about four minutes; not part of make test.
 #   bench/run_bench.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 harness="$build/gurdo_pty_bench"
 work="$(mktemp -d /tmp/gurdo-bench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-cd "$work"  # the program keeps its settings file in the current directory
 
-# The audio thread renders all the time, as with a real device: SDL's disk
-# driver into /dev/null stands in for the sound card.
+# The audio thread renders as with a real device: SDL's disk driver into
+# /dev/null stands in for the sound card.
 with_audio=(env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null)
 no_audio=(env SDL_AUDIODRIVER=none)
 
-echo "== gurdo in the setup menu, its cursor row blinking (20 s, audio thread running)"
-"${with_audio[@]}" "$harness" --idle 20 -- "$build/gurdo"
+# Keys as an xterm in keypad mode sends them. A first start opens the menu
+# on "RPN" with sound off: four times Right is four players; Down, Down,
+# Left turns the sound on.
+right=$'\033OC'
+down=$'\033OB'
+left=$'\033OD'
+four_players="$right$right$right$right"
+sound_on="$down$down$left"
+# In a four-player game, one key every 250 ms: each seat's aim and fire
+# key in turn, and Y, which starts the next game at "Try Again?(Y/N)" and
+# is no seat's key.
+play_keys="cbqz397ry"
+
+# Each run starts in a fresh folder, without a settings file.
+run=0
+measure() {  # measure NAME COMMAND...: the harness's report goes to NAME.txt
+  local name="$1"
+  shift
+  run=$((run + 1))
+  mkdir "$work/run$run"
+  echo "== $name" >&2
+  (cd "$work/run$run" && "$@") > "$work/$name.txt"
+}
+
+figure() {  # figure NAME KEY: a value from a harness report
+  awk -v key="$2" '$1 == key { print $2 }' "$work/$1.txt"
+}
+
+for i in $(seq 1 10); do
+  measure "start$i" "${with_audio[@]}" "$harness" --first-screen "[ESC]/[CR]" --idle 0 -- "$build/gurdo"
+done
+measure menu_audio "${with_audio[@]}" "$harness" --idle 20 -- "$build/gurdo"
+measure menu_silent "${no_audio[@]}" "$harness" --idle 20 -- "$build/gurdo"
+measure probe "${no_audio[@]}" "$harness" --idle 20 -- "$build/gurdo_terminal_probe" echo
+measure latency "${with_audio[@]}" "$harness" --idle 0 --keys 200 --arrows -- "$build/gurdo"
+measure game "${with_audio[@]}" "$harness" --start-keys "$four_players"$'\r' --idle 60 \
+  --play-keys "$play_keys" --key-every-ms 250 --quit-signal -- "$build/gurdo"
+measure game_sound "${with_audio[@]}" "$harness" --start-keys "$four_players$sound_on"$'\r' --idle 60 \
+  --play-keys "$play_keys" --key-every-ms 250 --quit-signal -- "$build/gurdo"
+
+# Simulated speed: four-player games one after another (a game without
+# players lasts about 700 ticks; Y at "Try Again?" starts the next), and one
+# long wait from a game's start, most of it spent at "Try Again?".
+echo "== simulated speed" >&2
+sim_ticks=1000000
+{
+  echo 'type {right}{right}{right}{right}\r'
+  for i in $(seq 1 $((sim_ticks / 100))); do
+    echo "wait 100"
+    echo "type y"
+  done
+} > "$work/games.script"
+printf 'type {right}{right}{right}{right}\\r\nwait %d\n' "$sim_ticks" > "$work/long_wait.script"
+sim_speed() {  # simulated ticks per second of real time for a script
+  mkdir -p "$work/sim"
+  local start end
+  start=$(date +%s%N)
+  (cd "$work/sim" && rm -f gurdo.cfg && "$build/gurdo-sim" "$1" > /dev/null)
+  end=$(date +%s%N)
+  awk -v ticks="$sim_ticks" -v ns="$((end - start))" 'BEGIN { printf "%.0f", ticks * 1e9 / ns }'
+}
+sim_games=$(sim_speed "$work/games.script")
+sim_long_wait=$(sim_speed "$work/long_wait.script")
+
+starts=$(for i in $(seq 1 10); do figure "start$i" first_screen_ms; done | sort -g)
+start_median=$(echo "$starts" | awk '{ v[NR] = $1 } END { printf "%.1f", (v[5] + v[6]) / 2 }')
+start_max=$(echo "$starts" | tail -1)
+peak_kb=$(ls "$work"/*.txt | grep -v /probe.txt | xargs cat | awk '$1 == "peak_memory_kb" && $2 > max { max = $2 } END { print max }')
+peak_mb=$(awk -v kb="$peak_kb" 'BEGIN { printf "%.1f", kb / 1024 }')
+
+# One row: figure, measured, unit, "<" or ">", target.
+row() {
+  awk -v name="$1" -v value="$2" -v unit="$3" -v op="$4" -v target="$5" 'BEGIN {
+    met = (op == "<" ? value + 0 < target + 0 : op == ">" ? value + 0 > target + 0 : value + 0 == target + 0)
+    printf "%-58s %12s %-6s %2s %-10s %s\n", name, value, unit, op, target, met ? "met" : "MISSED"
+  }'
+}
+
 echo
-echo "== gurdo in the setup menu (20 s, no audio device)"
-"${no_audio[@]}" "$harness" --idle 20 -- "$build/gurdo"
+printf "%-58s %12s %-6s %2s %-10s %s\n" "figure" "measured" "unit" "" "target" ""
+row "start to the first drawn screen, median of 10" "$start_median" ms "<" 30
+row "start to the first drawn screen, slowest of 10" "$start_max" ms "<" 30
+row "setup menu: CPU, audio stream open (20 s)" "$(figure menu_audio cpu_percent_of_one_core)" "%" "<" 0.3
+row "setup menu: CPU, no audio device (20 s)" "$(figure menu_silent cpu_percent_of_one_core)" "%" "<" 0.3
+row "setup menu: bytes to the terminal (cursor row blinking)" "$(figure menu_audio terminal_bytes_per_second)" "B/s" "<" 1024
+row "probe without blinking cells: bytes to the terminal" "$(figure probe terminal_bytes_per_second)" "B/s" "=" 0
+row "setup menu: key to screen, median of 200" "$(figure latency latency_median_ms)" ms "<" 2
+row "setup menu: key to screen, 99th percentile" "$(figure latency latency_p99_ms)" ms "<" 5
+row "four-player game, sound off: CPU over 60 s" "$(figure game cpu_percent_of_one_core)" "%" "<" 0.3
+row "four-player game, sound off: bytes to the terminal" "$(figure game terminal_bytes_per_second)" "B/s" "<" 1024
+row "four-player game, sound on: CPU over 60 s" "$(figure game_sound cpu_percent_of_one_core)" "%" "<" 0.3
+row "four-player game, sound on: bytes to the terminal" "$(figure game_sound terminal_bytes_per_second)" "B/s" "<" 1024
+row "peak memory, largest of the runs of gurdo (VmHWM)" "$peak_mb" MB "<" 16
+row "simulated speed: four-player games in a row" "$sim_games" "tick/s" ">" 1000000
+row "simulated speed: one long wait from a game's start" "$sim_long_wait" "tick/s" ">" 1000000
 echo
-echo "== a screen without blinking cells: the terminal probe (20 s, no audio device)"
-"${no_audio[@]}" "$harness" --idle 20 -- "$build/gurdo_terminal_probe" echo
-echo
-echo "== key to screen in the setup menu: Right and Left in turn, 200 keys (audio thread running)"
-"${with_audio[@]}" "$harness" --idle 0 --keys 200 --arrows -- "$build/gurdo"
-echo
-echo "Targets: under 0.3% of a core; under 1 kB/s on the menu, 0 B/s without"
-echo "blinking cells; latency median under 2 ms, 99th percentile under 5 ms."
+echo "CPU is of one core, all threads; the audio stream goes to SDL's disk driver."
+echo "In the games every seat presses a key about once a second."

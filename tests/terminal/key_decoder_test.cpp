@@ -70,6 +70,13 @@ const KeyCase kKeyCases[] = {
     {"keypad 1",            "\033Oq",                 {'1'}},
     {"keypad 7",            "\033Ow",                 {'7'}},
     {"keypad plus",         "\033Ok",                 {'+'}},
+    // keys the PC has no code for give nothing, whatever code ncurses
+    // gave their sequence
+    {"ctrl right",          "\033[1;5C",              {}},
+    {"ctrl up",             "\033[1;5A",              {}},
+    {"ctrl delete",         "\033[3;5~",              {}},
+    {"ctrl page up",        "\033[5;5~",              {}},
+    {"shift F1",            "\033[1;2P",              {}},
     {"lone ESC",            "\033",                   {27}},
     {"enter as CR",         "\r",                     {13}},
     {"enter as LF",         "\n",                     {13}},

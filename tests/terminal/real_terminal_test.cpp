@@ -1,21 +1,20 @@
 // The real program in a real pseudo-terminal (tmux, 80x25): the window in
-// its frame, keys reaching the program, standard output, sound through
-// SDL's disk driver, and the terminal given back after every way out.
+// its frame, keys reaching the program, sound through SDL's disk driver, and
+// a table of faults (signals, resizes, no audio device, no standard input)
+// at the menu, in a game and in the calculator, each giving the terminal back.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "disk_recording.h"
 #include "tmux_session.h"
 
 namespace {
@@ -162,39 +161,6 @@ TEST_F(RealTerminal, ExtendedKeysReachTheProgramAsZeroAndScanCode) {
   EXPECT_EQ(ExitCode(), 1);
 }
 
-TEST_F(RealTerminal, RedirectedStandardOutputHoldsOnlyTheBanner) {
-  // No audio device either: the program runs silent and says nothing.
-  if (!Launch("SDL_AUDIODRIVER=no-such-driver " + std::string(GURDO_PATH) + " > out.txt 2> err.txt")) {
-    GTEST_SKIP() << skip_reason_;
-  }
-  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
-  tmux_.SendKeys({"Escape"});
-  EXPECT_EQ(ExitCode(), 1);
-  EXPECT_EQ(ReadFileText(dir_ + "/out.txt"), kBanner + "\n");
-  EXPECT_EQ(ReadFileText(dir_ + "/err.txt"), "");
-  EXPECT_EQ(tmux_.Capture().find("Gurdo for LX ver"), std::string::npos);
-  ExpectTerminalGivenBack();
-}
-
-TEST_F(RealTerminal, EndingSignalsGiveTheTerminalBack) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGFPE}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    TearDown();
-    SetUp();
-    if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
-    ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
-    if (signal_number == SIGINT) {
-      tmux_.SendKeys({"C-c"});  // as a terminal user quits
-    } else {
-      const pid_t pid = ProgramPid();
-      ASSERT_GT(pid, 0);
-      kill(pid, signal_number);
-    }
-    EXPECT_EQ(ExitCode(), 128 + signal_number);
-    ExpectTerminalGivenBack();
-  }
-}
-
 TEST_F(RealTerminal, TerminalGoingAwayEndsTheProgram) {
   if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
@@ -232,49 +198,127 @@ TEST_F(RealTerminal, CtrlZSuspendsAndResumesWithTheWholePicture) {
   ExpectTerminalGivenBack();
 }
 
-TEST_F(RealTerminal, SmallTerminalShowsANoteUntilResized) {
-  if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
-  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
-  tmux_.Resize(38, 12);
-  EXPECT_TRUE(WaitUntil([&] {
-    return tmux_.Capture().find("Please enlarge the terminal") != std::string::npos;
-  })) << tmux_.Capture();
-  tmux_.Resize(80, 25);
-  EXPECT_TRUE(WaitForFrame()) << tmux_.Capture();
-  ExpectTitleBand();
-  tmux_.SendKeys({"Escape"});
-  EXPECT_EQ(ExitCode(), 1);
-}
+// --- faults: a table of where the program is and what befalls it ---
 
-// The sounding part of a recording of SDL's disk driver (16-bit mono at
-// 48 kHz, as the speaker asks for): where it starts and ends, and its pitch.
-struct RecordedTone {
-  int first = -1;
-  int end = -1;
-  double hz = 0;
+// A place in the program, reached with keys from a first start (no
+// settings file: the menu opens on "RPN"), and a text its screen shows.
+struct Place {
+  const char* name;
+  std::vector<std::string> keys;
+  const char* shows;
 };
 
-RecordedTone AnalyseRecording(const std::string& path) {
-  const std::string bytes = ReadFileText(path);
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  RecordedTone tone;
-  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
-    if (std::abs(samples[i]) < 4096) continue;  // half the speaker's level
-    if (tone.first < 0) tone.first = i;
-    tone.end = i + 1;
+const Place kAtMenu{"menu", {}, "HIGH:"};
+const Place kInGame{"game", {"Right", "Enter"}, "key:"};  // one player
+const Place kInCalculator{"calculator", {"Enter"}, "RPN-calc"};
+// Sound on, then the note of "5" sounding until the next key.
+const Place kAtMenuWithANote{"menu with a note", {"Down", "Down", "Left", "5"}, "HIGH:"};
+
+struct FaultCase {
+  const char* name;
+  const char* environment;  // set on the program's command line
+  const char* redirection;  // of its standard streams
+  const Place* place;
+  int shrink_columns;       // resized to this and back, when not 0
+  int shrink_rows;
+  int signal_number;        // how it ends; 0: ESC, as the user leaves
+  bool signal_by_key;       // typed on the terminal (Ctrl-C, Ctrl-\)
+};
+
+// No audio device: no such driver, or one that cannot open its device.
+constexpr const char* kNoAudioDriver = "SDL_AUDIODRIVER=no-such-driver";
+constexpr const char* kUnusableAudioDevice =
+    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/audio.raw";
+constexpr const char* kOutputToFiles = "> out.txt 2> err.txt";
+
+const FaultCase kFaultCases[] = {
+    // name                  environment            redirection      place              shrink   signal   by key
+    {"TermAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGTERM, false},
+    {"TermInGame",           "",                    "",              &kInGame,          0,  0,   SIGTERM, false},
+    {"TermInCalculator",     "",                    "",              &kInCalculator,    0,  0,   SIGTERM, false},
+    {"HupAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGHUP,  false},
+    {"HupInGame",            "",                    "",              &kInGame,          0,  0,   SIGHUP,  false},
+    {"HupInCalculator",      "",                    "",              &kInCalculator,    0,  0,   SIGHUP,  false},
+    {"CtrlCAtMenu",          "",                    "",              &kAtMenu,          0,  0,   SIGINT,  true},
+    {"CtrlCInGame",          "",                    "",              &kInGame,          0,  0,   SIGINT,  true},
+    {"CtrlCInCalculator",    "",                    "",              &kInCalculator,    0,  0,   SIGINT,  true},
+    {"QuitKeyAtMenu",        "",                    "",              &kAtMenu,          0,  0,   SIGQUIT, true},
+    {"QuitKeyInGame",        "",                    "",              &kInGame,          0,  0,   SIGQUIT, true},
+    {"QuitKeyInCalculator",  "",                    "",              &kInCalculator,    0,  0,   SIGQUIT, true},
+    // crash signals
+    {"SegvAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGSEGV, false},
+    {"FpeAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGFPE,  false},
+    // smaller than the frame: a note until the size comes back
+    {"ShrunkAtMenu",         "",                    "",              &kAtMenu,          38, 12,  0,       false},
+    {"ShrunkInGame",         "",                    "",              &kInGame,          30, 10,  SIGTERM, false},
+    // the program runs silent and says nothing
+    {"NoAudioDriver",        kNoAudioDriver,        kOutputToFiles,  &kAtMenuWithANote, 0,  0,   0,       false},
+    {"AudioDeviceUnusable",  kUnusableAudioDevice,  kOutputToFiles,  &kAtMenuWithANote, 0,  0,   0,       false},
+    // the program reads its keys from the terminal, not standard input
+    {"InputAtEndOfFile",     "",                    "< /dev/null",   &kInCalculator,    0,  0,   0,       false},
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
+class TerminalFault : public RealTerminal, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  bool Shows(const char* text) { return tmux_.Capture().find(text) != std::string::npos; }
+};
+
+TEST_P(TerminalFault, LeavesTheTerminalAsFound) {
+  const FaultCase& fault = GetParam();
+  const bool redirected = fault.redirection == kOutputToFiles;
+  if (!Launch(std::string(fault.environment) + " " + GURDO_PATH + " " + fault.redirection)) {
+    GTEST_SKIP() << skip_reason_;
   }
-  std::vector<double> crossings;
-  for (int i = tone.first + 1; i > 0 && i < tone.end; ++i) {
-    if (samples[i - 1] < 0 && samples[i] >= 0) {
-      crossings.push_back(i - 1.0 + samples[i - 1] / double(samples[i - 1] - samples[i]));
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  ASSERT_TRUE(WaitUntil([&] { return Shows(kAtMenu.shows); })) << tmux_.Capture();
+  if (!fault.place->keys.empty()) tmux_.SendKeys(fault.place->keys);
+  ASSERT_TRUE(WaitUntil([&] { return Shows(fault.place->shows); }))
+      << "not in the " << fault.place->name << "\n" << tmux_.Capture();
+
+  if (fault.shrink_columns > 0) {
+    tmux_.Resize(fault.shrink_columns, fault.shrink_rows);
+    EXPECT_TRUE(WaitUntil([&] { return Shows("Please enlarge"); })) << tmux_.Capture();
+    tmux_.Resize(80, 25);
+    EXPECT_TRUE(WaitForFrame()) << tmux_.Capture();
+    ExpectTitleBand();
+    EXPECT_TRUE(Shows(fault.place->shows)) << tmux_.Capture();
+  }
+
+  if (fault.signal_number == 0) {
+    // ESC leaves the menu; the calculator goes back to it first.
+    if (fault.place == &kInCalculator) {
+      tmux_.SendKeys({"Escape"});
+      ASSERT_TRUE(WaitUntil([&] { return Shows(kAtMenu.shows); })) << tmux_.Capture();
     }
+    tmux_.SendKeys({"Escape"});
+    EXPECT_EQ(ExitCode(), 1) << tmux_.Capture();
+  } else {
+    if (fault.signal_by_key) {
+      tmux_.SendKeys({fault.signal_number == SIGINT ? "C-c" : "C-\\"});
+    } else {
+      const pid_t pid = ProgramPid();
+      ASSERT_GT(pid, 0);
+      kill(pid, fault.signal_number);
+    }
+    EXPECT_EQ(ExitCode(), 128 + fault.signal_number) << tmux_.Capture();
   }
-  if (crossings.size() > 1) {
-    tone.hz = double(crossings.size() - 1) * 48000 / (crossings.back() - crossings.front());
+  ExpectTerminalGivenBack();
+
+  if (redirected) {
+    // Standard output holds only the banner, and nothing says that there
+    // is no sound.
+    EXPECT_EQ(ReadFileText(dir_ + "/out.txt"), kBanner + "\n");
+    EXPECT_EQ(ReadFileText(dir_ + "/err.txt"), "");
+    EXPECT_EQ(tmux_.Capture().find("Gurdo for LX ver"), std::string::npos);
   }
-  return tone;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalFault, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 TEST_F(RealTerminal, BuzzReachesTheRecordedStreamTickExact) {
   const std::string audio = dir_ + "/audio.raw";

@@ -12,10 +12,13 @@ constexpr uint8_t kEnterByte = 13;
 constexpr uint8_t kBackspaceByte = 8;
 constexpr uint8_t kRedrawByte = 12;  // Ctrl-L
 
-// Our own key codes for keypad keys that stand for characters: one past
-// ncurses' codes, plus the character.
-constexpr int kKeypadCharCodeBase = KEY_MAX + 1;
+// Our own key codes for keypad keys that stand for characters: a base plus
+// the character. ncurses hands out the codes just past KEY_MAX to the
+// terminal's extended keys (xterm's Ctrl-Right is one), so the base lies far
+// above them, yet below the 16 bits a defined key code may take.
+constexpr int kKeypadCharCodeBase = 0x4000;
 constexpr int KeypadChar(char c) { return kKeypadCharCodeBase + c; }
+static_assert(kKeypadCharCodeBase > KEY_MAX + 1000 && kKeypadCharCodeBase + 0x80 < 0x10000);
 
 struct ExtendedKey {
   int curses_key;
@@ -134,7 +137,7 @@ DecodedKey KeyDecoder::Decode(int code) {
   if (code >= 0 && code <= 0xFF) return DecodeByte(static_cast<uint8_t>(code));
   // A key code cuts short any character still being assembled.
   continuation_bytes_ = 0;
-  if (code >= kKeypadCharCodeBase && code < kKeypadCharCodeBase + 0x80) {
+  if (code > kKeypadCharCodeBase && code < kKeypadCharCodeBase + 0x80) {
     return OneByte(static_cast<uint8_t>(code - kKeypadCharCodeBase));
   }
   switch (code) {

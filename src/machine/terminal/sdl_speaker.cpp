@@ -96,6 +96,10 @@ bool SdlSpeaker::Start() {
 
 void SdlSpeaker::Stop() {
   if (device_ != 0) {
+    if (resting_) {
+      SDL_UnlockAudioDevice(device_);  // closing waits for the audio thread
+      resting_ = false;
+    }
     // Let what was posted last be rendered and played before closing.
     const uint64_t give_up_ns = now_ns_() + kMaxStopWaitNs;
     while (!silenced_.load() && rendered_until_ns_.load() < last_event_ns_ + 2 * kBufferNs &&
@@ -113,8 +117,36 @@ void SdlSpeaker::Stop() {
 
 void SdlSpeaker::Post(const SpeakerEvent& event) {
   if (device_ == 0) return;
+  const bool opens_gate = event.kind == SpeakerEvent::kGate && event.open;
+  if (event.kind == SpeakerEvent::kGate) gate_open_posted_ = event.open;
+  if (resting_ && !opens_gate) {
+    // Silent either way; the audio thread, held, is not in the renderer.
+    renderer_->ApplyAtOnce(event);
+    return;
+  }
   last_event_ns_ = event.time_ns;
   ring_.Push(event);
+  if (resting_) {
+    // The first buffer after the rest is set on the steady clock anew, one
+    // latency behind, so the note starts where its stamp says.
+    anchored_ = false;
+    resting_ = false;
+    SDL_UnlockAudioDevice(device_);
+  }
+}
+
+// SDL 2 wakes the audio thread at every buffer even while the device is
+// paused; holding the device's lock between two buffers keeps it asleep.
+void SdlSpeaker::RestWhenQuiet(uint64_t now_ns) {
+  if (device_ == 0 || resting_ || gate_open_posted_ || silenced_.load()) return;
+  if (now_ns < last_event_ns_ + kRestAfterSilenceNs) return;
+  SDL_LockAudioDevice(device_);
+  // The callback is not running now, so the renderer may be looked at.
+  if (ring_.Empty() && renderer_->AtRest()) {
+    resting_ = true;
+    return;
+  }
+  SDL_UnlockAudioDevice(device_);
 }
 
 void SdlSpeaker::Callback(void* self, uint8_t* stream, int length_bytes) {

@@ -1,6 +1,7 @@
 // The speaker through SDL2 audio: events from the program's thread are
 // rendered by SDL's audio callback a fixed latency after their time stamps.
-// Without an audio device the speaker stays silent and says nothing.
+// Without an audio device the speaker stays silent and says nothing. After a
+// stretch of silence the audio thread rests until the next sound.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,9 @@ class SdlSpeaker {
   static constexpr int kSampleRateHz = 48000;
   static constexpr int kBufferSamples = 480;  // 10 ms
   static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
+  // Silence this long after the last event lets the audio thread rest; the
+  // renderer's fading tail is over by then (under 0.3 s even for 18 Hz).
+  static constexpr uint64_t kRestAfterSilenceNs = 300000000;  // 0.3 s
 
   // now_ns: the steady clock the program's time stamps are on.
   explicit SdlSpeaker(uint64_t (*now_ns)());
@@ -25,8 +29,14 @@ class SdlSpeaker {
   void Stop();
   bool Running() const { return device_ != 0; }
 
-  // From the program's thread.
+  // From the program's thread. An event that opens the gate wakes a
+  // resting audio thread; the others are taken in where it rests.
   void Post(const SpeakerEvent& event);
+
+  // From the program's thread while it waits: after a stretch of silence,
+  // with nothing waiting to be rendered, holds the audio thread still.
+  void RestWhenQuiet(uint64_t now_ns);
+  bool Resting() const { return resting_; }
 
   // Async-signal-safe: no more sound from now on.
   void SilenceNow() { silenced_.store(true); }
@@ -40,6 +50,10 @@ class SdlSpeaker {
   bool sdl_started_ = false;
   bool anchored_ = false;
   uint64_t last_event_ns_ = 0;
+  // The program's thread's own: the gate as last posted, and whether it
+  // holds the device's lock, which keeps the audio thread still.
+  bool gate_open_posted_ = false;
+  bool resting_ = false;
   std::atomic<bool> silenced_{false};
   std::atomic<uint64_t> rendered_until_ns_{0};  // time of the next sample to render
   SpeakerEventRing ring_;

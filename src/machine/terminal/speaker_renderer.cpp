@@ -14,8 +14,9 @@ constexpr uint64_t kNsPerSecond = 1000000000;
 constexpr double kGateRampSeconds = 0.001;
 constexpr double kDcBlockerCutoffHz = 5.0;
 constexpr double kPi = 3.14159265358979323846;
-// Below this the DC blocker's fading tail counts as silence.
-constexpr double kQuietLevel = 1e-6;
+// Below this the DC blocker's fading tail counts as silence: half a step of
+// the 16-bit samples played, so what is played is 0 either way.
+constexpr double kQuietLevel = 0.5 / 32768;
 
 }  // namespace
 
@@ -35,6 +36,10 @@ bool SpeakerEventRing::Pop(SpeakerEvent& event) {
   event = events_[read % kCapacity];
   read_count_.store(read + 1, std::memory_order_release);
   return true;
+}
+
+bool SpeakerEventRing::Empty() const {
+  return read_count_.load(std::memory_order_acquire) == write_count_.load(std::memory_order_acquire);
 }
 
 SpeakerRenderer::SpeakerRenderer(int sample_rate_hz)
@@ -96,6 +101,10 @@ double SpeakerRenderer::SquareValue() {
   };
   const double high_counts = high_time_until(start + step) - high_time_until(start);
   return 2.0 * high_counts / step - 1.0;
+}
+
+bool SpeakerRenderer::AtRest() const {
+  return Silent() && pending_count_ == 0 && std::fabs(last_output_) < kQuietLevel;
 }
 
 void SpeakerRenderer::Render(float* samples, int count) {

@@ -23,6 +23,8 @@ class SpeakerEventRing {
   // False when the ring is full; the event is then lost.
   bool Push(const SpeakerEvent& event);
   bool Pop(SpeakerEvent& event);
+  // Exact for the consumer, and for the producer while the consumer waits.
+  bool Empty() const;
 
  private:
   SpeakerEvent events_[kCapacity] = {};
@@ -54,6 +56,13 @@ class SpeakerRenderer {
 
   // True when nothing sounds: the gate is closed and its ramp has ended.
   bool Silent() const { return !gate_open_ && envelope_ <= 0; }
+  // Silent, nothing waiting, and the DC blocker's tail has faded: the next
+  // samples are all 0 until an event comes.
+  bool AtRest() const;
+
+  // Takes an event in at once, whatever its time stamp; for a renderer at
+  // rest, to which a tone change or a closing gate makes no sound.
+  void ApplyAtOnce(const SpeakerEvent& event) { Apply(event); }
 
   // Closes the gate at once, dropping what is waiting.
   void Silence();

@@ -190,6 +190,7 @@ TimeOfDay TerminalMachine::GetTimeOfDay() {
 void TerminalMachine::GoIdle() {
   uint64_t now = SteadyNs();
   UpdateTerminal(now);
+  speaker_.RestWhenQuiet(now);
   uint64_t wake_ns = start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1);
   if (view_.ShowsBlinkingCells()) {
     const uint64_t next_blink =
