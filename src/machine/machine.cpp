@@ -38,23 +38,27 @@ void Machine::NoteEmptyRead() {
   }
 }
 
+// A read that finds the program idle returns what it found; time moves on
+// only after it, so that a reading which starts a wait or an interval is
+// always the present one.
 uint32_t Machine::TickCount() {
-  uint32_t now = CurrentTickCount();
-  if (now == last_tick_count_) {
-    NoteEmptyRead();
-    now = CurrentTickCount();
-  }
-  if (now != last_tick_count_) empty_reads_ = 0;
+  const uint32_t now = CurrentTickCount();
+  const bool unchanged = now == last_tick_count_;
   last_tick_count_ = now;
+  if (unchanged) {
+    NoteEmptyRead();
+  } else {
+    empty_reads_ = 0;
+  }
   return now;
 }
 
 uint8_t Machine::ReadKeyByte() {
   uint8_t byte = 0;
-  if (!TakeKeyByte(byte)) {
-    NoteEmptyRead();
-    if (!TakeKeyByte(byte)) return 0;
+  if (TakeKeyByte(byte)) {
+    empty_reads_ = 0;
+    return byte;
   }
-  empty_reads_ = 0;
-  return byte;
+  NoteEmptyRead();
+  return 0;
 }

@@ -90,7 +90,8 @@ class Machine {
   // The program has read the same clock and no key several times in a row:
   // it has done all it can do at this moment. The terminal machine brings
   // the terminal up to date and sleeps until the next tick edge or key; the
-  // simulated machine moves its virtual clock on.
+  // simulated machine moves its virtual clock on. The read that found the
+  // program idle still returns what it found; the change shows at the next.
   virtual void GoIdle() = 0;
 
   // How many empty reads in a row make the program idle.

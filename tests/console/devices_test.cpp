@@ -96,3 +96,19 @@ TEST_F(ClockTest, ASimulatedHourCostsNoRealTime) {
   WaitTicks(65535);
   EXPECT_EQ(sim.ElapsedTicks(), 65535u);
 }
+
+// However many times the program has read an unchanged clock, the reading
+// that starts a wait is the present one: going idle may move time on only
+// after that reading, never under it.
+TEST_F(ClockTest, AWaitBegunAfterManyUnchangedReadingsLastsItsLength) {
+  for (int reads = 0; reads < 40; ++reads) {
+    SimMachine machine;
+    AttachMachine(machine);
+    const uint16_t first = ReadTicks();
+    for (int i = 0; i < reads; ++i) ReadTicks();
+    const uint64_t start = machine.ElapsedTicks();
+    WaitTicks(3);
+    EXPECT_EQ(machine.ElapsedTicks() - start, 3u) << reads << " readings first";
+    EXPECT_EQ(static_cast<uint16_t>(ReadTicks() - first), machine.ElapsedTicks());
+  }
+}
