@@ -1,10 +1,6 @@
 // The attached machine.
 #include "console/pc.h"
 
-namespace {
-Machine* attached_machine = nullptr;
-}
+Machine* AttachedMachine = nullptr;
 
-void AttachMachine(Machine& machine) { attached_machine = &machine; }
-
-Machine& Pc() { return *attached_machine; }
+void AttachMachine(Machine& machine) { AttachedMachine = &machine; }

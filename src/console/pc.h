@@ -5,4 +5,7 @@
 #include "machine/machine.h"
 
 void AttachMachine(Machine& machine);
-Machine& Pc();
+
+// Called for every cell the screen writes, so it stays inline.
+extern Machine* AttachedMachine;
+inline Machine& Pc() { return *AttachedMachine; }

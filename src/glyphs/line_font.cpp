@@ -74,14 +74,7 @@ static constexpr LinePlacement kLinePlacements[] = {
 };
 static_assert(std::size(kLinePlacements) == 4, "orientations 0 to 3");
 
-static const LineGlyph* FindLineGlyph(uint8_t ch) {
-  for (const LineGlyph& glyph : LineFont) {
-    if (glyph.ch == ch) return &glyph;
-  }
-  return nullptr;
-}
-
-static uint8_t TurnCell(uint8_t cell, int16_t orientation) {
+static constexpr uint8_t TurnCell(uint8_t cell, int16_t orientation) {
   if (orientation == 0) return cell;
   for (const LineTurn& turn : kLineTurns) {
     if (turn.upright == cell) return turn.turned[orientation - 1];
@@ -89,26 +82,57 @@ static uint8_t TurnCell(uint8_t cell, int16_t orientation) {
   return cell;  // every byte of the font is in the table
 }
 
-void DrawLineChar(int16_t orientation, uint8_t ch) {
-  if (orientation < 0 || orientation > 3) return;
-  const LineGlyph* glyph = FindLineGlyph(ch);
-  if (glyph == nullptr) return;
-  const LinePlacement& place = kLinePlacements[orientation];
-  const int16_t x = Screen.CursorX;
-  const int16_t y = Screen.CursorY;
+// A glyph as it stands on the screen in one orientation, box row by box row.
+struct LineBox {
+  char rows[3][3];
+};
 
-  // The glyph as it stands on the screen, box row by box row.
-  char box[3][3] = {};
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 2; ++c) {
-      const int column = r * place.col_per_row + c * place.col_per_column - place.box_left;
-      const int row = r * place.row_per_row + c * place.row_per_column - place.box_top;
-      box[row][column] = static_cast<char>(TurnCell(glyph->rows[r][c], orientation));
+// Every glyph in every orientation, turned once when the program is built:
+// the panels of three and four players are redrawn on every pass.
+static constexpr int kLineGlyphs = static_cast<int>(std::size(LineFont));
+struct TurnedLineFont {
+  LineBox boxes[4][kLineGlyphs];
+};
+
+static constexpr TurnedLineFont TurnLineFont() {
+  TurnedLineFont font{};
+  for (int16_t orientation = 0; orientation < 4; ++orientation) {
+    const LinePlacement& place = kLinePlacements[orientation];
+    for (int g = 0; g < kLineGlyphs; ++g) {
+      LineBox& box = font.boxes[orientation][g];
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 2; ++c) {
+          const int column = r * place.col_per_row + c * place.col_per_column - place.box_left;
+          const int row = r * place.row_per_row + c * place.row_per_column - place.box_top;
+          box.rows[row][column] = static_cast<char>(TurnCell(LineFont[g].rows[r][c], orientation));
+        }
+      }
     }
   }
+  return font;
+}
+
+static constexpr TurnedLineFont kTurnedLineFont = TurnLineFont();
+
+// The glyph's index in LineFont, or -1 for a character the font lacks.
+static int FindLineGlyph(uint8_t ch) {
+  for (int g = 0; g < kLineGlyphs; ++g) {
+    if (LineFont[g].ch == ch) return g;
+  }
+  return -1;
+}
+
+void DrawLineChar(int16_t orientation, uint8_t ch) {
+  if (orientation < 0 || orientation > 3) return;
+  const int glyph = FindLineGlyph(ch);
+  if (glyph < 0) return;
+  const LinePlacement& place = kLinePlacements[orientation];
+  const LineBox& box = kTurnedLineFont.boxes[orientation][glyph];
+  const int16_t x = Screen.CursorX;
+  const int16_t y = Screen.CursorY;
   for (int row = 0; row < place.box_height; ++row) {
     GotoXY(static_cast<int16_t>(x + place.box_left), static_cast<int16_t>(y + place.box_top + row));
-    PutText(std::string_view(box[row], static_cast<size_t>(place.box_width)));
+    PutText(std::string_view(box.rows[row], static_cast<size_t>(place.box_width)));
   }
   GotoXY(static_cast<int16_t>(x + place.next_x), static_cast<int16_t>(y + place.next_y));
 }
