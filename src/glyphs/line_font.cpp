@@ -114,17 +114,23 @@ static constexpr TurnedLineFont TurnLineFont() {
 
 static constexpr TurnedLineFont kTurnedLineFont = TurnLineFont();
 
-// The glyph's index in LineFont, or -1 for a character the font lacks.
-static int FindLineGlyph(uint8_t ch) {
-  for (int g = 0; g < kLineGlyphs; ++g) {
-    if (LineFont[g].ch == ch) return g;
-  }
-  return -1;
+// Each byte's glyph index in LineFont, or -1 for a character the font lacks.
+struct LineGlyphIndex {
+  int8_t of[256];
+};
+
+static constexpr LineGlyphIndex IndexLineFont() {
+  LineGlyphIndex index{};
+  for (int8_t& entry : index.of) entry = -1;
+  for (int g = 0; g < kLineGlyphs; ++g) index.of[LineFont[g].ch] = static_cast<int8_t>(g);
+  return index;
 }
+
+static constexpr LineGlyphIndex kLineGlyphIndex = IndexLineFont();
 
 void DrawLineChar(int16_t orientation, uint8_t ch) {
   if (orientation < 0 || orientation > 3) return;
-  const int glyph = FindLineGlyph(ch);
+  const int glyph = kLineGlyphIndex.of[ch];
   if (glyph < 0) return;
   const LinePlacement& place = kLinePlacements[orientation];
   const LineBox& box = kTurnedLineFont.boxes[orientation][glyph];
