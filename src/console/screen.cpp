@@ -14,8 +14,7 @@ uint16_t CellOffset(int16_t x, int16_t y) {
 }
 
 void WriteCell(uint16_t offset, uint8_t character, uint8_t attribute) {
-  Pc().WriteScreen(offset, character);
-  Pc().WriteScreen(static_cast<uint16_t>(offset + 1), attribute);
+  Pc().WriteScreenCell(offset, character, attribute);
 }
 
 }  // namespace

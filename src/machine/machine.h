@@ -41,6 +41,13 @@ class Machine {
   void WriteScreen(uint32_t offset, uint8_t value) {
     if (offset < static_cast<uint32_t>(kScreenBytes)) screen_[offset] = value;
   }
+  // A whole cell, character then attribute, dropped as one when outside.
+  void WriteScreenCell(uint32_t offset, uint8_t character, uint8_t attribute) {
+    if (offset + 1 < static_cast<uint32_t>(kScreenBytes)) {
+      screen_[offset] = character;
+      screen_[offset + 1] = attribute;
+    }
+  }
   uint8_t ReadScreen(uint32_t offset) const {
     return offset < static_cast<uint32_t>(kScreenBytes) ? screen_[offset] : 0;
   }
