@@ -32,7 +32,7 @@ build: setup $(BUILD_DIR)/CMakeCache.txt
 # The program always leaves with exit code 1; only another code is a failure.
 run: build
 	@if [ ! -x $(BUILD_DIR)/gurdo ]; then \
-	  echo "The terminal front end is not built yet; try $(BUILD_DIR)/gurdo-sim with a script."; \
+	  echo "$(BUILD_DIR)/gurdo was not built (are ncursesw and SDL2 installed?); $(BUILD_DIR)/gurdo-sim runs scripts."; \
 	  exit 1; \
 	fi
 	@$(BUILD_DIR)/gurdo; code=$$?; [ $$code -eq 1 ] || exit $$code
