@@ -34,6 +34,8 @@ const std::string kFrameBottomLine = std::string(19, ' ') + "└" + Repeat("─"
 const std::string kWindowRowStart = std::string(19, ' ') + "│";
 const std::string kBanner = "Gurdo for LX ver 1.02 - Linux edition";
 const std::string kSaneTerminal = "cursor 1 alternate 0 keypad 0 0";
+// The terminal while the program has it: cursor hidden, alternate screen, keypad mode.
+const std::string kTakenTerminal = "cursor 0 alternate 1 keypad 1 1";
 
 class RealTerminal : public ::testing::Test {
  protected:
@@ -123,6 +125,16 @@ class RealTerminal : public ::testing::Test {
         "#{keypad_flag}");
   }
 
+  // The title band up with the terminal taken; ESC ends with exit 1 and
+  // the terminal as it was found.
+  void ExpectShownThenEscLeavesAsFound() {
+    ExpectTitleBand();
+    EXPECT_EQ(TerminalState(), kTakenTerminal);
+    tmux_.SendKeys({"Escape"});
+    EXPECT_EQ(ExitCode(), 1);
+    ExpectTerminalGivenBack();
+  }
+
   // The terminal as the shell found it before the program ran.
   void ExpectTerminalGivenBack() {
     EXPECT_EQ(ReadFileText(dir_ + "/stty.before"), ReadFileText(dir_ + "/stty.after"));
@@ -138,11 +150,7 @@ class RealTerminal : public ::testing::Test {
 TEST_F(RealTerminal, WindowInItsFrameThenEscLeavesAsFound) {
   if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
-  ExpectTitleBand();
-  EXPECT_EQ(TerminalState(), "cursor 0 alternate 1 keypad 1 1");
-  tmux_.SendKeys({"Escape"});
-  EXPECT_EQ(ExitCode(), 1);
-  ExpectTerminalGivenBack();
+  ExpectShownThenEscLeavesAsFound();
   // The banner stays on the shell's screen, on a line of its own.
   EXPECT_NE(tmux_.Capture().find(kBanner + "\n"), std::string::npos) << tmux_.Capture();
 }
@@ -191,11 +199,7 @@ TEST_F(RealTerminal, CtrlZSuspendsAndResumesWithTheWholePicture) {
   EXPECT_EQ(TerminalState(), kSaneTerminal);
   std::ofstream(dir_ + "/go").close();
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
-  ExpectTitleBand();
-  EXPECT_EQ(TerminalState(), "cursor 0 alternate 1 keypad 1 1");
-  tmux_.SendKeys({"Escape"});
-  EXPECT_EQ(ExitCode(), 1);
-  ExpectTerminalGivenBack();
+  ExpectShownThenEscLeavesAsFound();
 }
 
 // --- faults: a table of where the program is and what befalls it ---
