@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "machine/cp437.h"
+#include "machine/frontend/cp437.h"
 #include "machine/terminal/key_decoder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "game/state.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 namespace {

@@ -7,8 +7,6 @@ constexpr int16_t kStageInvaders = 16;
 constexpr int16_t kStageShots = 30;
 constexpr int16_t kMostLives = 3;
 
-constexpr int kWindowColumns = 40;
-constexpr int kWindowRows = 16;
 constexpr uint8_t kClearedChar = 0x00;
 constexpr uint8_t kClearedAttr = 0x07;
 

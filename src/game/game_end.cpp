@@ -4,7 +4,7 @@
 #include "game/game.h"
 #include "game/state.h"
 #include "glyphs/panels.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -9,6 +9,11 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;  // 4,000
 
+// The program draws only in the top-left window of the screen; the front
+// ends show that window alone.
+inline constexpr int kWindowColumns = 40;
+inline constexpr int kWindowRows = 16;
+
 // The BIOS clock: 1,193,182 / 65,536 ticks per second, counted since
 // midnight and set back to 0 when the count reaches this value.
 inline constexpr uint32_t kPitHz = 1193182;

@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "console/sound.h"
 #include "game/state.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "game/state.h"
 #include "glyphs/panels.h"
 #include "setup/menu.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 namespace {

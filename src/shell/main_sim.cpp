@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "machine/sim_script.h"
+#include "machine/sim/sim_script.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {

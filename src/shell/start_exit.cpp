@@ -10,7 +10,7 @@
 #include "console/texts.h"
 #include "game/random.h"
 #include "game/state.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 uint8_t SavedVideoMode;

@@ -10,7 +10,7 @@
 #include "game/game.h"
 #include "game/state.h"
 #include "game_fixture.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "support/file_bytes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/random.h"
 #include "game/state.h"
 #include "game_fixture.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

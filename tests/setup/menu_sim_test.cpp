@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "support/file_bytes.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"

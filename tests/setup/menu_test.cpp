@@ -6,7 +6,7 @@
 
 #include "console/screen.h"
 #include "game/state.h"
-#include "setup/settings.h"
+#include "settings/settings.h"
 #include "support/fresh_program.h"
 #include "support/speaker_calls.h"
 

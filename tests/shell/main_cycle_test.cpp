@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/pc.h"
-#include "machine/sim_machine.h"
-#include "setup/settings.h"
+#include "machine/sim/sim_machine.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/file_bytes.h"
 #include "support/run_sim.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 inline std::string ReadFileBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "disk_recording.h"
-#include "machine/terminal/bios_clock.h"
-#include "machine/terminal/sdl_speaker.h"
-#include "machine/terminal/terminal_machine.h"
+#include "machine/frontend/bios_clock.h"
+#include "machine/sdl_audio/sdl_speaker.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <curses.h>
 
-#include "machine/cp437.h"
+#include "machine/frontend/cp437.h"
 
 namespace {
 

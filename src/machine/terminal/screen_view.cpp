@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "machine/cp437.h"
+#include "machine/frontend/cp437.h"
 #include "machine/machine.h"
 
 namespace {
@@ -21,12 +21,12 @@ constexpr int kFrameColumns = kWindowColumns + 2;
 constexpr std::string_view kTooSmallNote = "Please enlarge the terminal to 42x18";
 
 // The packed look of a cell that has not been drawn yet; no real look packs
-// to it, because glyphs stay below 0x110000.
+// to it, because a look packs into 11 bits.
 constexpr uint32_t kUnknownLook = 0xFFFFFFFF;
 
 uint32_t PackLook(const CellLook& look) {
-  return static_cast<uint32_t>(look.glyph) | (look.bold ? 1u << 24 : 0) |
-         (look.underline ? 1u << 25 : 0) | (look.reverse ? 1u << 26 : 0);
+  return uint32_t{look.character} | (look.bright ? 1u << 8 : 0) |
+         (look.underline ? 1u << 9 : 0) | (look.reverse ? 1u << 10 : 0);
 }
 
 void PutGlyph(int y, int x, char32_t glyph, attr_t attributes) {
@@ -62,27 +62,6 @@ void UseUtf8Locale() {
 }
 
 }  // namespace
-
-CellLook MonochromeLook(uint8_t character, uint8_t attribute, bool blink_on) {
-  const int foreground = attribute & 0x07;
-  const int background = (attribute >> 4) & 0x07;
-  const bool bright = (attribute & 0x08) != 0;
-  const bool blinking = (attribute & 0x80) != 0;
-  CellLook look{Cp437ToUnicode(character), false, false, false};
-  if (background == 7 && foreground == 0) {
-    look.reverse = true;
-  } else if (foreground == 0) {
-    look.glyph = U' ';  // dark on dark: nothing shows
-  } else {
-    look.bold = bright;
-    look.underline = foreground == 1;
-  }
-  if (blinking && !blink_on) {
-    look.glyph = U' ';
-    look.underline = false;
-  }
-  return look;
-}
 
 bool ScreenView::Open(FILE* out, FILE* in) {
   if (open_) return true;
@@ -172,10 +151,10 @@ void ScreenView::DrawFrame() {
 
 void ScreenView::DrawCell(int row, int column, const CellLook& look) {
   attr_t attributes = A_NORMAL;
-  if (look.bold) attributes |= A_BOLD;
+  if (look.bright) attributes |= A_BOLD;
   if (look.underline) attributes |= A_UNDERLINE;
   if (look.reverse) attributes |= A_REVERSE;
-  PutGlyph(top_ + 1 + row, left_ + 1 + column, look.glyph, attributes);
+  PutGlyph(top_ + 1 + row, left_ + 1 + column, Cp437ToUnicode(look.character), attributes);
 }
 
 void ScreenView::Update(const uint8_t* memory, bool blink_on) {
@@ -194,10 +173,7 @@ void ScreenView::Update(const uint8_t* memory, bool blink_on) {
       const uint8_t character = memory[offset];
       const uint8_t attribute = memory[offset + 1];
       const CellLook look = MonochromeLook(character, attribute, blink_on);
-      if ((attribute & 0x80) != 0 &&
-          PackLook(look) != PackLook(MonochromeLook(character, attribute, !blink_on))) {
-        blinking = true;
-      }
+      if (LookBlinks(character, attribute)) blinking = true;
       uint32_t& drawn = drawn_[row * kWindowColumns + column];
       const uint32_t packed = PackLook(look);
       if (packed == drawn) continue;

@@ -6,22 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/frontend/monochrome_look.h"
+#include "machine/machine.h"
+
 struct screen;  // ncurses' SCREEN
-
-inline constexpr int kWindowColumns = 40;
-inline constexpr int kWindowRows = 16;
-
-// How one screen cell looks on the monochrome screen at a moment.
-struct CellLook {
-  char32_t glyph;  // what to draw; a blank for hidden and blinked-off cells
-  bool bold;
-  bool underline;
-  bool reverse;
-};
-
-// The look of a (character, attribute) cell; blink_on tells whether the
-// blinking cells show their character at this moment.
-CellLook MonochromeLook(uint8_t character, uint8_t attribute, bool blink_on);
 
 class ScreenView {
  public:

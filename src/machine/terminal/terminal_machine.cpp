@@ -35,26 +35,6 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-uint64_t SteadyNs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
-void SpeakerStamper::NoteNewTick(uint64_t edge_ns) {
-  at_tick_edge_ = true;
-  edge_ns_ = edge_ns;
-}
-
-void SpeakerStamper::NoteKey() { at_tick_edge_ = false; }
-
-uint64_t SpeakerStamper::Stamp(uint64_t now_ns) {
-  uint64_t stamp = at_tick_edge_ ? edge_ns_ : now_ns;
-  if (stamp < last_stamp_ns_) stamp = last_stamp_ns_;
-  last_stamp_ns_ = stamp;
-  return stamp;
-}
-
 TerminalMachine::TerminalMachine() : speaker_(SteadyNs) {
   tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_fd_ < 0 || tcgetattr(tty_fd_, &saved_settings_) != 0) {

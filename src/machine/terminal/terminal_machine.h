@@ -10,28 +10,11 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "machine/terminal/bios_clock.h"
+#include "machine/frontend/bios_clock.h"
+#include "machine/frontend/speaker_stamper.h"
 #include "machine/terminal/key_decoder.h"
 #include "machine/terminal/screen_view.h"
-#include "machine/terminal/sdl_speaker.h"
-
-// The steady clock in nanoseconds: the time line of the speaker's stamps.
-uint64_t SteadyNs();
-
-// Decides the time stamp of each speaker call: a call right after the
-// program saw a new tick reading belongs to that tick's edge, so notes last
-// whole ticks; a call after a key belongs to the present moment.
-class SpeakerStamper {
- public:
-  void NoteNewTick(uint64_t edge_ns);
-  void NoteKey();
-  uint64_t Stamp(uint64_t now_ns);
-
- private:
-  bool at_tick_edge_ = false;
-  uint64_t edge_ns_ = 0;
-  uint64_t last_stamp_ns_ = 0;  // stamps never go back
-};
+#include "machine/sdl_audio/sdl_speaker.h"
 
 class TerminalMachine : public Machine {
  public:

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "machine/terminal/sdl_speaker.h"
+#include "machine/sdl_audio/sdl_speaker.h"
 
 namespace {
 

@@ -31,3 +31,6 @@ class BiosClock {
 
 // The local time of day now, in nanoseconds since midnight.
 uint64_t LocalTimeOfDayNs();
+
+// The steady clock in nanoseconds: the time line of the speaker's stamps.
+uint64_t SteadyNs();

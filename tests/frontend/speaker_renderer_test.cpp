@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "machine/terminal/bios_clock.h"
-#include "machine/terminal/speaker_renderer.h"
-#include "machine/terminal/terminal_machine.h"
+#include "machine/frontend/bios_clock.h"
+#include "machine/frontend/speaker_renderer.h"
+#include "machine/frontend/speaker_stamper.h"
 
 namespace {
 

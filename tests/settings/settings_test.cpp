@@ -1,6 +1,6 @@
 // The settings file on real files in a fresh temporary current directory:
 // the record's layout, the check byte, and every failure the file can meet.
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // gurdo-sim's commands: parsing, and running them at the program's idle
 // points, so that before every command the program has done all it can.
-#include "machine/sim_script.h"
+#include "machine/sim/sim_script.h"
 
 #include <cstdio>
 #include <functional>
@@ -8,13 +8,11 @@
 #include <ostream>
 #include <string_view>
 
-#include "machine/cp437.h"
-#include "machine/sim_machine.h"
+#include "machine/frontend/cp437.h"
+#include "machine/sim/sim_machine.h"
 
 namespace {
 
-constexpr int kWindowColumns = 40;
-constexpr int kWindowRows = 16;
 constexpr uint64_t kMaxWaitTicks = 1000000000;
 
 struct ExtendedKeyName {

@@ -1,6 +1,6 @@
 // The simulated PC. Time moves only when the program is idle, one tick edge
 // at a time, so every run is exactly repeatable.
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 #include <algorithm>
 

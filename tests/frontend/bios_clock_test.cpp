@@ -1,7 +1,7 @@
 // The terminal machine's clock: the tick rate, the edges, the daily wrap.
 #include <gtest/gtest.h>
 
-#include "machine/terminal/bios_clock.h"
+#include "machine/frontend/bios_clock.h"
 #include "machine/machine.h"
 
 TEST(BiosClock, CountsTicksAtThePitRate) {

@@ -2,7 +2,7 @@
 // half for an odd count) and low for the rest. Each sample is the average of
 // that wave over the sample's span, so pitches stay clean; a short ramp at
 // the gate edges and a DC blocker keep clicks and thumps out.
-#include "machine/terminal/speaker_renderer.h"
+#include "machine/frontend/speaker_renderer.h"
 
 #include <cmath>
 

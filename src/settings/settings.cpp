@@ -1,7 +1,7 @@
 // The settings file: its 8-byte record moved field by field between memory
 // and "gurdo.cfg" in the current directory. Every failure is silent: it only
 // sets the pending-error indicator, and the next operation is tried anyway.
-#include "setup/settings.h"
+#include "settings/settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

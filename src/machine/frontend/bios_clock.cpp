@@ -1,6 +1,6 @@
 // Tick arithmetic in whole PIT counts, split into seconds and the rest so
 // that nothing overflows however long the program runs.
-#include "machine/terminal/bios_clock.h"
+#include "machine/frontend/bios_clock.h"
 
 #include <ctime>
 
@@ -49,4 +49,10 @@ uint64_t LocalTimeOfDayNs() {
   const uint64_t second_of_day = uint64_t(local.tm_hour) * 3600 +
                                  uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec % 60);
   return second_of_day * kNsPerSecond + uint64_t(since_epoch_ns % 1000000000);
+}
+
+uint64_t SteadyNs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }

@@ -1,7 +1,7 @@
 // SDL2 audio for the speaker. The renderer's sample clock runs on by itself
 // so that every note lasts exactly its ticks; it is set back on the steady
 // clock only when it has drifted well away from the wanted latency.
-#include "machine/terminal/sdl_speaker.h"
+#include "machine/sdl_audio/sdl_speaker.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "machine/terminal/bios_clock.h"
+#include "machine/frontend/bios_clock.h"
 
 namespace {
 

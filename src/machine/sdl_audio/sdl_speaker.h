@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "machine/terminal/speaker_renderer.h"
+#include "machine/frontend/speaker_renderer.h"
 
 class SdlSpeaker {
  public:

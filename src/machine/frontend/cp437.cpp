@@ -1,6 +1,6 @@
 // The 256 glyphs of code page 437, with the standard pictures for the
 // control bytes 0x01-0x1F and 0x7F.
-#include "machine/cp437.h"
+#include "machine/frontend/cp437.h"
 
 namespace {
 
