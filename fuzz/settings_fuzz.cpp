@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/state.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -83,19 +82,20 @@ void Pass(const std::string& content) {
 
   const bool valid = Valid(loaded);
   Require(SettingsValid() == valid);
-  Game.PlayerCount = static_cast<int16_t>(valid ? loaded[0] : 1);
-  Game.ContestMode = valid ? loaded[1] != 0 : true;
-  Game.SoundOn = valid ? loaded[2] != 0 : true;
-  Game.HighScore = valid ? ScoreOf(loaded) : 0;
+  SettingsChoices choices;
+  choices.PlayerCount = static_cast<int16_t>(valid ? loaded[0] : 1);
+  choices.ContestMode = valid ? loaded[1] != 0 : true;
+  choices.SoundOn = valid ? loaded[2] != 0 : true;
+  choices.HighScore = valid ? ScoreOf(loaded) : 0;
 
-  SaveSettings();
-  const uint32_t score = static_cast<uint32_t>(Game.HighScore);
-  const Record written = {static_cast<uint8_t>(Game.PlayerCount),
-                          static_cast<uint8_t>(Game.ContestMode ? 1 : 0),
-                          static_cast<uint8_t>(Game.SoundOn ? 1 : 0),
+  SaveSettings(choices);
+  const uint32_t score = static_cast<uint32_t>(choices.HighScore);
+  const Record written = {static_cast<uint8_t>(choices.PlayerCount),
+                          static_cast<uint8_t>(choices.ContestMode ? 1 : 0),
+                          static_cast<uint8_t>(choices.SoundOn ? 1 : 0),
                           static_cast<uint8_t>(score), static_cast<uint8_t>(score >> 8),
                           static_cast<uint8_t>(score >> 16), static_cast<uint8_t>(score >> 24),
-                          CheckValue(Game.HighScore)};
+                          CheckValue(choices.HighScore)};
   Require(Valid(written));
   Require(RecordInMemory() == written);
   Require(!SettingsFile.IsOpen);

@@ -43,9 +43,6 @@ constexpr uint64_t kOutsideCheckTicks = 64;
 constexpr uint64_t kMostAnswerTicks = 20;
 constexpr int kQuitYesPercent = 25;
 constexpr int kTryAgainYesPercent = 30;
-// A key byte the soak never types: left in LastKey at every key poll, it
-// is overwritten only by the play loop's own poll, which tells a pass.
-constexpr uint8_t kPollMarker = 0xFF;
 constexpr int kMostFailedGames = 5;
 
 constexpr std::string_view kQuitPrompt = "Really Quit?(Y/N)";
@@ -128,14 +125,19 @@ class SoakTest : public GameFixture {
     sim.SetStartTicks(setup.start_ticks);
     ChooseGame(setup.players, setup.contest, setup.sound);
     for (int16_t s = 1; s <= setup.players; ++s) Seats[s].Handicap = setup.handicap[s];
-    StartGame();
+    StartUpToPlay();
 
     const uint64_t start_tick = sim.ElapsedTicks();
     std::string failure;
     int32_t scores_seen[kSeatCount + 1] = {};
+    // The play loop's passes, told apart by the reads before each poll of
+    // the keyboard: a pass reads the clock for the sound queue, then for the
+    // step timer, and polls. Every other poll (in a blocking wait, at a
+    // prompt) comes after a flush of the type-ahead or after another poll,
+    // and so does the loop's first, which follows the seats' resets.
     uint64_t passes = 0;
-    bool poll_pending = false;
-    uint8_t key_before_poll = 0;
+    int clock_reads_in_a_row = 0;
+    bool first_pass = true;
 
     Signature last_signature = SignatureNow();
     uint64_t last_change_tick = 0;
@@ -152,33 +154,20 @@ class SoakTest : public GameFixture {
     auto check = [&](std::string broken) {
       if (!broken.empty()) fail(std::move(broken));
     };
-    // The look after a key poll: a pass stored its key in LastKey; any
-    // other poll left the marker there, and LastKey gets its value back.
-    auto after_poll = [&] {
-      if (!poll_pending) return;
-      poll_pending = false;
-      if (Game.LastKey == kPollMarker) {
-        Game.LastKey = key_before_poll;
-      } else {
-        ++passes;
-      }
-    };
-
     sim.on_clock_read = [&] {
-      after_poll();
+      ++clock_reads_in_a_row;
       check(BrokenAtAnyMoment());
       check(BrokenScores(scores_seen));
     };
+    sim.on_flush = [&] { clock_reads_in_a_row = 0; };
     sim.on_key_read = [&] {
-      after_poll();
+      if (first_pass || clock_reads_in_a_row >= 2) ++passes;
+      first_pass = false;
+      clock_reads_in_a_row = 0;
       check(BrokenAtKeyPoll());
       check(BrokenScores(scores_seen));
-      key_before_poll = Game.LastKey;
-      Game.LastKey = kPollMarker;
-      poll_pending = true;
     };
     sim.on_idle = [&] {
-      after_poll();
       const uint64_t tick = sim.ElapsedTicks() - start_tick;
       for (int16_t s = 1; s <= setup.players; ++s) {
         const SeatState& seat = Seats[s];
@@ -234,8 +223,8 @@ class SoakTest : public GameFixture {
     };
 
     const std::optional<bool> again = RunPlayLoop();
-    after_poll();
     sim.on_clock_read = nullptr;
+    sim.on_flush = nullptr;
     sim.on_key_read = nullptr;
     sim.on_idle = nullptr;
     const uint64_t ticks = sim.ElapsedTicks() - start_tick;

@@ -1,6 +1,8 @@
 // Clock, keyboard and speaker services on the attached machine.
 #include "console/devices.h"
 
+#include <cstdlib>
+
 #include "console/pc.h"
 
 IntervalTimer Interval;
@@ -64,3 +66,10 @@ void SpeakerOn() { Pc().SetSpeakerGate(true); }
 void SpeakerOff() { Pc().SetSpeakerGate(false); }
 
 TimeOfDay GetTime() { return Pc().GetTimeOfDay(); }
+
+void WriteStdout(std::string_view bytes) { Pc().WriteStdout(bytes); }
+
+void EndProcess(int code) {
+  Pc().EndProcess(code);
+  std::abort();  // not reached: the machine ends the process
+}

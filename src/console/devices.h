@@ -3,12 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "machine/machine.h"
-
-inline constexpr uint8_t kKeyEsc = 27;
-inline constexpr uint8_t kKeyEnter = 13;
-inline constexpr uint8_t kKeyBackspace = 8;
+#include "machine/pc_keys.h"
 
 // The step timer of the play loop.
 struct IntervalTimer {
@@ -42,3 +40,8 @@ void SpeakerOff();
 
 // The DOS time of day, for seeding the random digits.
 TimeOfDay GetTime();
+
+// Standard output (the banner line), and the end of the process with an
+// exit code.
+void WriteStdout(std::string_view bytes);
+[[noreturn]] void EndProcess(int code);

@@ -1,5 +1,5 @@
-// The machine the program runs on. The entry attaches it once; the console
-// services are the only code that calls it.
+// The machine the program runs on. The entry attaches it once; only the
+// console's services call it (the screen, the devices).
 #pragma once
 
 #include "machine/machine.h"

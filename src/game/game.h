@@ -11,6 +11,13 @@
 // Seeds the random digits from the time of day; called before every game.
 void SeedRandom(const TimeOfDay& time);
 
+// --- the start of a game ---
+
+// Starts the game's fields and the seats in play, draws the board for
+// PlayerCount, plays the start sound and shows the start label in every
+// panel for 30 ticks (ESC ends the wait early).
+void StartGame();
+
 // --- stages and ranking ---
 
 // Advances to the next stage with its interlude and refills the seats.

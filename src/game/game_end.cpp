@@ -20,12 +20,12 @@ void FinishGame() {
     std::string line(1, RankMark(s));
     line += seat.Active ? kSmiley : ' ';
     line += RightAligned(seat.Score, kFinalScoreWidth);
-    DrawPanelText(s, line);
+    DrawPanelText(Game.PlayerCount, s, line);
     // Each raise is stored at once, so the file ends with the best unmarked
     // score; a handicap seat is ranked but never holds the high score.
     if (seat.Score > Game.HighScore && !seat.Handicap) {
       Game.HighScore = seat.Score;
-      StoreHighScore();
+      StoreHighScore(Game.HighScore);
     }
   }
   SoundGameEnd(Game.SoundOn);

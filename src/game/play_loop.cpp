@@ -72,7 +72,7 @@ void RefreshPanels() {
     text += SymbolAt(AimSymbols, seat.Aim);
     text += SymbolAt(LifeSymbols, seat.Lives);
     text.append(&seat.Row[1], kRowCells);
-    DrawPanelText(s, text);
+    DrawPanelText(Game.PlayerCount, s, text);
   }
 }
 
@@ -82,7 +82,7 @@ void ProcessHits() {
     SeatState& seat = Seats[s];
     if (!seat.Hit) continue;
     --seat.Lives;
-    DrawPanelText(s, RightAligned(seat.Score, kHitScoreWidth));
+    DrawPanelText(Game.PlayerCount, s, RightAligned(seat.Score, kHitScoreWidth));
     // Seats hit together share one buzz, after the last of them is drawn.
     bool later_hit = false;
     for (int16_t t = static_cast<int16_t>(s + 1); t <= players; ++t) later_hit |= Seats[t].Hit;
@@ -104,7 +104,7 @@ void CheckStageClear() {
     const SeatState& seat = Seats[s];
     if (seat.ToCome != 0 || seat.InRow != 0) continue;
     // The first seat to shoot all its invaders ends the stage for everybody.
-    if (players > 1) DrawPanelText(s, std::string_view(&kSmiley, 1));
+    if (players > 1) DrawPanelText(players, s, std::string_view(&kSmiley, 1));
     SoundStageClear(Game.SoundOn);
     NextStage();
     for (int16_t t = 1; t <= players; ++t) ResetSeat(t);
@@ -136,10 +136,10 @@ bool PlayLoop() {
   for (;;) {
     if (IntervalElapsed(static_cast<uint16_t>(Game.StageDelay))) StepRows();
 
-    Game.LastKey = PollKey();
-    if (Game.LastKey != 0) {
-      HandleKey(Game.LastKey);
-      if (Game.LastKey == kKeyEsc) {
+    const uint8_t key = PollKey();
+    if (key != 0) {
+      HandleKey(key);
+      if (key == kKeyEsc) {
         SpeakerOff();
         SoundPause(Game.SoundOn);
         if (AskYesNo(kQuitPrompt)) return EndGame();

@@ -53,13 +53,13 @@ void NextStage() {
   const std::string label = RightAligned(Game.Round + 1, kStageLabelWidth) + "-" +
                             SymbolAt(AimSymbols, Game.Stage + 1);
   for (int16_t s = 1; s <= players; ++s) {
-    if (Seats[s].Active) DrawPanelText(s, label);
+    if (Seats[s].Active) DrawPanelText(Game.PlayerCount, s, label);
   }
   WaitTicksOrEsc(kInterludeWaitTicks);
 
   RankSeats();
   for (int16_t s = 1; s <= players; ++s) {
-    DrawPanelText(s, RankMark(s) + RightAligned(Seats[s].Score, kScoreLineWidth));
+    DrawPanelText(Game.PlayerCount, s, RankMark(s) + RightAligned(Seats[s].Score, kScoreLineWidth));
   }
   WaitTicksOrEsc(kInterludeWaitTicks);
 
@@ -74,7 +74,7 @@ void NextStage() {
       seat.UfoPending = false;
     } else {
       // An eliminated seat keeps showing its score, without the rank.
-      DrawPanelText(s, "  ");
+      DrawPanelText(Game.PlayerCount, s, "  ");
     }
   }
 }

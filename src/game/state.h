@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int kSeatCount = 4;
+#include "glyphs/seats.h"
+
 inline constexpr int kRowCells = 6;
 inline constexpr int kStageCount = 9;
 
@@ -38,7 +39,6 @@ struct GameState {
   int16_t EndThreshold;
   bool GameOver;
   int32_t HighScore;
-  uint8_t LastKey;
 };
 
 // Seats are numbered 1 to 4; Seats[0] is not used.

@@ -1,19 +1,12 @@
-// The game board drawn at the start of every game: title, each seat's frame
-// and key legend, the start sound and the start label in every panel.
+// The game board drawn at the start of every game: the title band and each
+// seat's frame and key legend.
 #include <cstdint>
 #include <iterator>
 #include <string_view>
 
-#include "console/devices.h"
 #include "console/screen.h"
-#include "console/sound.h"
-#include "console/texts.h"
-#include "game/state.h"
+#include "console/title_band.h"
 #include "glyphs/panels.h"
-
-// Every stage starts a seat with 16 invaders and 30 shots.
-static constexpr std::string_view kStartLabel = "   16-30";
-static constexpr uint16_t kStartLabelTicks = 30;
 
 static constexpr uint8_t kHorizontalLine = 0xC4;
 static constexpr uint8_t kVerticalLine = 0xB3;
@@ -70,10 +63,8 @@ static void DrawBlockFrame(int x, int y, std::string_view aim, std::string_view 
   PutKeyAt(x - 3, y + 3, fire[1]);
   PutKeyAt(x - 4, y + 4, fire[2]);
   PutKeyAt(x - 3, y + 4, fire[3]);
-  for (int column = 1; column <= 40; ++column) {
-    PutByteAt(column, y - 1, kHorizontalLine);
-    PutByteAt(column, y + 5, kHorizontalLine);
-  }
+  DrawRuleLine(static_cast<int16_t>(y - 1));
+  DrawRuleLine(static_cast<int16_t>(y + 5));
 }
 
 // Three or four players: a frame line on each side of the turned text, the
@@ -96,27 +87,10 @@ static void DrawLineFrame(int x, int y, int16_t orientation, std::string_view ai
   }
 }
 
-void DrawBoard() {
-  const int16_t players = Game.PlayerCount;
+void DrawBoard(int16_t players) {
   // Only 1 to 4 players have a board; anything else gets the title alone.
   const int16_t seats = players >= 1 && players <= kSeatCount ? players : 0;
-
-  Game.SeatsActive = players;
-  Game.GameOver = false;
-  Game.Round = 0;
-  Game.Stage = 0;
-
-  ClearScreen();
-  SetAttrKind(2);
-  GotoXY(11, 1);
-  PutText(BoardTitle);
-  SetAttrKind(1);
-
-  for (int16_t s = 1; s <= seats; ++s) {
-    Seats[s].Score = 0;
-    Seats[s].Active = true;
-  }
-
+  DrawTitleBand();
   for (int16_t s = 1; s <= seats; ++s) {
     const PanelPlace origin = PanelOrigin[seats][s];
     GotoXY(origin.x, origin.y);
@@ -128,11 +102,4 @@ void DrawBoard() {
                     FireKeys[seats][s]);
     }
   }
-
-  SoundStart(Game.SoundOn);
-
-  SetAttrKind(1);
-  for (int16_t s = 1; s <= seats; ++s) DrawPanelText(s, kStartLabel);
-
-  WaitTicksOrEsc(kStartLabelTicks);
 }

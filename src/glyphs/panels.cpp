@@ -3,7 +3,6 @@
 #include "glyphs/panels.h"
 
 #include "console/screen.h"
-#include "game/state.h"
 #include "glyphs/fonts.h"
 
 // Indexed [PlayerCount][Seat]; PlayerCount 0 (the calculator) and seat 0 are
@@ -44,8 +43,7 @@ const std::string_view FireKeys[5][5] = {
     {" ", "BN",    "ZX",    "9O",   "RE"},  // 4 players
 };
 
-void DrawPanelText(int16_t seat, std::string_view text) {
-  const int16_t players = Game.PlayerCount;
+void DrawPanelText(int16_t players, int16_t seat, std::string_view text) {
   if (players < 1 || players > kSeatCount || seat < 1 || seat > players) return;
   const PanelPlace origin = PanelOrigin[players][seat];
   const int16_t orientation = PanelOrientation[players][seat];

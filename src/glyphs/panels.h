@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "glyphs/seats.h"
+
 // Character positions in every panel.
 inline constexpr int kPanelPositions = 8;
 
@@ -20,12 +22,12 @@ extern const int16_t PanelOrientation[5][5];
 extern const std::string_view AimKeys[5][5];
 extern const std::string_view FireKeys[5][5];
 
-// Draws up to 8 characters into a seat's panel at its origin, in the block
-// font for one or two players and in the seat's turned line font for three
-// or four; the caller sets the attribute. Characters past the 8th position
-// are dropped.
-void DrawPanelText(int16_t seat, std::string_view text);
+// Draws up to 8 characters into a seat's panel of the board for `players`,
+// at the panel's origin, in the block font for one or two players and in the
+// seat's turned line font for three or four; the caller sets the attribute.
+// Characters past the 8th position are dropped.
+void DrawPanelText(int16_t players, int16_t seat, std::string_view text);
 
-// Clears the screen, draws the board for PlayerCount, starts the game's
-// fields, plays the start sound and shows the start label in every panel.
-void DrawBoard();
+// Clears the screen and draws the board for `players`: the title band, and
+// each seat's frame and key legend. The panels are left empty.
+void DrawBoard(int16_t players);

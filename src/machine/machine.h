@@ -9,6 +9,9 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;  // 4,000
 
+// The monochrome text mode, 80x25, that the program sets at start-up.
+inline constexpr uint8_t kMonochromeTextMode = 7;
+
 // The program draws only in the top-left window of the screen; the front
 // ends show that window alone.
 inline constexpr int kWindowColumns = 40;
@@ -58,7 +61,8 @@ class Machine {
   }
   const uint8_t* ScreenMemory() const { return screen_; }
 
-  // Video mode: set at start-up (7) and restored on the way out.
+  // Video mode: set at start-up (kMonochromeTextMode) and restored on the
+  // way out.
   virtual void SetVideoMode(uint8_t mode) { video_mode_ = mode; }
   uint8_t VideoMode() const { return video_mode_; }
 

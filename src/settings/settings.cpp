@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "game/state.h"
+#include "glyphs/seats.h"
 
 SettingsRecord Settings;
 SettingsFileState SettingsFile;
@@ -164,23 +164,23 @@ void LoadSettings() {
   if (failed) CreateAnew();
 }
 
-void SaveSettings() {
-  Settings.Players = static_cast<uint8_t>(Game.PlayerCount);
-  Settings.Contest = Game.ContestMode ? 1 : 0;
-  Settings.Sound = Game.SoundOn ? 1 : 0;
-  Settings.HighScore = Game.HighScore;
-  Settings.Check = CheckValue(Game.HighScore);
+void SaveSettings(const SettingsChoices& choices) {
+  Settings.Players = static_cast<uint8_t>(choices.PlayerCount);
+  Settings.Contest = choices.ContestMode ? 1 : 0;
+  Settings.Sound = choices.SoundOn ? 1 : 0;
+  Settings.HighScore = choices.HighScore;
+  Settings.Check = CheckValue(choices.HighScore);
   WriteSettingsAndClose();
 }
 
-void StoreHighScore() {
+void StoreHighScore(int32_t high_score) {
   // The other fields are taken from the disk; a missing file is not made.
   OpenForReadAndWrite();
   RecordBytes bytes;
   EncodeRecord(Settings, bytes);
   if (ReadRecord(bytes) == kSettingsBytes) DecodeRecord(bytes, Settings);
-  Settings.HighScore = Game.HighScore;
-  Settings.Check = CheckValue(Game.HighScore);
+  Settings.HighScore = high_score;
+  Settings.Check = CheckValue(high_score);
   WriteSettingsAndClose();
 }
 

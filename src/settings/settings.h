@@ -11,10 +11,19 @@ struct SettingsRecord {
   uint8_t Players;    // 0 calculator ("RPN"), 1..4 players
   uint8_t Contest;    // nonzero contest mode; written as 1 or 0
   uint8_t Sound;      // nonzero sound on; written as 1 or 0
-  int32_t HighScore;  // the record's copy, apart from Game.HighScore
+  int32_t HighScore;  // the record's copy, apart from the game's HighScore
   uint8_t Check;      // CheckValue of HighScore
 };
 inline constexpr int kSettingsBytes = 8;
+
+// What the menu chose and the high score it showed, as SaveSettings writes
+// them.
+struct SettingsChoices {
+  int16_t PlayerCount;  // 0 calculator, 1..4 players
+  bool ContestMode;
+  bool SoundOn;
+  int32_t HighScore;
+};
 
 // The record in memory; it outlives every failure of the file and carries
 // the values from one menu to the next.
@@ -40,9 +49,9 @@ bool SettingsValid();
 // Reads the record before the menu; the file stays open.
 void LoadSettings();
 // Writes the menu's choices and the high score back and closes the file.
-void SaveSettings();
+void SaveSettings(const SettingsChoices& choices);
 // Writes a new high score at once, during a game.
-void StoreHighScore();
+void StoreHighScore(int32_t high_score);
 
 // At program entry: closes a file that an earlier run in this process left
 // open (ESC in the menu leaves it to the system) and forgets it, then

@@ -10,18 +10,16 @@
 #include "console/devices.h"
 #include "console/screen.h"
 #include "console/sound.h"
-#include "game/state.h"
 #include "settings/settings.h"
-#include "shell/shell.h"
 
 namespace {
 
-// The arrows arrive as 0 and then these codes, which are also the capital
-// letters H, P, M and K typed as such; both act alike.
-constexpr uint8_t kKeyUp = 72;
-constexpr uint8_t kKeyDown = 80;
-constexpr uint8_t kKeyRight = 77;
-constexpr uint8_t kKeyLeft = 75;
+// The arrows arrive as 0 and then their scan codes, which are also the
+// capital letters H, P, M and K typed as such; both act alike.
+constexpr uint8_t kKeyUp = kScanUp;
+constexpr uint8_t kKeyDown = kScanDown;
+constexpr uint8_t kKeyRight = kScanRight;
+constexpr uint8_t kKeyLeft = kScanLeft;
 constexpr uint8_t kKeySpace = 32;
 constexpr uint8_t kKeyContact = 33;  // "!"
 
@@ -39,6 +37,9 @@ struct MenuState {
   int PlayersChoice;  // 0 "RPN", 1..4 players
   int ModeChoice;     // 1 "CONTEST", 2 " TEAM  "
   int SoundChoice;    // 1 "SOUND ON ", 2 "SOUND OFF"
+  bool Handicap[kSeatCount + 1];  // seats 1..4
+  int32_t HighScore;  // shown, and handed on with the choices
+  bool Leaving;       // ESC was pressed
 };
 
 // Row under the cursor: blinking; chosen value: reverse.
@@ -88,7 +89,7 @@ void ActOnKey(uint8_t key, MenuState& menu) {
     }
     case kKeySpace:
       if (menu.MenuRow == kRowPlayers && menu.PlayersChoice >= 1) {
-        Seats[menu.PlayersChoice].Handicap = !Seats[menu.PlayersChoice].Handicap;
+        menu.Handicap[menu.PlayersChoice] = !menu.Handicap[menu.PlayersChoice];
       }
       break;
     case kKeyContact:
@@ -97,7 +98,8 @@ void ActOnKey(uint8_t key, MenuState& menu) {
       PutText(ContactLine);
       break;
     case kKeyEsc:
-      ExitToDos(SavedVideoMode);
+      menu.Leaving = true;
+      break;
     default:
       break;
   }
@@ -135,7 +137,7 @@ void DrawMenuRows(const MenuState& menu) {
 
   GotoXY(14, 10);
   for (int seat = 1; seat <= kSeatCount; ++seat) {
-    PutText(Seats[seat].Handicap ? "H" : " ");
+    PutText(menu.Handicap[seat] ? "H" : " ");
     PutText(" ");
   }
 
@@ -149,7 +151,7 @@ void DrawMenuRows(const MenuState& menu) {
 }
 
 // The starting values: the record's when it is valid, else the defaults
-// (one player, contest, sound on, high score 0).
+// (one player, contest, sound on, high score 0); no marks.
 MenuState StartingValues() {
   MenuState menu{};
   menu.MenuRow = kRowPlayers;
@@ -157,24 +159,24 @@ MenuState StartingValues() {
     menu.PlayersChoice = Settings.Players;
     menu.ModeChoice = Settings.Contest != 0 ? kChoiceLeft : kChoiceRight;
     menu.SoundChoice = Settings.Sound != 0 ? kChoiceLeft : kChoiceRight;
-    Game.HighScore = Settings.HighScore;
+    menu.HighScore = Settings.HighScore;
   } else {
     menu.PlayersChoice = 1;
     menu.ModeChoice = kChoiceLeft;
     menu.SoundChoice = kChoiceLeft;
-    Game.HighScore = 0;
+    menu.HighScore = 0;
   }
   return menu;
 }
 
 }  // namespace
 
-void SetupMenu() {
+MenuResult SetupMenu() {
   MenuState menu = StartingValues();
 
   // Right-aligned in 6; a longer number takes what it needs.
   char high_score[16];
-  std::snprintf(high_score, sizeof high_score, "%6ld", static_cast<long>(Game.HighScore));
+  std::snprintf(high_score, sizeof high_score, "%6ld", static_cast<long>(menu.HighScore));
   GotoXY(15, 9);
   PutText("HIGH:");
   PutText(high_score);
@@ -188,10 +190,20 @@ void SetupMenu() {
     key = PollKey();
     SoundNoteKey(key, menu);
     ActOnKey(key, menu);
+    if (menu.Leaving) break;
     DrawMenuRows(menu);
   } while (key != kKeyEnter);
 
-  Game.PlayerCount = static_cast<int16_t>(menu.PlayersChoice);
-  Game.ContestMode = menu.ModeChoice == kChoiceLeft;
-  Game.SoundOn = menu.SoundChoice == kChoiceLeft;
+  MenuResult result{};
+  result.Choices.PlayerCount = static_cast<int16_t>(menu.PlayersChoice);
+  result.Choices.ContestMode = menu.ModeChoice == kChoiceLeft;
+  result.Choices.SoundOn = menu.SoundChoice == kChoiceLeft;
+  result.Choices.HighScore = menu.HighScore;
+  for (int seat = 1; seat <= kSeatCount; ++seat) result.Handicap[seat] = menu.Handicap[seat];
+  if (menu.Leaving) {
+    result.Choice = MenuChoice::kLeave;
+  } else {
+    result.Choice = menu.PlayersChoice == 0 ? MenuChoice::kCalculator : MenuChoice::kGame;
+  }
+  return result;
 }

@@ -4,6 +4,9 @@
 
 #include <string_view>
 
+#include "glyphs/seats.h"
+#include "settings/settings.h"
+
 // The 12 characters that close the title band, and the 40-character line
 // that "!" writes over it: this port and where to read about it.
 inline constexpr std::string_view CreditText = "(Linux port)";
@@ -15,7 +18,16 @@ static_assert(ContactLine.size() == 40);
 // rows 1 to 7; returns at once.
 void DrawTitle();
 
-// Runs the menu in rows 9 to 16 until Enter, then sets PlayerCount,
-// ContestMode, SoundOn, HighScore and the Handicap marks. ESC leaves the
-// program through ExitToDos.
-void SetupMenu();
+// What the players chose: to leave the program (ESC), the calculator or a
+// game (Enter).
+enum class MenuChoice : uint8_t { kLeave, kCalculator, kGame };
+
+struct MenuResult {
+  MenuChoice Choice;
+  SettingsChoices Choices;          // PlayerCount 0 for the calculator
+  bool Handicap[kSeatCount + 1];    // the marks of seats 1..4; every menu starts without
+};
+
+// Runs the menu in rows 9 to 16 until Enter or ESC, starting from the
+// Settings record when it is valid, and returns what was chosen.
+MenuResult SetupMenu();

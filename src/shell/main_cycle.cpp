@@ -1,10 +1,9 @@
 // The main cycle: title, settings and menu, then the calculator or a series
-// of games, forever; the program ends only through ESC in the menu.
+// of games, forever; the program ends only when the menu is left by ESC.
 #include "calc/calc.h"
 #include "console/devices.h"
 #include "game/game.h"
 #include "game/state.h"
-#include "glyphs/panels.h"
 #include "setup/menu.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
@@ -18,11 +17,21 @@ void RunGameSeries() {
   bool again;
   do {
     SeedRandom(GetTime());
-    DrawBoard();
+    StartGame();
     NextStage();
     for (int16_t seat = 1; seat <= Game.PlayerCount; ++seat) ResetSeat(seat);
     again = PlayLoop();
   } while (again);
+}
+
+// The menu's choices and marks become the game's for what follows; every
+// menu starts without marks, so they never come from the file.
+void TakeChoices(const MenuResult& chosen) {
+  Game.PlayerCount = chosen.Choices.PlayerCount;
+  Game.ContestMode = chosen.Choices.ContestMode;
+  Game.SoundOn = chosen.Choices.SoundOn;
+  Game.HighScore = chosen.Choices.HighScore;
+  for (int seat = 1; seat <= kSeatCount; ++seat) Seats[seat].Handicap = chosen.Handicap[seat];
 }
 
 }  // namespace
@@ -31,11 +40,11 @@ void MainCycle() {
   for (;;) {
     DrawTitle();
     LoadSettings();
-    // Every menu starts without marks; they never come from the file.
-    for (int seat = 1; seat <= kSeatCount; ++seat) Seats[seat].Handicap = false;
-    SetupMenu();
-    SaveSettings();
-    if (Game.PlayerCount == 0) {
+    const MenuResult chosen = SetupMenu();
+    if (chosen.Choice == MenuChoice::kLeave) ExitToDos(SavedVideoMode);
+    TakeChoices(chosen);
+    SaveSettings(chosen.Choices);
+    if (chosen.Choice == MenuChoice::kCalculator) {
       RunCalculator(Game.SoundOn);
     } else {
       RunGameSeries();

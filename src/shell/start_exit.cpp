@@ -1,6 +1,5 @@
 // Start-up and exit: the banner, the monochrome text mode with the cursor
 // hidden, and the way back out with exit code 1.
-#include <cstdlib>
 #include <string>
 
 #include "console/devices.h"
@@ -16,7 +15,6 @@
 uint8_t SavedVideoMode;
 
 namespace {
-constexpr uint8_t kMonochromeTextMode = 7;
 constexpr int kExitCode = 1;
 }  // namespace
 
@@ -34,7 +32,7 @@ void ClearProgramVariables() {
 void PrintBanner() {
   std::string line(BannerText);
   line += "\r\n";
-  Pc().WriteStdout(line);
+  WriteStdout(line);
 }
 
 void RunProgram(Machine& machine) {
@@ -51,6 +49,5 @@ void ExitToDos(uint8_t mode) {
   ShowCursor(true);
   SetVideoMode(mode);
   SpeakerOff();
-  Pc().EndProcess(kExitCode);
-  std::abort();  // not reached: the machine ends the process
+  EndProcess(kExitCode);
 }

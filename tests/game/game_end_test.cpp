@@ -51,7 +51,7 @@ class GameEndTest : public GameFixture {
   // A board for the seats, with their scores and whether they are still in.
   void EndWith(const std::vector<int32_t>& scores, const std::vector<bool>& active) {
     ChooseGame(static_cast<int16_t>(scores.size()));
-    DrawBoard();
+    StartGame();
     for (int16_t s = 1; s <= Game.PlayerCount; ++s) {
       Seats[s].Score = scores[static_cast<size_t>(s - 1)];
       Seats[s].Active = active[static_cast<size_t>(s - 1)];

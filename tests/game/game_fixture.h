@@ -38,7 +38,7 @@ class PanelReader {
         for (const char symbol : kSymbols) {
           SimMachine scratch;
           AttachMachine(scratch);
-          DrawPanelText(seat, std::string(static_cast<size_t>(position - 1), ' ') + symbol);
+          DrawPanelText(Game.PlayerCount, seat, std::string(static_cast<size_t>(position - 1), ' ') + symbol);
           std::string image;
           for (const uint32_t offset : ref.cells) image += static_cast<char>(scratch.ReadScreen(offset));
           ref.images.push_back(image);
@@ -80,10 +80,10 @@ class PanelReader {
   static std::vector<uint32_t> CellsOfPosition(int16_t seat, int position) {
     SimMachine before;
     AttachMachine(before);
-    DrawPanelText(seat, std::string(static_cast<size_t>(position - 1), ' '));
+    DrawPanelText(Game.PlayerCount, seat, std::string(static_cast<size_t>(position - 1), ' '));
     SimMachine after;
     AttachMachine(after);
-    DrawPanelText(seat, std::string(static_cast<size_t>(position), ' '));
+    DrawPanelText(Game.PlayerCount, seat, std::string(static_cast<size_t>(position), ' '));
     std::vector<uint32_t> cells;
     for (uint32_t offset = 0; offset < static_cast<uint32_t>(kScreenBytes); offset += 2) {
       if (after.ReadScreen(offset) != before.ReadScreen(offset)) cells.push_back(offset);
@@ -112,9 +112,9 @@ class GameFixture : public FreshProgram {
   }
 
   // The main cycle's start of a game, up to the play loop.
-  void StartGame() {
+  void StartUpToPlay() {
     SeedRandom(GetTime());
-    DrawBoard();
+    StartGame();
     NextStage();
     ResetAllSeats();
   }
@@ -163,5 +163,5 @@ class GameFixture : public FreshProgram {
   bool PromptShown(std::string_view prompt) const { return PromptShown(sim, prompt); }
 
   ScopedTempDir dir;
-  uint64_t reset_tick = 0;  // when the seats were last reset by StartGame
+  uint64_t reset_tick = 0;  // when the seats were last reset by StartUpToPlay
 };

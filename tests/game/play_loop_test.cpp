@@ -51,7 +51,7 @@ class PlayLoopTest : public GameFixture {
   }
 
   void StartWithEntriesNoted() {
-    StartGame();
+    StartUpToPlay();
     for (int16_t s = 1; s <= Game.PlayerCount; ++s) last_to_come[s] = Seats[s].ToCome;
   }
 };
@@ -176,7 +176,7 @@ TEST_F(PlayLoopTest, OccupiedExitCellHitsTheSeatAtTheStepAndGivesItAFreshRow) {
 TEST_F(PlayLoopTest, HandicapSeatIsHitOnlyAtAStepWhereItsRowWouldMove) {
   ChooseGame(1);
   Seats[1].Handicap = true;
-  StartGame();
+  StartUpToPlay();
   const uint64_t t0 = reset_tick;
   uint64_t first_hit_seen = 0;
   bool exit_filled_before_step_12 = false;
@@ -193,7 +193,7 @@ TEST_F(PlayLoopTest, HandicapSeatIsHitOnlyAtAStepWhereItsRowWouldMove) {
 
 TEST_F(PlayLoopTest, SeatsHitByOneStepShareOneBuzzAndTheLowerSeatIsResetFirst) {
   ChooseGame(2);
-  StartGame();
+  StartUpToPlay();
   const uint64_t hit_tick = reset_tick + 7 * 22;
   const PanelReader reader(sim);
   bool seen_buzz = false;
@@ -237,7 +237,7 @@ TEST_F(PlayLoopTest, EliminationEndsTheGameAtTheThresholdForOneToFourPlayers) {
     Restart();
     ChooseGame(static_cast<int16_t>(c.lives.size()));
     SeedRandom(GetTime());
-    DrawBoard();
+    StartGame();
     NextStage();
     for (int16_t s = 1; s <= Game.PlayerCount; ++s) {
       ResetSeat(s);
@@ -280,7 +280,7 @@ TEST_F(PlayLoopTest, QuitPromptAnsweredNoResumesWithOneLateStep) {
   for (const char* answer : {"n", "N", "\x1B"}) {
     Restart();
     ChooseGame(1);
-    StartGame();
+    StartUpToPlay();
     const uint64_t t0 = reset_tick;
     Seats[1].Score = 70;
     sim.TypeBytesAt(t0 + 5, "\x1B");
@@ -330,7 +330,7 @@ TEST_F(PlayLoopTest, QuitPromptAnsweredYesShowsTheResultsThenTryAgain) {
   for (const char* again : {"y", "N"}) {
     sim.on_idle = nullptr;  // the last round's watcher is gone
     ChooseGame(2);
-    StartGame();
+    StartUpToPlay();
     Seats[1].Score = 300;
     Seats[2].Score = 120;
     Game.HighScore = 100;
@@ -362,7 +362,7 @@ TEST_F(PlayLoopTest, QuitPromptAnsweredYesShowsTheResultsThenTryAgain) {
 TEST_F(PlayLoopTest, OddRoundsKeepCellSixEmptyAndStepWithTheHigherTone) {
   ChooseGame(2);
   SeedRandom(GetTime());
-  DrawBoard();
+  StartGame();
   Game.Stage = 9;
   NextStage();
   ResetAllSeats();
@@ -390,7 +390,7 @@ TEST_F(PlayLoopTest, OneSeatClearingItsStageEndsItForEverybody) {
   for (const int16_t players : {int16_t{1}, int16_t{2}}) {
     Restart();
     ChooseGame(players);
-    StartGame();
+    StartUpToPlay();
     const uint64_t t0 = reset_tick;
     // Seat 1: its last invader, a "5" in cell 2, behind an attacker.
     Seats[1].ToCome = 0;
@@ -439,7 +439,7 @@ TEST_F(PlayLoopTest, OneSeatClearingItsStageEndsItForEverybody) {
 
 TEST_F(PlayLoopTest, AGameEndingInThePassOfAStageClearEndsWithoutTheClear) {
   ChooseGame(2);
-  StartGame();
+  StartUpToPlay();
   const uint64_t t0 = reset_tick;
   // One key: seat 1 shoots its last invader, and seat 2, out of shots with
   // invaders left, is eliminated by the same key.

@@ -73,7 +73,7 @@ TEST_F(RandomTest, EachGameIsSeededFromTheClockAtItsStart) {
     Restart();
     sim.SetStartTicks(TicksForTimeOfDay(start));
     ChooseGame(1);
-    StartGame();
+    StartUpToPlay();
     OnEachIdle([] {}, reset_tick + 6 * 22);
     RunPlayLoop();
     return RowOf(1);

@@ -75,7 +75,7 @@ TEST_F(StagesTest, RanksByScoreWithSharedPlaces) {
 
 TEST_F(StagesTest, InterludeShowsTheLabelThenRanksAndScoresFor30TicksEach) {
   ChooseGame(2);
-  DrawBoard();
+  StartGame();
   Seats[1].Score = 120;
   Seats[2].Score = 120;
   Seats[2].DigitSum = 7;
@@ -116,7 +116,7 @@ TEST_F(StagesTest, StageAndRoundAdvance) {
   };
   for (const Case& c : cases) {
     ChooseGame(1);
-    DrawBoard();
+    StartGame();
     Game.Round = c.round;
     Game.Stage = c.stage;
     shown.clear();
@@ -134,7 +134,7 @@ TEST_F(StagesTest, StageAndRoundAdvance) {
 
 TEST_F(StagesTest, OnePlayerScoreLineHasNoRank) {
   ChooseGame(1);
-  DrawBoard();
+  StartGame();
   Seats[1].Score = 120;
   WatchPanel(1);
   NextStage();
@@ -144,7 +144,7 @@ TEST_F(StagesTest, OnePlayerScoreLineHasNoRank) {
 
 TEST_F(StagesTest, EliminatedSeatGetsNoLabelNoRefillAndLosesItsRankDigit) {
   ChooseGame(3);
-  DrawBoard();
+  StartGame();
   Seats[1].Score = 120;
   Seats[3].Score = 0;
   SeatState& out = Seats[2];
@@ -155,7 +155,7 @@ TEST_F(StagesTest, EliminatedSeatGetsNoLabelNoRefillAndLosesItsRankDigit) {
   out.Shots = 12;
   out.DigitSum = 4;
   out.UfoPending = true;
-  DrawPanelText(2, "      80");  // as its last hit left it
+  DrawPanelText(Game.PlayerCount, 2, "      80");  // as its last hit left it
   WatchPanel(2);
   const uint64_t start = sim.ElapsedTicks();
   NextStage();
@@ -173,7 +173,7 @@ TEST_F(StagesTest, EliminatedSeatGetsNoLabelNoRefillAndLosesItsRankDigit) {
 
 TEST_F(StagesTest, KeysDuringTheInterludeAreThrownAwayAndEscCutsOneWaitShort) {
   ChooseGame(1);
-  DrawBoard();
+  StartGame();
   const uint64_t start = sim.ElapsedTicks();
   sim.TypeBytes("\x1B");  // typed before: flushed, it ends nothing
   sim.TypeBytesAt(start + 5, "QQ");

@@ -94,7 +94,7 @@ class WholeGameTest : public GameFixture {
     for (int16_t s = 1; s <= setup.players; ++s) {
       Seats[s].Handicap = setup.handicap[static_cast<size_t>(s - 1)] == 'H';
     }
-    StartGame();
+    StartUpToPlay();
     const PanelReader reader(sim);
     std::minstd_rand player(static_cast<unsigned>(setup.players * 131 + setup.skill_percent));
     Happened happened;

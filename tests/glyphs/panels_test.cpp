@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "game/state.h"
 #include "glyphs/fonts.h"
 #include "support/fresh_program.h"
 
@@ -46,8 +45,7 @@ class PanelTest : public FreshProgram {
 
   std::vector<uint8_t> PanelDrawing(int16_t players, int16_t seat, std::string_view text) {
     FillScreen();
-    Game.PlayerCount = players;
-    DrawPanelText(seat, text);
+    DrawPanelText(players, seat, text);
     return ScreenCopy();
   }
 };
@@ -127,14 +125,13 @@ TEST_F(PanelTest, ThreePlayersSeatThreeDrawsUpwardsFromRow16) {
 TEST_F(PanelTest, ShortTextRewritesOnlyTheFirstPositions) {
   const std::pair<int16_t, int16_t> seats[] = {{2, 2}, {4, 4}};
   for (const auto& [players, seat] : seats) {
-    Game.PlayerCount = players;
     FillScreen();
-    DrawPanelText(seat, "88888888");
-    DrawPanelText(seat, "  ");
+    DrawPanelText(players, seat, "88888888");
+    DrawPanelText(players, seat, "  ");
     const std::vector<uint8_t> got = ScreenCopy();
 
     FillScreen();
-    DrawPanelText(seat, "  888888");
+    DrawPanelText(players, seat, "  888888");
     EXPECT_EQ(got, ScreenCopy()) << players << " players, seat " << seat;
   }
 }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "game/state.h"
 #include "support/file_bytes.h"
 #include "support/fresh_program.h"
 #include "support/temp_dir.h"
@@ -53,14 +52,11 @@ class SettingsFileTest : public FreshProgram {
     EXPECT_FALSE(SettingsFile.IsOpen);
     EXPECT_EQ(Settings.Players, 3);
     EXPECT_EQ(Settings.HighScore, 42);
-    Game.PlayerCount = 1;
-    Game.HighScore = 77;
-    SaveSettings();
-    Game.HighScore = 88;
-    StoreHighScore();
+    SaveSettings({1, false, false, 77});
+    StoreHighScore(88);
     LoadSettings();
     EXPECT_FALSE(SettingsFile.IsOpen);
-    SaveSettings();
+    SaveSettings({1, false, false, 88});
     EXPECT_EQ(Settings.Players, 1);
     EXPECT_EQ(Settings.HighScore, 88);
   }
@@ -106,11 +102,7 @@ TEST_F(SettingsFileTest, FirstRunCreatesAnEmptyFileAndSaveWritesEightBytes) {
   EXPECT_TRUE(SettingsValid());
   EXPECT_EQ(SettingsAsBytes(), std::string(8, '\0'));
 
-  Game.PlayerCount = 3;
-  Game.ContestMode = true;
-  Game.SoundOn = false;
-  Game.HighScore = 0x01020304;
-  SaveSettings();
+  SaveSettings({3, true, false, 0x01020304});
   EXPECT_FALSE(SettingsFile.IsOpen);
   EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(3, 1, 0, 0x01020304, CheckValue(0x01020304)));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFile});
@@ -142,7 +134,7 @@ TEST_F(SettingsFileTest, ShortFileLandsOverTheStartOfTheRecordAndIsEmptied) {
         << length << " bytes";
     EXPECT_EQ(ReadFileBytes(kFile), "") << length << " bytes";
     // The new empty file is open, and the save fills it.
-    SaveSettings();
+    SaveSettings({});
     EXPECT_EQ(ReadFileBytes(kFile).size(), 8u) << length << " bytes";
   }
 }
@@ -152,9 +144,7 @@ TEST_F(SettingsFileTest, LongerFileKeepsItsTail) {
   WriteFileBytes(kFile, RecordBytes(1, 0, 0, 50, CheckValue(50)) + tail);
   LoadSettings();
   EXPECT_EQ(Settings.HighScore, 50);
-  Game.PlayerCount = 4;
-  Game.HighScore = 700;
-  SaveSettings();
+  SaveSettings({4, false, false, 700});
   EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(4, 0, 0, 700, CheckValue(700)) + tail);
 }
 
@@ -162,27 +152,23 @@ TEST_F(SettingsFileTest, StoreHighScoreKeepsTheOtherFieldsFromDisk) {
   const std::string tail = "xyz";
   WriteFileBytes(kFile, RecordBytes(2, 1, 0, 100, CheckValue(100)) + tail);
   Settings = {4, 0, 1, 5, 5};
-  Game.HighScore = 400;
-  StoreHighScore();
+  StoreHighScore(400);
   EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 1, 0, 400, CheckValue(400)) + tail);
   EXPECT_FALSE(SettingsFile.IsOpen);
-  Game.HighScore = 650;
-  StoreHighScore();
+  StoreHighScore(650);
   EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 1, 0, 650, CheckValue(650)) + tail);
 }
 
 TEST_F(SettingsFileTest, StoreHighScoreOnAShortFileKeepsTheRecordInMemory) {
   WriteFileBytes(kFile, "\x03\x01");
   Settings = {1, 0, 1, 0, 0};
-  Game.HighScore = 90;
-  StoreHighScore();
+  StoreHighScore(90);
   EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(1, 0, 1, 90, CheckValue(90)));
 }
 
 TEST_F(SettingsFileTest, MissingFileIsNotMadeByStoreHighScoreButByTheNextLoad) {
   Settings = {2, 1, 1, 0, 0};
-  Game.HighScore = 300;
-  StoreHighScore();
+  StoreHighScore(300);
   EXPECT_FALSE(std::filesystem::exists(kFile));
   EXPECT_EQ(Settings.HighScore, 300);
   EXPECT_EQ(Settings.Check, CheckValue(300));
@@ -193,9 +179,7 @@ TEST_F(SettingsFileTest, MissingFileIsNotMadeByStoreHighScoreButByTheNextLoad) {
   LoadSettings();
   EXPECT_EQ(Settings.HighScore, 20);
   EXPECT_EQ(ReadFileBytes(kFile), "");
-  Game.PlayerCount = 2;
-  Game.HighScore = 300;
-  SaveSettings();
+  SaveSettings({2, false, false, 300});
   EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(2, 0, 0, 300, CheckValue(300)));
 
   // Consulting the indicator cleared it.
@@ -234,10 +218,8 @@ TEST_F(SettingsFileTest, LinkInItsPlaceIsNotFollowed) {
   WriteFileBytes("elsewhere", outside);
   std::filesystem::create_symlink("elsewhere", kFile);
   LoadSettings();
-  Game.PlayerCount = 1;
-  Game.HighScore = 900;
-  SaveSettings();
-  StoreHighScore();
+  SaveSettings({1, false, false, 900});
+  StoreHighScore(900);
   EXPECT_EQ(ReadFileBytes("elsewhere"), outside);
   EXPECT_TRUE(std::filesystem::is_symlink(kFile));
   EXPECT_EQ(Settings.HighScore, 900);  // the record in memory carries on
@@ -262,11 +244,8 @@ TEST_F(SettingsFileTest, ReadOnlyFileIsNeitherReadNorReplaced) {
   Settings = {0, 0, 1, 0, 0};
   LoadSettings();
   const SettingsRecord after_load = Settings;
-  Game.PlayerCount = 4;
-  Game.HighScore = 999;
-  SaveSettings();
-  Game.HighScore = 1999;
-  StoreHighScore();
+  SaveSettings({4, false, false, 999});
+  StoreHighScore(1999);
   LoadSettings();
   const bool open_after_second_load = SettingsFile.IsOpen;
 
@@ -295,7 +274,7 @@ TEST_F(SettingsFileTest, AFreshProgramClosesTheFileAnEarlierRunLeftOpen) {
   // operations on its closed settings file must leave that one alone.
   const int other = open("other", O_RDWR | O_CREAT, 0644);
   ASSERT_EQ(write(other, "abc", 3), 3);
-  SaveSettings();
+  SaveSettings({});
   EXPECT_EQ(lseek(other, 0, SEEK_CUR), 3);
   close(other);
   EXPECT_EQ(ReadFileBytes("other"), "abc");

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "console/screen.h"
-#include "game/state.h"
 #include "settings/settings.h"
 #include "support/fresh_program.h"
 #include "support/speaker_calls.h"
@@ -24,17 +23,19 @@ std::string Picture(const std::string& text) {
 
 class MenuTest : public FreshProgram {
  protected:
-  // Runs the menu on keys typed ahead; they must end with Enter.
+  // Runs the menu on keys typed ahead; they must end with Enter or ESC.
   void RunMenu(const std::string& keys) {
     sim.TypeBytes(keys);
-    SetupMenu();
+    result = SetupMenu();
   }
 
   std::string Marks() const {
     std::string marks;
-    for (int seat = 1; seat <= kSeatCount; ++seat) marks += Seats[seat].Handicap ? 'H' : '.';
+    for (int seat = 1; seat <= kSeatCount; ++seat) marks += result.Handicap[seat] ? 'H' : '.';
     return marks;
   }
+
+  MenuResult result{};
 };
 
 TEST_F(MenuTest, TitleBandLogoAndModelLine) {
@@ -85,10 +86,10 @@ TEST_F(MenuTest, StartingValuesComeFromAValidRecordOrTheDefaults) {
     Settings = c.record;
     const SettingsRecord before = Settings;
     RunMenu("\r");
-    EXPECT_EQ(Game.PlayerCount, c.players) << c.high_line;
-    EXPECT_EQ(Game.ContestMode, c.contest) << c.high_line;
-    EXPECT_EQ(Game.SoundOn, c.sound) << c.high_line;
-    EXPECT_EQ(Game.HighScore, c.high_score) << c.high_line;
+    EXPECT_EQ(result.Choices.PlayerCount, c.players) << c.high_line;
+    EXPECT_EQ(result.Choices.ContestMode, c.contest) << c.high_line;
+    EXPECT_EQ(result.Choices.SoundOn, c.sound) << c.high_line;
+    EXPECT_EQ(result.Choices.HighScore, c.high_score) << c.high_line;
     EXPECT_EQ(TextAt(15, 9, 12).c_str(), std::string(c.high_line));
     EXPECT_EQ(Settings.Players, before.Players);  // the menu leaves the record alone
   }
@@ -130,10 +131,38 @@ TEST_F(MenuTest, KeysMoveTheCursorChangeTheValuesAndSetTheMarks) {
     ClearProgramVariables();
     Settings = {9, 0, 0, 0, 0};  // invalid: the defaults
     RunMenu(c.keys + "\r");
-    EXPECT_EQ(Game.PlayerCount, c.players) << c.keys;
-    EXPECT_EQ(Game.ContestMode, c.contest) << c.keys;
-    EXPECT_EQ(Game.SoundOn, c.sound) << c.keys;
+    EXPECT_EQ(result.Choices.PlayerCount, c.players) << c.keys;
+    EXPECT_EQ(result.Choices.ContestMode, c.contest) << c.keys;
+    EXPECT_EQ(result.Choices.SoundOn, c.sound) << c.keys;
     EXPECT_EQ(Marks(), c.marks) << c.keys;
+  }
+}
+
+TEST_F(MenuTest, EnterChoosesTheCalculatorOrAGameAndEscLeaves) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string keys;
+    MenuChoice choice;
+    size_t keys_left;  // typed after the key that ended the menu
+  };
+  const Case cases[] = {
+      {"\r", MenuChoice::kGame, 0},
+      {"K\r", MenuChoice::kCalculator, 0},
+      {"MMM\r", MenuChoice::kGame, 0},
+      {"MKK\r", MenuChoice::kCalculator, 0},
+      {"\x1B", MenuChoice::kLeave, 0},
+      {"K\x1B\r", MenuChoice::kLeave, 1},
+      {"\0H\x1BM\r"s, MenuChoice::kLeave, 2},
+  };
+  for (const Case& c : cases) {
+    SimMachine machine;
+    AttachMachine(machine);
+    ClearProgramVariables();
+    Settings = {9, 0, 0, 0, 0};
+    machine.TypeBytes(c.keys);
+    const MenuResult chosen = SetupMenu();
+    EXPECT_EQ(chosen.Choice, c.choice) << c.keys;
+    EXPECT_EQ(machine.KeysWaiting(), c.keys_left) << c.keys;
   }
 }
 
@@ -191,7 +220,7 @@ TEST_F(MenuTest, ExclamationMarkShowsTheContactLineAndTheMenuGoesOn) {
   RunMenu("!M\r");
   EXPECT_EQ(TextAt(1, 1, 40), std::string(ContactLine));
   for (int x = 1; x <= 40; ++x) EXPECT_EQ(AttrAt(x, 1), kAttrReverse) << x;
-  EXPECT_EQ(Game.PlayerCount, 1);  // from "RPN" of the all-zero record
+  EXPECT_EQ(result.Choices.PlayerCount, 1);  // from "RPN" of the all-zero record
   EXPECT_EQ(AttrAt(12, 13), kAttrNormal);
 }
 

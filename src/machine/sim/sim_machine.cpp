@@ -56,7 +56,10 @@ bool SimMachine::TakeKeyByte(uint8_t& byte) {
   return true;
 }
 
-void SimMachine::FlushKeyboard() { keys_.clear(); }
+void SimMachine::FlushKeyboard() {
+  if (on_flush) on_flush();
+  keys_.clear();
+}
 
 void SimMachine::GoIdle() {
   StartClock();

@@ -54,6 +54,9 @@ class SimMachine : public Machine {
   const std::vector<SpeakerCall>& SpeakerCalls() const { return speaker_calls_; }
   size_t KeysWaiting() const { return keys_.size(); }
 
+  // Called at every flush of the type-ahead buffer, before it is emptied.
+  std::function<void()> on_flush;
+
   // What to do when the program goes idle. Without it the clock moves to the
   // next tick edge, and ProgramStopped is thrown past tick_limit.
   std::function<void()> on_idle;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "machine/frontend/cp437.h"
+#include "machine/pc_keys.h"
 #include "machine/sim/sim_machine.h"
 
 namespace {
@@ -21,10 +22,11 @@ struct ExtendedKeyName {
 };
 
 constexpr ExtendedKeyName kExtendedKeys[] = {
-    {"up", 72},   {"down", 80}, {"left", 75}, {"right", 77}, {"home", 71},
-    {"end", 79},  {"pgup", 73}, {"pgdn", 81}, {"ins", 82},   {"del", 83},
-    {"f1", 59},   {"f2", 60},   {"f3", 61},   {"f4", 62},    {"f5", 63},
-    {"f6", 64},   {"f7", 65},   {"f8", 66},   {"f9", 67},    {"f10", 68},
+    {"up", kScanUp},     {"down", kScanDown}, {"left", kScanLeft}, {"right", kScanRight},
+    {"home", kScanHome}, {"end", kScanEnd},   {"pgup", kScanPgUp}, {"pgdn", kScanPgDn},
+    {"ins", kScanIns},   {"del", kScanDel},   {"f1", kScanF1},     {"f2", kScanF2},
+    {"f3", kScanF3},     {"f4", kScanF4},     {"f5", kScanF5},     {"f6", kScanF6},
+    {"f7", kScanF7},     {"f8", kScanF8},     {"f9", kScanF9},     {"f10", kScanF10},
 };
 
 int HexValue(char c) {

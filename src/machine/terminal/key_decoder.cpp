@@ -5,11 +5,10 @@
 #include <curses.h>
 
 #include "machine/frontend/cp437.h"
+#include "machine/pc_keys.h"
 
 namespace {
 
-constexpr uint8_t kEnterByte = 13;
-constexpr uint8_t kBackspaceByte = 8;
 constexpr uint8_t kRedrawByte = 12;  // Ctrl-L
 
 // Our own key codes for keypad keys that stand for characters: a base plus
@@ -27,32 +26,32 @@ struct ExtendedKey {
 
 constexpr ExtendedKey kExtendedKeys[] = {
     // ncurses key    PC scan code
-    {KEY_HOME,      71},
-    {KEY_UP,        72},
-    {KEY_PPAGE,     73},
-    {KEY_LEFT,      75},
-    {KEY_RIGHT,     77},
-    {KEY_END,       79},
-    {KEY_DOWN,      80},
-    {KEY_NPAGE,     81},
-    {KEY_IC,        82},
-    {KEY_DC,        83},
-    {KEY_F(1),      59},
-    {KEY_F(2),      60},
-    {KEY_F(3),      61},
-    {KEY_F(4),      62},
-    {KEY_F(5),      63},
-    {KEY_F(6),      64},
-    {KEY_F(7),      65},
-    {KEY_F(8),      66},
-    {KEY_F(9),      67},
-    {KEY_F(10),     68},
-    {KEY_BTAB,      15},
+    {KEY_HOME,      kScanHome},
+    {KEY_UP,        kScanUp},
+    {KEY_PPAGE,     kScanPgUp},
+    {KEY_LEFT,      kScanLeft},
+    {KEY_RIGHT,     kScanRight},
+    {KEY_END,       kScanEnd},
+    {KEY_DOWN,      kScanDown},
+    {KEY_NPAGE,     kScanPgDn},
+    {KEY_IC,        kScanIns},
+    {KEY_DC,        kScanDel},
+    {KEY_F(1),      kScanF1},
+    {KEY_F(2),      kScanF2},
+    {KEY_F(3),      kScanF3},
+    {KEY_F(4),      kScanF4},
+    {KEY_F(5),      kScanF5},
+    {KEY_F(6),      kScanF6},
+    {KEY_F(7),      kScanF7},
+    {KEY_F(8),      kScanF8},
+    {KEY_F(9),      kScanF9},
+    {KEY_F(10),     kScanF10},
+    {KEY_BTAB,      kScanBackTab},
     // keypad corners, where a terminal names them apart from digits
-    {KEY_A1,        71},
-    {KEY_A3,        73},
-    {KEY_C1,        79},
-    {KEY_C3,        81},
+    {KEY_A1,        kScanHome},
+    {KEY_A3,        kScanPgUp},
+    {KEY_C1,        kScanEnd},
+    {KEY_C3,        kScanPgDn},
 };
 
 struct ExtraSequence {
@@ -141,8 +140,8 @@ DecodedKey KeyDecoder::Decode(int code) {
     return OneByte(static_cast<uint8_t>(code - kKeypadCharCodeBase));
   }
   switch (code) {
-    case KEY_ENTER: return OneByte(kEnterByte);
-    case KEY_BACKSPACE: return OneByte(kBackspaceByte);
+    case KEY_ENTER: return OneByte(kKeyEnter);
+    case KEY_BACKSPACE: return OneByte(kKeyBackspace);
     case KEY_RESIZE: return DecodedKey{{0, 0}, 0, false, true};
     default: break;
   }
@@ -166,8 +165,8 @@ DecodedKey KeyDecoder::DecodeByte(uint8_t byte) {
     switch (byte) {
       case 0x00: return NoKey();  // would read as an extended key's lead
       case '\r':
-      case '\n': return OneByte(kEnterByte);
-      case 0x7F: return OneByte(kBackspaceByte);
+      case '\n': return OneByte(kKeyEnter);
+      case 0x7F: return OneByte(kKeyBackspace);
       case kRedrawByte: return DecodedKey{{0, 0}, 0, true, false};
       default: return OneByte(byte);
     }

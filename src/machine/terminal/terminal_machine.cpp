@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint8_t kMonochromeTextMode = 7;
 constexpr int kNoTerminalExitCode = 2;
 constexpr int kTerminalGoneExitCode = 1;
 // A terminal that reads as ready this many times in a row without giving

@@ -1,6 +1,6 @@
-// The game board: the four finished boards cell by cell, the game fields it
-// starts, the start sound and the wait that ends early on ESC.
-#include "glyphs/panels.h"
+// The start of a game: the four finished boards cell by cell, the game
+// fields it starts, the start sound and the wait that ends early on ESC.
+#include "game/game.h"
 
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 #include "console/screen.h"
 #include "console/texts.h"
 #include "game/state.h"
-#include "picture.h"
+#include "glyphs/picture.h"
 #include "support/fresh_program.h"
 #include "support/speaker_calls.h"
 
@@ -160,9 +160,9 @@ Cell ExpectedCell(const std::vector<std::vector<uint8_t>>& rows,
   return {drawn, key_letter ? kAttrReverse : kAttrNormal};
 }
 
-using BoardTest = FreshProgram;
+using StartGameTest = FreshProgram;
 
-TEST_F(BoardTest, FinishedBoardsMatchTheirDrawings) {
+TEST_F(StartGameTest, FinishedBoardsMatchTheirDrawings) {
   const BoardCase cases[] = {
       {1, kOnePlayer, BlockPanel(7)},
       {2, kTwoPlayers, [] {
@@ -178,7 +178,7 @@ TEST_F(BoardTest, FinishedBoardsMatchTheirDrawings) {
     AttachMachine(machine);
     ClearProgramVariables();
     Game.PlayerCount = c.players;
-    DrawBoard();
+    StartGame();
 
     const std::vector<std::vector<uint8_t>> rows = DrawingRows(c.drawing);
     std::string differences;
@@ -199,7 +199,7 @@ TEST_F(BoardTest, FinishedBoardsMatchTheirDrawings) {
   }
 }
 
-TEST_F(BoardTest, StartsTheGameFieldsOfTheSeatsInPlay) {
+TEST_F(StartGameTest, StartsTheGameFieldsOfTheSeatsInPlay) {
   for (SeatState& seat : Seats) {
     seat.Score = 999;
     seat.Active = false;
@@ -209,7 +209,7 @@ TEST_F(BoardTest, StartsTheGameFieldsOfTheSeatsInPlay) {
   Game.Stage = 7;
   Game.SeatsActive = 1;
   Game.GameOver = true;
-  DrawBoard();
+  StartGame();
   EXPECT_EQ(Game.SeatsActive, 3);
   EXPECT_FALSE(Game.GameOver);
   EXPECT_EQ(Game.Round, 0);
@@ -223,7 +223,7 @@ TEST_F(BoardTest, StartsTheGameFieldsOfTheSeatsInPlay) {
 }
 
 
-TEST_F(BoardTest, StartSoundThenTheLabelFor30Ticks) {
+TEST_F(StartGameTest, StartSoundThenTheLabelFor30Ticks) {
   for (const bool sound_on : {true, false}) {
     SimMachine machine;
     AttachMachine(machine);
@@ -236,18 +236,18 @@ TEST_F(BoardTest, StartSoundThenTheLabelFor30Ticks) {
       if (!label_tick && machine.ReadScreen(CellOffset(23, 3)) == 0xDB) label_tick = machine.ElapsedTicks();
       machine.AdvanceOneTick();
     };
-    DrawBoard();
+    StartGame();
     EXPECT_EQ(SpeakerCallsText(machine), sound_on ? "1 tone 1024; 1 on; 2 off; " : "1 tone 1024; 2 off; ");
     EXPECT_EQ(label_tick, 2u) << sound_on;
     EXPECT_EQ(machine.ElapsedTicks(), 32u) << sound_on;
   }
 }
 
-TEST_F(BoardTest, EscEndsTheWaitButTypeAheadIsDiscarded) {
+TEST_F(StartGameTest, EscEndsTheWaitButTypeAheadIsDiscarded) {
   Game.PlayerCount = 1;
   sim.TypeBytes("\x1B");  // typed before the board: thrown away
   sim.TypeBytesAt(12, "\x1B");
-  DrawBoard();
+  StartGame();
   EXPECT_EQ(sim.ElapsedTicks(), 12u);
 }
 

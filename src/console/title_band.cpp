@@ -1,0 +1,28 @@
+// The title band and the rule lines.
+#include "console/title_band.h"
+
+#include <string>
+
+#include "console/screen.h"
+#include "console/texts.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr int16_t kTitleColumn = 11;
+constexpr char kHorizontalLine = '\xC4';
+
+}  // namespace
+
+void DrawTitleBand() {
+  ClearScreen();
+  SetAttrKind(2);
+  GotoXY(kTitleColumn, 1);
+  PutText(BoardTitle);
+  SetAttrKind(1);
+}
+
+void DrawRuleLine(int16_t row) {
+  GotoXY(1, row);
+  PutText(std::string(kWindowColumns, kHorizontalLine));
+}
