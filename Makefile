@@ -58,9 +58,13 @@ soak: build
 # (new inputs go to a scratch folder, the seeds stay as they are).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The sanitizer and fuzzer runtimes come in a package named after clang's
+# major version, so it is picked once clang is there.
 fuzz: setup
-	@$(MAKE) --no-print-directory install-packages WANTED="$(FUZZ_PACKAGES)"
+	@$(MAKE) --no-print-directory install-packages WANTED="clang"
+	@major=$$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1); \
+	if [ -z "$$major" ]; then echo "cannot tell the major version of clang"; exit 1; fi; \
+	$(MAKE) --no-print-directory install-packages WANTED="libclang-rt-$$major-dev"
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGURDO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for target in $(FUZZ_DIR)/*_fuzz; do \
