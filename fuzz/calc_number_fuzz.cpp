@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "calc/calc_number.h"
+#include "calc/number_bytes.h"
 #include "calc/calc_state.h"
 #include "calc/number_text.h"
 #include "calc/exact_numbers.h"

@@ -233,13 +233,13 @@ bool ActOnKey(CalcState& state, uint8_t key) {
 }  // namespace
 
 void DrawKeyLegend() {
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   GotoXY(3, 4);
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   PutText("ESC");
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   PutText(" to Quit");
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   GotoXY(3, 6);
   PutText("C\xDB" "BS");
   GotoXY(3, 8);
@@ -249,10 +249,10 @@ void DrawKeyLegend() {
 void RunCalculator(bool soundOn) {
   CalcState state{};  // registers zero, entry empty, flags false
   ClearScreen();
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   GotoXY(11, 1);
   PutText(BoardTitle);
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   FlushKeys();  // keys typed before the calculator appeared
   for (int16_t column = 1; column <= kRuleColumns; ++column) {
     GotoXY(column, 2);
@@ -262,7 +262,7 @@ void RunCalculator(bool soundOn) {
   }
   DrawKeyLegend();
   GotoXY(2, 2);
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   PutText("RPN-calc");
 
   for (;;) {

@@ -173,18 +173,3 @@ std::strong_ordering operator<=>(const CalcNumber& a, const CalcNumber& b) {
   if (!a.Negative) return magnitude_order;
   return 0 <=> magnitude_order;
 }
-
-CalcNumberBytes NumberToBytes(const CalcNumber& v) {
-  const uint64_t field = v.Fraction | (v.Negative ? kHiddenBit : 0);
-  CalcNumberBytes bytes{};
-  bytes[0] = v.Exponent;
-  for (int i = 0; i < 5; ++i) bytes[1 + i] = static_cast<uint8_t>(field >> (8 * i));
-  return bytes;
-}
-
-CalcNumber NumberFromBytes(const CalcNumberBytes& bytes) {
-  if (bytes[0] == 0) return CalcNumber{};
-  uint64_t field = 0;
-  for (int i = 0; i < 5; ++i) field |= uint64_t{bytes[1 + i]} << (8 * i);
-  return CalcNumber{bytes[0], (field & kHiddenBit) != 0, field & kFractionMask};
-}

@@ -2,7 +2,6 @@
 // rounding per operation, to nearest, a half going up in magnitude.
 #pragma once
 
-#include <array>
 #include <compare>
 #include <cstdint>
 
@@ -47,9 +46,3 @@ CalcNumber Magnitude(const CalcNumber& v);
 
 // Orders numbers by value.
 std::strong_ordering operator<=>(const CalcNumber& a, const CalcNumber& b);
-
-// The 6-byte layout in memory: byte 0 the exponent, bytes 1 to 5 the
-// fraction as a little-endian 40-bit field whose top bit holds the sign.
-using CalcNumberBytes = std::array<uint8_t, 6>;
-CalcNumberBytes NumberToBytes(const CalcNumber& v);
-CalcNumber NumberFromBytes(const CalcNumberBytes& bytes);

@@ -24,12 +24,12 @@ void GotoXY(int16_t x, int16_t y) {
   Screen.CursorY = y;
 }
 
-void SetAttrKind(uint8_t kind) {
+void SetAttrKind(AttrKind kind) {
   switch (kind) {
-    case 0: Screen.TextAttr = kAttrHidden; break;
-    case 1: Screen.TextAttr = kAttrNormal; break;
-    case 2: Screen.TextAttr = kAttrReverse; break;
-    case 3: Screen.TextAttr = kAttrBlink; break;
+    case AttrKind::kHidden: Screen.TextAttr = kAttrHidden; break;
+    case AttrKind::kNormal: Screen.TextAttr = kAttrNormal; break;
+    case AttrKind::kReverse: Screen.TextAttr = kAttrReverse; break;
+    case AttrKind::kBlink: Screen.TextAttr = kAttrBlink; break;
     default: Screen.TextAttr = kAttrBlinkReverse; break;
   }
 }

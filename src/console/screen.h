@@ -14,8 +14,9 @@ struct ScreenCursor {
 };
 extern ScreenCursor Screen;
 
-// Attribute kinds: 0 hidden, 1 normal, 2 reverse, 3 blinking, other
-// blinking reverse.
+// The attribute kinds that SetAttrKind chooses from, and the attribute byte
+// of each.
+enum class AttrKind : uint8_t { kHidden, kNormal, kReverse, kBlink, kBlinkReverse };
 inline constexpr uint8_t kAttrHidden = 0x00;
 inline constexpr uint8_t kAttrNormal = 0x07;
 inline constexpr uint8_t kAttrReverse = 0x70;
@@ -23,7 +24,8 @@ inline constexpr uint8_t kAttrBlink = 0x87;
 inline constexpr uint8_t kAttrBlinkReverse = 0xF0;
 
 void GotoXY(int16_t x, int16_t y);
-void SetAttrKind(uint8_t kind);
+// A value outside the kinds gives blinking reverse.
+void SetAttrKind(AttrKind kind);
 void PutText(std::string_view text);
 void ClearScreen();
 void ClearRow(uint8_t row);

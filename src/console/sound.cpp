@@ -39,102 +39,117 @@ constexpr uint16_t kToneHit = 1024;
 constexpr uint16_t kToneMiss = 2280;
 constexpr uint16_t kToneStepEven = 16384;
 constexpr uint16_t kToneStepOdd = 12288;
+constexpr uint16_t kUfoSweepBase = 530;
+constexpr uint16_t kUfoSweepStep = 32;
+constexpr int kUfoSweepTicks = 6;
 
-// The steps of every blocking effect: a wait that discards type-ahead and
-// ends early on ESC, a tone set whatever the gate, the gate opened only when
-// wanted and always closed.
-void Wait(uint16_t ticks) { WaitTicksOrEsc(ticks); }
-void On(bool gate) {
-  if (gate) SpeakerOn();
+// One step of a blocking effect: a tone set first when it is not 0 (whatever
+// the gate), then with sounding true the gate opened (when sound is wanted)
+// for `ticks` and always closed, or else a rest of `ticks` with the gate
+// left as it is. Every wait discards type-ahead and ends early on ESC.
+struct EffectStep {
+  uint16_t tone;
+  bool sounding;
+  uint16_t ticks;
+};
+
+constexpr EffectStep kRest1{0, false, 1};
+
+constexpr EffectStep kBuzzSteps[] = {
+    // tone      sounding  ticks
+    kRest1,
+    {kToneBuzz,  true,     20},
+};
+
+constexpr EffectStep kStageClearSteps[] = {
+    // tone      sounding  ticks
+    kRest1,
+    {kToneBeep,  true,     1},
+    {0,          false,    3},
+    {0,          true,     6},
+    {0,          false,    3},
+    {0,          true,     6},
+    {0,          false,    3},
+    {0,          true,     6},
+    {0,          false,    3},
+    {0,          true,     3},
+};
+
+constexpr EffectStep kGameEndSteps[] = {
+    // tone      sounding  ticks
+    kRest1,
+    {kToneHigh,  true,     5},
+    {0,          false,    3},
+    {kToneBuzz,  true,     3},
+    {0,          false,    1},
+    {kToneHigh,  true,     5},
+    {0,          false,    3},
+    {kToneBuzz,  true,     3},
+    {0,          false,    1},
+    {kToneHigh,  true,     5},
+    {0,          false,    3},
+    {kToneBuzz,  true,     3},
+    {0,          false,    1},
+};
+
+constexpr EffectStep kStartSteps[] = {
+    // tone      sounding  ticks
+    kRest1,
+    {kToneBeep,  true,     1},
+};
+
+constexpr EffectStep kPauseSteps[] = {
+    // tone      sounding  ticks
+    kRest1,
+    {kToneLow,   true,     1},
+    {kToneBeep,  true,     1},
+};
+
+constexpr EffectStep kResumeSteps[] = {
+    // tone      sounding  ticks
+    kRest1,
+    {kToneBeep,  true,     1},
+    {kToneLow,   true,     1},
+};
+
+template <size_t N>
+void PlayEffect(const EffectStep (&steps)[N], bool gate) {
+  for (const EffectStep& step : steps) {
+    if (step.tone != 0) SetTone(step.tone);
+    if (step.sounding && gate) SpeakerOn();
+    WaitTicksOrEsc(step.ticks);
+    if (step.sounding) SpeakerOff();
+  }
 }
-void Off() { SpeakerOff(); }
 
 }  // namespace
 
-void SoundBuzz(bool gate) {
-  Wait(1);
-  SetTone(kToneBuzz);
-  On(gate);
-  Wait(20);
-  Off();
-}
+void SoundBuzz(bool gate) { PlayEffect(kBuzzSteps, gate); }
 
-void SoundStageClear(bool gate) {
-  Wait(1);
-  SetTone(kToneBeep);
-  On(gate);
-  Wait(1);
-  Off();
-  Wait(3);
-  for (int i = 0; i < 3; ++i) {
-    On(gate);
-    Wait(6);
-    Off();
-    Wait(3);
-  }
-  On(gate);
-  Wait(3);
-  Off();
-}
+void SoundStageClear(bool gate) { PlayEffect(kStageClearSteps, gate); }
 
-void SoundGameEnd(bool gate) {
-  Wait(1);
-  for (int i = 0; i < 3; ++i) {
-    SetTone(kToneHigh);
-    On(gate);
-    Wait(5);
-    Off();
-    Wait(3);
-    SetTone(kToneBuzz);
-    On(gate);
-    Wait(3);
-    Off();
-    Wait(1);
-  }
-}
+void SoundGameEnd(bool gate) { PlayEffect(kGameEndSteps, gate); }
 
-void SoundStart(bool gate) {
-  Wait(1);
-  SetTone(kToneBeep);
-  On(gate);
-  Wait(1);
-  Off();
-}
+void SoundStart(bool gate) { PlayEffect(kStartSteps, gate); }
 
-void SoundPause(bool gate) {
-  Wait(1);
-  SetTone(kToneLow);
-  On(gate);
-  Wait(1);
-  Off();
-  SetTone(kToneBeep);
-  On(gate);
-  Wait(1);
-  Off();
-}
+void SoundPause(bool gate) { PlayEffect(kPauseSteps, gate); }
 
-void SoundResume(bool gate) {
-  Wait(1);
-  SetTone(kToneBeep);
-  On(gate);
-  Wait(1);
-  Off();
-  SetTone(kToneLow);
-  On(gate);
-  Wait(1);
-  Off();
-}
+void SoundResume(bool gate) { PlayEffect(kResumeSteps, gate); }
 
-void PostHitTone() { SoundQueue.Entries[2] = kToneHit; }
+void PostHitTone() { SoundQueue.Entries[kSlotNext] = kToneHit; }
 
-void PostMissTone() { SoundQueue.Entries[2] = kToneMiss; }
+void PostMissTone() { SoundQueue.Entries[kSlotNext] = kToneMiss; }
 
 void PostStepTone(int16_t parity) {
-  SoundQueue.Entries[2] = parity == 0 ? kToneStepEven : kToneStepOdd;
+  SoundQueue.Entries[kSlotNext] = parity == 0 ? kToneStepEven : kToneStepOdd;
 }
 
+// Six rising tones, one a tick from the next.
 void PostUfoSweep() {
-  for (int i = 0; i <= 5; ++i) SoundQueue.Entries[2 + i] = static_cast<uint16_t>(530 + 32 * i);
+  static_assert(kSlotNext + kUfoSweepTicks <= kSoundQueueLength);
+  for (int i = 0; i < kUfoSweepTicks; ++i) {
+    SoundQueue.Entries[kSlotNext + i] = static_cast<uint16_t>(kUfoSweepBase + kUfoSweepStep * i);
+  }
 }
 
 void StepSoundQueue(bool gate) {
@@ -144,9 +159,11 @@ void StepSoundQueue(bool gate) {
   uint16_t* entry = SoundQueue.Entries;
   for (int k = 0; k < kSoundQueueLength - 1; ++k) entry[k] = entry[k + 1];
   entry[kSoundQueueLength - 1] = 0;
-  if (entry[0] != entry[1]) SetTone(entry[1]);
-  if (gate && entry[0] == 0 && entry[1] != 0) SpeakerOn();
-  if (entry[0] != 0 && entry[1] == 0) SpeakerOff();
+  const uint16_t ended = entry[kSlotEnded];
+  const uint16_t now = entry[kSlotNow];
+  if (ended != now) SetTone(now);
+  if (gate && ended == 0 && now != 0) SpeakerOn();
+  if (ended != 0 && now == 0) SpeakerOff();
 }
 
 void ClearSoundQueue() {

@@ -8,6 +8,9 @@
 // The queue of tones, one entry per tick: entry 0 the tick just ended,
 // entry 1 the tick now running, 2..8 the ticks to come; 0 is silence.
 inline constexpr int kSoundQueueLength = 9;
+inline constexpr int kSlotEnded = 0;  // the tick just ended
+inline constexpr int kSlotNow = 1;    // the tick now running
+inline constexpr int kSlotNext = 2;   // the next tick, where sounds are posted
 struct SoundQueueRecord {
   uint16_t Entries[kSoundQueueLength];
   uint16_t LastStepTick;  // reading at which the queue last advanced

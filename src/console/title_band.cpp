@@ -16,10 +16,10 @@ constexpr char kHorizontalLine = '\xC4';
 
 void DrawTitleBand() {
   ClearScreen();
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   GotoXY(kTitleColumn, 1);
   PutText(BoardTitle);
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
 }
 
 void DrawRuleLine(int16_t row) {

@@ -113,10 +113,10 @@ void CheckStageClear() {
 
 bool AskYesNo(std::string_view prompt) {
   FlushKeys();
-  SetAttrKind(3);
+  SetAttrKind(AttrKind::kBlink);
   GotoXY(kPromptColumn, kPromptRow);
   PutText(prompt);
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   bool yes = false;
   for (;;) {
     uint8_t key = PollKey();

@@ -33,7 +33,7 @@ void StartGame() {
 
   DrawBoard(seats);
   SoundStart(Game.SoundOn);
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   for (int16_t s = 1; s <= seats; ++s) DrawPanelText(seats, s, kStartLabel);
   WaitTicksOrEsc(kStartLabelTicks);
 }

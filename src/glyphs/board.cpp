@@ -45,9 +45,9 @@ static void PutByteAt(int x, int y, uint8_t byte) {
 
 // A key letter of a legend: reverse video, then back to normal.
 static void PutKeyAt(int x, int y, char key) {
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   PutByteAt(x, y, static_cast<uint8_t>(key));
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
 }
 
 // One or two players: "key:", the aim keys and the fire keys as two 2 by 2
@@ -94,7 +94,7 @@ void DrawBoard(int16_t players) {
   for (int16_t s = 1; s <= seats; ++s) {
     const PanelPlace origin = PanelOrigin[seats][s];
     GotoXY(origin.x, origin.y);
-    SetAttrKind(1);
+    SetAttrKind(AttrKind::kNormal);
     if (seats < 3) {
       DrawBlockFrame(origin.x, origin.y, AimKeys[seats][s], FireKeys[seats][s]);
     } else {

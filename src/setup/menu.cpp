@@ -43,9 +43,9 @@ struct MenuState {
 };
 
 // Row under the cursor: blinking; chosen value: reverse.
-uint8_t ValueAttrKind(const MenuState& menu, int row, bool chosen) {
-  const int base = row == menu.MenuRow ? 2 : 0;
-  return static_cast<uint8_t>(base + (chosen ? 2 : 1));
+AttrKind ValueAttrKind(const MenuState& menu, int row, bool chosen) {
+  if (row == menu.MenuRow) return chosen ? AttrKind::kBlinkReverse : AttrKind::kBlink;
+  return chosen ? AttrKind::kReverse : AttrKind::kNormal;
 }
 
 // A note sounds from its key until the next key without one, and follows
@@ -93,7 +93,7 @@ void ActOnKey(uint8_t key, MenuState& menu) {
       }
       break;
     case kKeyContact:
-      SetAttrKind(2);
+      SetAttrKind(AttrKind::kReverse);
       GotoXY(1, 1);
       PutText(ContactLine);
       break;
@@ -130,7 +130,7 @@ void DrawMenuRows(const MenuState& menu) {
   for (int i = 0; i <= kSeatCount; ++i) {
     SetAttrKind(ValueAttrKind(menu, kRowPlayers, i == menu.PlayersChoice));
     PutText(kPlayerValues[i]);
-    SetAttrKind(1);
+    SetAttrKind(AttrKind::kNormal);
     PutText(" ");
   }
   PutText("PLAYER(S)");
@@ -147,7 +147,7 @@ void DrawMenuRows(const MenuState& menu) {
     GotoXY(value.x, value.y);
     PutText(value.text);
   }
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
 }
 
 // The starting values: the record's when it is valid, else the defaults
@@ -180,10 +180,10 @@ MenuResult SetupMenu() {
   GotoXY(15, 9);
   PutText("HIGH:");
   PutText(high_score);
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   GotoXY(31, 16);
   PutText("[ESC]/[CR]");
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
 
   uint8_t key;
   do {

@@ -69,10 +69,10 @@ void PutLogoRow(int row) {
 
 void DrawTitle() {
   ClearScreen();
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   PutText(TitleBandStart);
   PutText(CreditText);
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   GotoXY(4, 3);
   PutLogoRow(1);
   GotoXY(4, 4);
@@ -81,9 +81,9 @@ void DrawTitle() {
   GotoXY(4, 5);
   PutLogoRow(3);
   PutText("   95/100/200");
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   PutText("LX");
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   GotoXY(4, 6);
   PutLogoRow(4);
   GotoXY(4, 7);

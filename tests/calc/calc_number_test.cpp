@@ -10,6 +10,7 @@
 
 #include "calc/number_text.h"
 #include "calc/exact_numbers.h"
+#include "calc/number_bytes.h"
 
 namespace {
 

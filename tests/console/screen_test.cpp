@@ -6,7 +6,7 @@
 using ScreenTest = FreshProgram;
 
 TEST_F(ScreenTest, PutTextWritesCellsAndMovesTheCursor) {
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   GotoXY(1, 9);
   PutText("key:");
   EXPECT_EQ(TextAt(1, 9, 4), "key:");
@@ -19,7 +19,7 @@ TEST_F(ScreenTest, PutTextWritesCellsAndMovesTheCursor) {
 }
 
 TEST_F(ScreenTest, TextPastColumn80GoesOnInTheNextRow) {
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   GotoXY(79, 5);
   PutText("abc");
   EXPECT_EQ(CharAt(79, 5), 'a');
@@ -30,7 +30,7 @@ TEST_F(ScreenTest, TextPastColumn80GoesOnInTheNextRow) {
 }
 
 TEST_F(ScreenTest, WritesOutsideScreenMemoryAreDropped) {
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   GotoXY(80, 25);
   PutText("xyz");  // the last cell, then two cells past the end
   EXPECT_EQ(CharAt(80, 25), 'x');
@@ -47,13 +47,13 @@ TEST_F(ScreenTest, AttributeKinds) {
   const std::pair<uint8_t, uint8_t> cases[] = {
       {0, 0x00}, {1, 0x07}, {2, 0x70}, {3, 0x87}, {4, 0xF0}, {200, 0xF0}};
   for (const auto& [kind, attribute] : cases) {
-    SetAttrKind(kind);
+    SetAttrKind(static_cast<AttrKind>(kind));
     EXPECT_EQ(Screen.TextAttr, attribute) << int{kind};
   }
 }
 
 TEST_F(ScreenTest, ClearScreenWritesZeroBytesInNormalVideo) {
-  SetAttrKind(4);
+  SetAttrKind(AttrKind::kBlinkReverse);
   GotoXY(10, 10);
   PutText("junk");
   ClearScreen();
@@ -67,7 +67,7 @@ TEST_F(ScreenTest, ClearScreenWritesZeroBytesInNormalVideo) {
 }
 
 TEST_F(ScreenTest, ClearRowLeavesCursorAttributeAndOtherRows) {
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   GotoXY(1, 14);
   PutText(std::string(80 * 3, '#'));  // rows 14 to 16
   GotoXY(7, 3);

@@ -33,6 +33,41 @@ TEST_F(SoundTest, BlockingEffectsLastTheSameWithTheGateOpenOrClosed) {
   }
 }
 
+TEST_F(SoundTest, EveryEffectMakesItsCallsWithTheGateOpenOrClosed) {
+  struct Case {
+    const char* name;
+    void (*effect)(bool);
+    bool gate;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"buzz", SoundBuzz, true, "1 tone 1522; 1 on; 21 off; "},
+      {"buzz", SoundBuzz, false, "1 tone 1522; 21 off; "},
+      {"stage clear", SoundStageClear, true,
+       "1 tone 1024; 1 on; 2 off; 5 on; 11 off; 14 on; 20 off; 23 on; 29 off; 32 on; 35 off; "},
+      {"stage clear", SoundStageClear, false,
+       "1 tone 1024; 2 off; 11 off; 20 off; 29 off; 35 off; "},
+      {"game end", SoundGameEnd, true,
+       "1 tone 530; 1 on; 6 off; 9 tone 1522; 9 on; 12 off; 13 tone 530; 13 on; 18 off; "
+       "21 tone 1522; 21 on; 24 off; 25 tone 530; 25 on; 30 off; 33 tone 1522; 33 on; 36 off; "},
+      {"game end", SoundGameEnd, false,
+       "1 tone 530; 6 off; 9 tone 1522; 12 off; 13 tone 530; 18 off; 21 tone 1522; 24 off; "
+       "25 tone 530; 30 off; 33 tone 1522; 36 off; "},
+      {"start", SoundStart, true, "1 tone 1024; 1 on; 2 off; "},
+      {"start", SoundStart, false, "1 tone 1024; 2 off; "},
+      {"pause", SoundPause, true, "1 tone 2048; 1 on; 2 off; 2 tone 1024; 2 on; 3 off; "},
+      {"pause", SoundPause, false, "1 tone 2048; 2 off; 2 tone 1024; 3 off; "},
+      {"resume", SoundResume, true, "1 tone 1024; 1 on; 2 off; 2 tone 2048; 2 on; 3 off; "},
+      {"resume", SoundResume, false, "1 tone 1024; 2 off; 2 tone 2048; 3 off; "},
+  };
+  for (const Case& c : cases) {
+    SimMachine machine;
+    AttachMachine(machine);
+    c.effect(c.gate);
+    EXPECT_EQ(SpeakerCallsText(machine), c.calls) << c.name << " gate " << c.gate;
+  }
+}
+
 TEST_F(SoundTest, BuzzSequence) {
   SoundBuzz(true);
   EXPECT_EQ(SpeakerCallsText(sim), "1 tone 1522; 1 on; 21 off; ");

@@ -476,7 +476,7 @@ TEST_F(PlayLoopTest, AskYesNoIgnoresKeysTypedBeforeItAndAllButItsAnswers) {
   const Case cases[] = {{"?Y", true}, {"zy", true}, {"\r N", false}, {"1n", false}, {"\x1B", false}};
   for (const Case& c : cases) {
     Restart();
-    SetAttrKind(1);
+    SetAttrKind(AttrKind::kNormal);
     sim.TypeBytes("y");  // before the prompt: flushed
     sim.TypeBytesAt(5, c.typed_later);
     bool shown_blinking = false;

@@ -86,7 +86,7 @@ class FontTest : public FreshProgram {
       sim.WriteScreen(offset, kUntouched);
       sim.WriteScreen(offset + 1, kUntouchedAttr);
     }
-    SetAttrKind(3);
+    SetAttrKind(AttrKind::kBlink);
   }
 
   // Every cell of the screen that differs from `cells` (and from untouched

@@ -72,7 +72,7 @@ TEST_F(PanelTest, EverySeatDrawsEightPositionsFromItsOrigin) {
       {4, 4,    28, 5,    3},
   };
   for (const Case& c : cases) {
-    SetAttrKind(2);
+    SetAttrKind(AttrKind::kReverse);
     const std::vector<uint8_t> want = FontDrawing(c.orientation, c.x, c.y, "12345678");
     const std::vector<uint8_t> got = PanelDrawing(c.players, c.seat, "123456789");
     EXPECT_EQ(got, want) << c.players << " players, seat " << c.seat;
@@ -89,7 +89,7 @@ TEST_F(PanelTest, EverySeatDrawsEightPositionsFromItsOrigin) {
 }
 
 TEST_F(PanelTest, OnePlayerStartLabelWritesTheBoxesAndNoGapColumn) {
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   PanelDrawing(1, 1, "   16-30");
   for (int y = 7; y <= 11; ++y) {
     for (const int x : {9, 10, 11, 13, 14, 15, 17, 18, 19}) EXPECT_EQ(CharAt(x, y), 0x20) << x;
@@ -105,7 +105,7 @@ TEST_F(PanelTest, OnePlayerStartLabelWritesTheBoxesAndNoGapColumn) {
 }
 
 TEST_F(PanelTest, ThreePlayersSeatThreeDrawsUpwardsFromRow16) {
-  SetAttrKind(1);
+  SetAttrKind(AttrKind::kNormal);
   PanelDrawing(3, 3, "   16-30");
   for (int y = 1; y <= 16; ++y) {
     for (int x = 34; x <= 36; ++x) {

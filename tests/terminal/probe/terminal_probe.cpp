@@ -23,7 +23,7 @@ constexpr uint8_t kLeaveMode = 3;
     const uint8_t key = PollKey();
     if (key == kKeyEsc) ExitToDos(kLeaveMode);
     if (key == 0) continue;
-    SetAttrKind(1);
+    SetAttrKind(AttrKind::kNormal);
     GotoXY(1, 10);
     PutText(std::string("key ") + std::to_string(key) + "   ");
   }
@@ -43,14 +43,14 @@ int main(int argc, char** argv) {
     SoundBuzz(true);
     ExitToDos(kLeaveMode);
   }
-  SetAttrKind(2);
+  SetAttrKind(AttrKind::kReverse);
   GotoXY(1, 1);
   PutText("       terminal machine probe          ");
   if (std::strcmp(mode, "blink") == 0) {
-    SetAttrKind(3);
+    SetAttrKind(AttrKind::kBlink);
     GotoXY(3, 5);
     PutText("Blinking cells, normal");
-    SetAttrKind(4);
+    SetAttrKind(AttrKind::kBlinkReverse);
     GotoXY(3, 6);
     PutText("Blinking cells, reverse");
   }
