@@ -10,7 +10,7 @@
 #include "console/devices.h"
 #include "console/screen.h"
 #include "console/sound.h"
-#include "console/texts.h"
+#include "console/title_band.h"
 #include "glyphs/fonts.h"
 
 namespace {
@@ -76,7 +76,8 @@ CalcAction ActionForKey(uint8_t key) {
 // Entry lengths: 8 digits, and room for the point among them.
 constexpr size_t kEntryDigits = 8;
 constexpr size_t kEntryWithPoint = 9;
-constexpr int16_t kRuleColumns = 40;
+constexpr int16_t kTopRuleRow = 2;
+constexpr int16_t kBottomRuleRow = 16;
 constexpr std::string_view kNineBlanks = "         ";
 
 void DrawRegisterLine(int16_t row, std::string_view label, const CalcNumber& value) {
@@ -147,10 +148,27 @@ void RubOut(CalcState& state) {
   state.EntryText.pop_back();
 }
 
+// Y op X for the four operators. Division by zero is an error and leaves X
+// as it is.
+CalcNumber Combine(CalcAction op, const CalcNumber& y, const CalcNumber& x, bool& error) {
+  switch (op) {
+    case CalcAction::kAdd: return y + x;
+    case CalcAction::kSubtract: return y - x;
+    case CalcAction::kMultiply: return y * x;
+    default:  // kDivide
+      if (IsZero(x)) {
+        error = true;
+        return x;
+      }
+      return y / x;
+  }
+}
+
 // Acts on one key; false for a quit key.
 bool ActOnKey(CalcState& state, uint8_t key) {
   CalcNumber& x = state.StackX;
-  switch (ActionForKey(key)) {
+  const CalcAction action = ActionForKey(key);
+  switch (action) {
     case CalcAction::kQuit:
       return false;
     case CalcAction::kDigit:
@@ -168,30 +186,11 @@ bool ActOnKey(CalcState& state, uint8_t key) {
       state.LiftDisabled = true;
       break;
     case CalcAction::kAdd:
-      CommitEntry(state);
-      x = state.StackY + x;
-      ClampX(state);
-      DropStack(state);
-      break;
     case CalcAction::kSubtract:
-      CommitEntry(state);
-      x = state.StackY - x;
-      ClampX(state);
-      DropStack(state);
-      break;
     case CalcAction::kMultiply:
-      CommitEntry(state);
-      x = state.StackY * x;
-      ClampX(state);
-      DropStack(state);
-      break;
     case CalcAction::kDivide:
       CommitEntry(state);
-      if (IsZero(x)) {
-        state.CalcError = true;
-      } else {
-        x = state.StackY / x;
-      }
+      x = Combine(action, state.StackY, x, state.CalcError);
       ClampX(state);
       DropStack(state);
       break;
@@ -248,18 +247,10 @@ void DrawKeyLegend() {
 
 void RunCalculator(bool soundOn) {
   CalcState state{};  // registers zero, entry empty, flags false
-  ClearScreen();
-  SetAttrKind(AttrKind::kReverse);
-  GotoXY(11, 1);
-  PutText(BoardTitle);
-  SetAttrKind(AttrKind::kNormal);
+  DrawTitleBand();
   FlushKeys();  // keys typed before the calculator appeared
-  for (int16_t column = 1; column <= kRuleColumns; ++column) {
-    GotoXY(column, 2);
-    PutText("\xC4");
-    GotoXY(column, 16);
-    PutText("\xC4");
-  }
+  DrawRuleLine(kTopRuleRow);
+  DrawRuleLine(kBottomRuleRow);
   DrawKeyLegend();
   GotoXY(2, 2);
   SetAttrKind(AttrKind::kNormal);

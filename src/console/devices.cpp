@@ -59,6 +59,10 @@ uint8_t PollKey() { return Pc().ReadKeyByte(); }
 
 void FlushKeys() { Pc().FlushKeyboard(); }
 
+uint8_t UpperCaseKey(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
 void SetTone(uint16_t divisor) { Pc().SetSpeakerDivisor(divisor); }
 
 void SpeakerOn() { Pc().SetSpeakerGate(true); }

@@ -33,6 +33,10 @@ void WaitTicksOrEsc(uint16_t n);
 uint8_t PollKey();
 void FlushKeys();
 
+// A key byte with the letters a to z made capitals; every other byte as it
+// is. Each caller decides whether to fold case.
+uint8_t UpperCaseKey(uint8_t key);
+
 // The speaker: divisor for channel 2 (tone 1,193,182 / d Hz), and the gate.
 void SetTone(uint16_t divisor);
 void SpeakerOn();

@@ -1,5 +1,6 @@
 // Aiming and shooting: one polled key turns a seat's aim or fires it at the
 // matching invader nearest the exit; UFO hits send attackers in contest mode.
+#include "console/devices.h"
 #include "console/sound.h"
 #include "game/game.h"
 #include "game/state.h"
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr char kEmptyCell = ' ';
 constexpr char kAttacker = 'u';
 constexpr int32_t kUfoPoints = 300;
 constexpr int32_t kPointsPerCell = 10;
@@ -84,7 +84,7 @@ bool KeyIn(std::string_view keys, uint8_t key) {
 }  // namespace
 
 void HandleKey(uint8_t key) {
-  if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+  key = UpperCaseKey(key);
   const int16_t players = Game.PlayerCount;
   for (int16_t s = 1; s <= players; ++s) {
     SeatState& seat = Seats[s];

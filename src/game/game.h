@@ -30,10 +30,6 @@ void RankSeats();
 // with more than one player, a space with one.
 char RankMark(int16_t seat);
 
-// A number in decimal, right-aligned in a field of width characters; a wider
-// number makes the text longer.
-std::string RightAligned(int32_t value, int width);
-
 // --- aiming and shooting ---
 
 // Applies one polled key (never 0) to every active seat not hit in this

@@ -1,5 +1,6 @@
 // The game end: every seat's final line, the high score raised seat by seat
 // and stored at once, and the end tune.
+#include "console/number_field.h"
 #include "console/sound.h"
 #include "game/game.h"
 #include "game/state.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr char kSmiley = '\x01';  // the seat was still in the game
 constexpr int kFinalScoreWidth = 6;
 
 }  // namespace

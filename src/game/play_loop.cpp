@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/devices.h"
+#include "console/number_field.h"
 #include "console/screen.h"
 #include "console/sound.h"
 #include "game/game.h"
@@ -12,9 +13,7 @@
 
 namespace {
 
-constexpr char kEmptyCell = ' ';
 constexpr char kUfo = 'n';
-constexpr char kSmiley = '\x01';  // marks the seat that cleared the stage
 constexpr int kHitScoreWidth = 8;
 
 constexpr int16_t kPromptColumn = 12;
@@ -119,8 +118,7 @@ bool AskYesNo(std::string_view prompt) {
   SetAttrKind(AttrKind::kNormal);
   bool yes = false;
   for (;;) {
-    uint8_t key = PollKey();
-    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+    const uint8_t key = UpperCaseKey(PollKey());
     if (key == 'Y') {
       yes = true;
       break;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/devices.h"
+#include "console/number_field.h"
 #include "game/game.h"
 #include "game/state.h"
 #include "glyphs/panels.h"
@@ -21,14 +22,6 @@ constexpr int16_t kStageShots = 30;
 
 char RankMark(int16_t seat) {
   return Game.PlayerCount > 1 ? SymbolAt(AimSymbols, Seats[seat].Rank + 1) : ' ';
-}
-
-std::string RightAligned(int32_t value, int width) {
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width) {
-    digits.insert(0, static_cast<size_t>(width) - digits.size(), ' ');
-  }
-  return digits;
 }
 
 void RankSeats() {

@@ -10,7 +10,7 @@ GameState Game;
 void ResetSeat(int16_t seat) {
   SeatState& s = Seats[seat];
   s.SlowPhase = true;
-  for (int cell = 1; cell <= kRowCells; ++cell) s.Row[cell] = ' ';
+  for (int cell = 1; cell <= kRowCells; ++cell) s.Row[cell] = kEmptyCell;
   s.EntryCell = static_cast<int16_t>(6 - Game.Round % 2);
   s.ToCome = static_cast<int16_t>(s.ToCome + s.InRow);
   s.InRow = 0;

@@ -45,6 +45,12 @@ struct GameState {
 extern SeatState Seats[kSeatCount + 1];
 extern GameState Game;
 
+// A cell of a row that holds no invader.
+inline constexpr char kEmptyCell = ' ';
+// The smiley: a seat still in the game at the end, or the seat that cleared
+// a stage.
+inline constexpr char kSmiley = '\x01';
+
 // Entry k (from 1) is the symbol of Aim k; entry n + 1 is the digit n.
 inline constexpr std::string_view AimSymbols = "0123456789n";
 inline constexpr int kAimUfo = 11;
@@ -54,8 +60,10 @@ inline constexpr std::string_view LifeSymbols = "-=*";
 // Ticks between two steps of the rows, by stage (entry 0 unused).
 inline constexpr int16_t StageDelays[kStageCount + 1] = {0, 22, 20, 18, 16, 14, 12, 10, 8, 6};
 
-// The 1-based entry of a table of symbols.
+// The 1-based entry of a table of symbols; an entry outside the table is a
+// blank, which shows nothing and keeps the panel's positions.
 inline char SymbolAt(std::string_view table, int entry) {
+  if (entry < 1 || static_cast<size_t>(entry) > table.size()) return ' ';
   return table[static_cast<size_t>(entry - 1)];
 }
 

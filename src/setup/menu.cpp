@@ -3,11 +3,11 @@
 #include "setup/menu.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <string_view>
 
 #include "console/devices.h"
+#include "console/number_field.h"
 #include "console/screen.h"
 #include "console/sound.h"
 #include "settings/settings.h"
@@ -22,6 +22,9 @@ constexpr uint8_t kKeyRight = kScanRight;
 constexpr uint8_t kKeyLeft = kScanLeft;
 constexpr uint8_t kKeySpace = 32;
 constexpr uint8_t kKeyContact = 33;  // "!"
+
+// The high score is right-aligned in 6; a longer number takes what it needs.
+constexpr int kHighScoreWidth = 6;
 
 constexpr int kRowPlayers = 1;
 constexpr int kRowMode = 2;
@@ -174,12 +177,9 @@ MenuState StartingValues() {
 MenuResult SetupMenu() {
   MenuState menu = StartingValues();
 
-  // Right-aligned in 6; a longer number takes what it needs.
-  char high_score[16];
-  std::snprintf(high_score, sizeof high_score, "%6ld", static_cast<long>(menu.HighScore));
   GotoXY(15, 9);
   PutText("HIGH:");
-  PutText(high_score);
+  PutText(RightAligned(menu.HighScore, kHighScoreWidth));
   SetAttrKind(AttrKind::kNormal);
   GotoXY(31, 16);
   PutText("[ESC]/[CR]");

@@ -98,3 +98,28 @@ TEST_F(ResetSeatTest, RestartsTheStepTimerAndClearsQueueAndKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries of the symbol tables from 1; one outside a table is a blank
+// rather than a byte from beyond it (a life count of 0 or -1, an aim past
+// the UFO).
+TEST(SymbolAtTest, EntriesFromOneAndBlanksOutsideTheTable) {
+  struct Case {
+    std::string_view table;
+    int entry;
+    char symbol;
+  };
+  const Case cases[] = {
+      {AimSymbols, 1, '0'},    {AimSymbols, 10, '9'},   {AimSymbols, kAimUfo, 'n'},
+      {AimSymbols, 12, ' '},   {AimSymbols, 0, ' '},    {AimSymbols, -1, ' '},
+      {LifeSymbols, 1, '-'},   {LifeSymbols, 3, '*'},   {LifeSymbols, 4, ' '},
+      {LifeSymbols, 0, ' '},   {LifeSymbols, -32768, ' '}, {LifeSymbols, 32767, ' '},
+      {"", 1, ' '},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SymbolAt(c.table, c.entry), c.symbol) << c.table << " entry " << c.entry;
+  }
+}
+
+}  // namespace

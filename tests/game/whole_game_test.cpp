@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/number_field.h"
 #include "game/game.h"
 #include "game/state.h"
 #include "game_fixture.h"

@@ -43,12 +43,12 @@ uint64_t LocalTimeOfDayNs() {
   const auto now = std::chrono::system_clock::now();
   const auto since_epoch_ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-  const time_t seconds = static_cast<time_t>(since_epoch_ns / 1000000000);
+  const time_t seconds = static_cast<time_t>(since_epoch_ns / kNsPerSecond);
   tm local{};
   localtime_r(&seconds, &local);
   const uint64_t second_of_day = uint64_t(local.tm_hour) * 3600 +
                                  uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec % 60);
-  return second_of_day * kNsPerSecond + uint64_t(since_epoch_ns % 1000000000);
+  return second_of_day * kNsPerSecond + uint64_t(since_epoch_ns % kNsPerSecond);
 }
 
 uint64_t SteadyNs() {

@@ -6,11 +6,11 @@
 
 #include <cmath>
 
+#include "machine/frontend/bios_clock.h"
 #include "machine/machine.h"
 
 namespace {
 
-constexpr uint64_t kNsPerSecond = 1000000000;
 constexpr double kGateRampSeconds = 0.001;
 constexpr double kDcBlockerCutoffHz = 5.0;
 constexpr double kPi = 3.14159265358979323846;
