@@ -155,14 +155,12 @@ TEST_F(MenuTest, EnterChoosesTheCalculatorOrAGameAndEscLeaves) {
       {"\0H\x1BM\r"s, MenuChoice::kLeave, 2},
   };
   for (const Case& c : cases) {
-    SimMachine machine;
-    AttachMachine(machine);
+    sim = SimMachine();
     ClearProgramVariables();
-    Settings = {9, 0, 0, 0, 0};
-    machine.TypeBytes(c.keys);
-    const MenuResult chosen = SetupMenu();
-    EXPECT_EQ(chosen.Choice, c.choice) << c.keys;
-    EXPECT_EQ(machine.KeysWaiting(), c.keys_left) << c.keys;
+    Settings = {9, 0, 0, 0, 0};  // invalid: the defaults
+    RunMenu(c.keys);
+    EXPECT_EQ(result.Choice, c.choice) << c.keys;
+    EXPECT_EQ(sim.KeysWaiting(), c.keys_left) << c.keys;
   }
 }
 
