@@ -61,8 +61,7 @@ class Machine {
   }
   const uint8_t* ScreenMemory() const { return screen_; }
 
-  // Video mode: set at start-up (kMonochromeTextMode) and restored on the
-  // way out.
+  // Video mode: set at start-up (7) and restored on the way out.
   virtual void SetVideoMode(uint8_t mode) { video_mode_ = mode; }
   uint8_t VideoMode() const { return video_mode_; }
 

@@ -2,6 +2,7 @@
 // the main cycle, where the players choose the calculator or a game.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "glyphs/seats.h"
@@ -22,10 +23,11 @@ void DrawTitle();
 // game (Enter).
 enum class MenuChoice : uint8_t { kLeave, kCalculator, kGame };
 
+// Every menu starts without marks; they never come from the file.
 struct MenuResult {
   MenuChoice Choice;
-  SettingsChoices Choices;          // PlayerCount 0 for the calculator
-  bool Handicap[kSeatCount + 1];    // the marks of seats 1..4; every menu starts without
+  SettingsChoices Choices;        // PlayerCount 0 for the calculator
+  bool Handicap[kSeatCount + 1];  // the marks of seats 1..4
 };
 
 // Runs the menu in rows 9 to 16 until Enter or ESC, starting from the

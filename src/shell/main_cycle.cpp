@@ -24,8 +24,7 @@ void RunGameSeries() {
   } while (again);
 }
 
-// The menu's choices and marks become the game's for what follows; every
-// menu starts without marks, so they never come from the file.
+// The menu's choices and marks become the game's for what follows.
 void TakeChoices(const MenuResult& chosen) {
   Game.PlayerCount = chosen.Choices.PlayerCount;
   Game.ContestMode = chosen.Choices.ContestMode;
