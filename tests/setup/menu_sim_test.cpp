@@ -105,6 +105,14 @@ TEST_F(MenuSim, EscRightAfterTheFileWasCreatedLeavesItEmpty) {
   EXPECT_EQ(ReadFileBytes(kFile), "");
 }
 
+TEST_F(MenuSim, EscAfterChangedChoicesLeavesAValidRecordAsItWas) {
+  const std::string on_disk = RecordBytes(2, 1, 0, 4560) + "tail";
+  WriteFileBytes(kFile, on_disk);
+  const SimRun run = RunScript("type M M{down}{right}{down}{left}\nwait 2\ntype \\e\n");
+  EXPECT_EQ(run.out.substr(run.out.size() - 7), "exit 1\n");
+  EXPECT_EQ(ReadFileBytes(kFile), on_disk);
+}
+
 TEST_F(MenuSim, InvalidRecordOpensOnTheDefaultsAndIsReplaced) {
   WriteFileBytes(kFile, RecordBytes(5, 0, 0, 0));
   const SimRun run = RunScript("screen\nattrs\ntype \\r\nwait 0\n");
