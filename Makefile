@@ -3,7 +3,8 @@
 #   make test   set up, build, run every test
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux
+PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
+  zlib1g-dev console-setup-linux
 
 .PHONY: all setup install-packages build run test test-sanitize soak fuzz install clean
 
