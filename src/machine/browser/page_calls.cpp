@@ -1,0 +1,77 @@
+// The page's script behind each call; everything goes through the one
+// object the page script sets up, Module.gurdoPage.
+#include "machine/browser/page_calls.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+namespace {
+
+// clang-format off
+EM_JS(void, JsPaint, (const uint8_t* rgba, int width, int height), {
+  Module.gurdoPage.paint(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+EM_JS(void, JsShowText, (const char* lines), {
+  Module.gurdoPage.showText(UTF8ToString(lines));
+});
+
+EM_JS(void, JsSpeaker, (double time_ms, int kind, int divisor, int open), {
+  Module.gurdoPage.speaker(time_ms, kind, divisor, open !== 0);
+});
+
+EM_JS(void, JsStdout, (const char* text), {
+  Module.gurdoPage.stdout(UTF8ToString(text));
+});
+
+EM_JS(void, JsProgramEnded, (int code), {
+  Module.gurdoPage.programEnded(code);
+});
+
+// A copy in the program's heap (freed by the caller), or 0 for none.
+EM_JS(char*, JsLoadSettings, (), {
+  const text = Module.gurdoPage.loadSettings();
+  if (text === null) return 0;
+  const size = lengthBytesUTF8(text) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
+});
+
+EM_JS(void, JsStoreSettings, (const char* text), {
+  Module.gurdoPage.storeSettings(UTF8ToString(text));
+});
+
+EM_ASYNC_JS(void, JsSleepUntil, (double wake_ms), {
+  await Module.gurdoPage.sleepUntil(wake_ms);
+});
+// clang-format on
+
+}  // namespace
+
+double PageNowMs() { return emscripten_get_now(); }
+
+void PagePaint(const uint8_t* rgba, int width, int height) { JsPaint(rgba, width, height); }
+
+void PageShowText(const std::string& lines) { JsShowText(lines.c_str()); }
+
+void PageSpeaker(double time_ms, int kind, uint16_t divisor, bool open) {
+  JsSpeaker(time_ms, kind, divisor, open ? 1 : 0);
+}
+
+void PageStdout(const std::string& text) { JsStdout(text.c_str()); }
+
+void PageProgramEnded(int code) { JsProgramEnded(code); }
+
+std::optional<std::string> PageLoadSettings() {
+  char* text = JsLoadSettings();
+  if (text == nullptr) return std::nullopt;
+  std::string copy(text);
+  std::free(text);
+  return copy;
+}
+
+void PageStoreSettings(const std::string& text) { JsStoreSettings(text.c_str()); }
+
+void PageSleepUntil(double wake_ms) { JsSleepUntil(wake_ms); }
