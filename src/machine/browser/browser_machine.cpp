@@ -11,12 +11,18 @@ namespace {
 
 constexpr const char* kSettingsFileName = "gurdo.cfg";
 
+// The look the page asks for, or the first of the looks.
+const LookColours& ChosenLook() {
+  const LookColours* look = FindLook(PageLookName());
+  return look != nullptr ? *look : kLooks[0].colours;
+}
+
 }  // namespace
 
 BrowserMachine* BrowserMachine::page_machine_ = nullptr;
 
 BrowserMachine::BrowserMachine()
-    : picture_(kLooks[0].colours), settings_(kSettingsFileName) {
+    : picture_(ChosenLook()), settings_(kSettingsFileName) {
   start_ns_ = NowNs();
   last_yield_ns_ = start_ns_;
   clock_ = BiosClock(LocalTimeOfDayNs());

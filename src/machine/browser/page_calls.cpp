@@ -29,9 +29,10 @@ EM_JS(void, JsProgramEnded, (int code), {
   Module.gurdoPage.programEnded(code);
 });
 
-// A copy in the program's heap (freed by the caller), or 0 for none.
-EM_JS(char*, JsLoadSettings, (), {
-  const text = Module.gurdoPage.loadSettings();
+// A text the page keeps ("look", "settings"), as a copy in the program's
+// heap that the caller frees, or 0 for none.
+EM_JS(char*, JsCopyText, (const char* which), {
+  const text = Module.gurdoPage.text(UTF8ToString(which));
   if (text === null) return 0;
   const size = lengthBytesUTF8(text) + 1;
   const copy = _malloc(size);
@@ -48,9 +49,19 @@ EM_ASYNC_JS(void, JsSleepUntil, (double wake_ms), {
 });
 // clang-format on
 
+std::optional<std::string> PageText(const char* which) {
+  char* text = JsCopyText(which);
+  if (text == nullptr) return std::nullopt;
+  std::string copy(text);
+  std::free(text);
+  return copy;
+}
+
 }  // namespace
 
 double PageNowMs() { return emscripten_get_now(); }
+
+std::string PageLookName() { return PageText("look").value_or(""); }
 
 void PagePaint(const uint8_t* rgba, int width, int height) { JsPaint(rgba, width, height); }
 
@@ -64,13 +75,7 @@ void PageStdout(const std::string& text) { JsStdout(text.c_str()); }
 
 void PageProgramEnded(int code) { JsProgramEnded(code); }
 
-std::optional<std::string> PageLoadSettings() {
-  char* text = JsLoadSettings();
-  if (text == nullptr) return std::nullopt;
-  std::string copy(text);
-  std::free(text);
-  return copy;
-}
+std::optional<std::string> PageLoadSettings() { return PageText("settings"); }
 
 void PageStoreSettings(const std::string& text) { JsStoreSettings(text.c_str()); }
 

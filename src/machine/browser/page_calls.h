@@ -9,6 +9,9 @@
 // The page's monotonic clock (performance.now()), in milliseconds.
 double PageNowMs();
 
+// The look the page asks for by name (its address's look=...), or "".
+std::string PageLookName();
+
 // Hands the canvas a new picture of width x height RGBA pixels.
 void PagePaint(const uint8_t* rgba, int width, int height);
 

@@ -139,9 +139,15 @@
   window.addEventListener('keydown', function (event) {
     startSound();
     if (!runtimeReady || exitCode !== null) return;
-    const taken = Module.ccall('gurdo_key', 'number',
-      ['string', 'number', 'number', 'number'],
-      [event.key, event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0, event.metaKey ? 1 : 0]);
+    // Called directly, not through ccall: while the program sleeps, ccall
+    // would wait for the program itself to finish.
+    const name = new TextEncoder().encode(event.key);
+    const pointer = Module._malloc(name.length + 1);
+    Module.HEAPU8.set(name, pointer);
+    Module.HEAPU8[pointer + name.length] = 0;
+    const taken = Module._gurdo_key(pointer, event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0,
+      event.metaKey ? 1 : 0);
+    Module._free(pointer);
     if (taken) {
       event.preventDefault();
       if (wakeProgram !== null) wakeProgram();
@@ -195,8 +201,12 @@
     gurdoPage: {
       paint: paint, showText: showText, speaker: speaker,
       stdout: function (line) { stdoutLines.push(line); console.log(line); },
-      programEnded: programEnded, loadSettings: loadSettings,
-      storeSettings: storeSettings, sleepUntil: sleepUntil,
+      programEnded: programEnded, storeSettings: storeSettings, sleepUntil: sleepUntil,
+      text: function (which) {
+        if (which === 'settings') return loadSettings();
+        if (which === 'look') return new URLSearchParams(window.location.search).get('look');
+        return null;
+      },
     },
     onRuntimeInitialized: function () { runtimeReady = true; },
     print: function (text) { console.log(text); },
