@@ -114,12 +114,13 @@ install: build
 	install -m 755 $(BUILD_DIR)/gurdo $(DESTDIR)$(PREFIX)/bin/gurdo
 	install -m 644 doc/gurdo.6 $(DESTDIR)$(PREFIX)/share/man/man6/gurdo.6
 
-# The program's costs (menu, four-player game, gurdo-sim) against their
-# targets, as one table; takes about four minutes.
+# The program's costs (menu, four-player game, gurdo-sim, the web page)
+# against their targets, as one table; takes about five minutes.
 .PHONY: bench
-bench: build
+bench: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
-	bench/run_bench.sh $(BUILD_DIR)
+	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
+	  bench/run_bench.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -1,11 +1,12 @@
 // The canvas picture: RGBA bytes in ImageData's order, painted anew exactly
-// when what the window shows has changed.
+// where what the window shows has changed.
 #include "machine/browser/canvas_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -36,6 +37,13 @@ class CanvasPictureTest : public ::testing::Test {
     return picture_->RgbaBytes() + (y * kPictureWidth + x) * 4;
   }
 
+  // The cells Changed() covers, as "column,row widthxheight".
+  std::string ChangedCells() const {
+    const PictureRect rect = picture_->Changed();
+    return std::to_string(rect.x / kGlyphWidth) + "," + std::to_string(rect.y / kGlyphHeight) +
+           " " + std::to_string(rect.width / kGlyphWidth) + "x" +
+           std::to_string(rect.height / kGlyphHeight);
+  }
   bool CellHasInk(int column, int row) const {
     for (int y = 0; y < kGlyphHeight; ++y) {
       for (int x = 0; x < kGlyphWidth; ++x) {
@@ -75,9 +83,16 @@ TEST_F(CanvasPictureTest, PaintsAgainOnlyWhenTheWindowLooksDifferent) {
 
   SetCell(39, 15, 'B', 0x07);  // the window's last cell
   EXPECT_TRUE(picture_->Update(screen_, false));
+  EXPECT_EQ(ChangedCells(), "39,15 1x1");
+
+  SetCell(2, 3, 'C', 0x07);
+  SetCell(7, 1, 'D', 0x07);
+  EXPECT_TRUE(picture_->Update(screen_, false));
+  EXPECT_EQ(ChangedCells(), "2,1 6x3");
 
   SetCell(5, 5, 'A', 0x87);  // the same letter, now blinking
   EXPECT_TRUE(picture_->Update(screen_, false));
+  EXPECT_EQ(ChangedCells(), "5,5 1x1");
   EXPECT_TRUE(picture_->ShowsBlinkingCells());
   EXPECT_FALSE(CellHasInk(5, 5));  // blinked off
   EXPECT_FALSE(picture_->Update(screen_, false));

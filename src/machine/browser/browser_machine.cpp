@@ -48,7 +48,8 @@ std::string BrowserMachine::AttrLines() const { return WindowAttrLines(ScreenMem
 // turn: the canvas, the text copy and the stored settings.
 void BrowserMachine::UpdatePage(uint64_t now_ns) {
   if (picture_.Update(ScreenMemory(), BlinkOn(now_ns))) {
-    PagePaint(picture_.RgbaBytes(), kPictureWidth, kPictureHeight);
+    const PictureRect changed = picture_.Changed();
+    PagePaint(picture_.RgbaBytes(), changed.x, changed.y, changed.width, changed.height);
     std::string text = ScreenLines();
     if (text != shown_text_) {
       shown_text_ = std::move(text);
@@ -61,6 +62,7 @@ void BrowserMachine::UpdatePage(uint64_t now_ns) {
 void BrowserMachine::Sleep(uint64_t wake_ns) {
   PageSleepUntil(static_cast<double>(wake_ns) / 1e6);
   last_yield_ns_ = NowNs();
+  clock_reads_since_sleep_ = 0;
 }
 
 void BrowserMachine::YieldIfBusyTooLong(uint64_t now_ns) {
@@ -73,6 +75,7 @@ void BrowserMachine::YieldIfBusyTooLong(uint64_t now_ns) {
 
 uint32_t BrowserMachine::CurrentTickCount() {
   YieldIfBusyTooLong(NowNs());
+  ++clock_reads_since_sleep_;
   const uint64_t now = NowNs();
   const uint64_t ticks = clock_.TicksAt(ElapsedNs(now));
   if (ticks != last_ticks_) {
@@ -87,12 +90,17 @@ TimeOfDay BrowserMachine::GetTimeOfDay() {
 }
 
 // Sleeps until the next tick edge, or the next blink when blinking cells
-// are shown; a key wakes it sooner. A hidden tab's timers run late, and the
+// are shown; a key wakes it sooner. A program that has only looked at the
+// keyboard since it last slept (the menu, the calculator) waits for a key
+// alone: the next tick changes nothing for it, and its next look at the
+// clock reads the present anyway. A hidden tab's timers run late, and the
 // program then simply finds later tick readings.
 void BrowserMachine::GoIdle() {
   const uint64_t now = NowNs();
   UpdatePage(now);
-  uint64_t wake_ns = start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1);
+  uint64_t wake_ns = clock_reads_since_sleep_ > 0
+                         ? start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1)
+                         : now + kKeysOnlySleepNs;
   if (picture_.ShowsBlinkingCells()) {
     const uint64_t next_blink =
         start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;

@@ -1,8 +1,8 @@
-// Repaints the canvas picture only when what it shows has changed, so an
-// idle page paints nothing.
+// Repaints only the cells of the canvas picture whose look has changed, so
+// an idle page paints nothing and a step of the game paints little.
 #include "machine/browser/canvas_picture.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "machine/frontend/monochrome_look.h"
 
@@ -17,23 +17,37 @@ void RgbaForPixels(const uint32_t* pixels, int count, uint8_t* rgba) {
 }
 
 bool CanvasPicture::Update(const uint8_t* screen_memory, bool blink_on) {
-  uint8_t cells[kWindowCellBytes];
+  int first_column = kWindowColumns, last_column = -1;
+  int first_row = kWindowRows, last_row = -1;
   bool has_blinking_cells = false;
   for (int row = 0; row < kWindowRows; ++row) {
-    const uint8_t* screen_row = screen_memory + row * kScreenColumns * 2;
-    uint8_t* window_row = cells + row * kWindowColumns * 2;
-    std::memcpy(window_row, screen_row, kWindowColumns * 2);
-    for (int column = 0; column < kWindowColumns && !has_blinking_cells; ++column) {
-      has_blinking_cells = LookBlinks(window_row[column * 2], window_row[column * 2 + 1]);
+    for (int column = 0; column < kWindowColumns; ++column) {
+      const uint8_t* cell = screen_memory + (row * kScreenColumns + column) * 2;
+      uint8_t* painted = cells_ + (row * kWindowColumns + column) * 2;
+      const bool blinks = LookBlinks(cell[0], cell[1]);
+      has_blinking_cells = has_blinking_cells || blinks;
+      const bool same = painted_ && painted[0] == cell[0] && painted[1] == cell[1] &&
+                        (!blinks || blink_on == blink_on_);
+      if (same) continue;
+      painted[0] = cell[0];
+      painted[1] = cell[1];
+      PaintCell(cell[0], cell[1], blink_on, colours_, column, row, pixels_);
+      first_column = std::min(first_column, column);
+      last_column = std::max(last_column, column);
+      first_row = std::min(first_row, row);
+      last_row = std::max(last_row, row);
     }
   }
-  const bool same_cells = painted_ && std::memcmp(cells, cells_, sizeof cells) == 0;
-  if (same_cells && (blink_on == blink_on_ || !has_blinking_cells)) return false;
-  std::memcpy(cells_, cells, sizeof cells);
+  painted_ = true;
   blink_on_ = blink_on;
   has_blinking_cells_ = has_blinking_cells;
-  painted_ = true;
-  PaintScreen(screen_memory, blink_on, colours_, pixels_);
-  RgbaForPixels(pixels_, kPictureWidth * kPictureHeight, rgba_);
+  if (last_row < 0) return false;
+  changed_ = {first_column * kGlyphWidth, first_row * kGlyphHeight,
+              (last_column - first_column + 1) * kGlyphWidth,
+              (last_row - first_row + 1) * kGlyphHeight};
+  for (int y = changed_.y; y < changed_.y + changed_.height; ++y) {
+    const int start = y * kPictureWidth + changed_.x;
+    RgbaForPixels(pixels_ + start, changed_.width, rgba_ + start * 4);
+  }
   return true;
 }

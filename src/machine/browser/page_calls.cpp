@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 
+#include "machine/frontend/screen_picture.h"
+
 namespace {
 
 // clang-format off
-EM_JS(void, JsPaint, (const uint8_t* rgba, int width, int height), {
-  Module.gurdoPage.paint(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+EM_JS(void, JsPaint, (const uint8_t* rgba, int bytes, int x, int y, int width, int height), {
+  Module.gurdoPage.paint(HEAPU8.subarray(rgba, rgba + bytes), x, y, width, height);
 });
 
 EM_JS(void, JsShowText, (const char* lines), {
@@ -63,7 +65,9 @@ double PageNowMs() { return emscripten_get_now(); }
 
 std::string PageLookName() { return PageText("look").value_or(""); }
 
-void PagePaint(const uint8_t* rgba, int width, int height) { JsPaint(rgba, width, height); }
+void PagePaint(const uint8_t* rgba, int x, int y, int width, int height) {
+  JsPaint(rgba, kPictureWidth * kPictureHeight * 4, x, y, width, height);
+}
 
 void PageShowText(const std::string& lines) { JsShowText(lines.c_str()); }
 

@@ -12,8 +12,9 @@ double PageNowMs();
 // The look the page asks for by name (its address's look=...), or "".
 std::string PageLookName();
 
-// Hands the canvas a new picture of width x height RGBA pixels.
-void PagePaint(const uint8_t* rgba, int width, int height);
+// Hands the canvas the part x, y, width, height of a picture of
+// kPictureWidth x kPictureHeight RGBA pixels.
+void PagePaint(const uint8_t* rgba, int x, int y, int width, int height);
 
 // The text copy of the screen for screen readers (UTF-8 lines).
 void PageShowText(const std::string& lines);

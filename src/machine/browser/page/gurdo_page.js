@@ -50,7 +50,9 @@
         wakeProgram = null;
         resolve();
       };
-      wakeTimer = setTimeout(wakeProgram, Math.max(0, wakeMs - performance.now()));
+      // Rounded up: a timer that fires before the tick edge only wakes the
+      // program to find the same tick and sleep again.
+      wakeTimer = setTimeout(wakeProgram, Math.max(0, Math.ceil(wakeMs - performance.now())));
     });
   }
 
@@ -157,9 +159,11 @@
 
   // --- what the program shows ---
 
-  function paint(rgba, width, height) {
-    image.data.set(rgba);
-    context.putImageData(image, 0, 0);
+  // Only the rows that changed are copied, and only their part is drawn.
+  function paint(rgba, x, y, width, height) {
+    const rowBytes = canvas.width * 4;
+    image.data.set(rgba.subarray(y * rowBytes, (y + height) * rowBytes), y * rowBytes);
+    context.putImageData(image, 0, 0, x, y, width, height);
     if (firstScreenMs === null) firstScreenMs = performance.now();
   }
 
