@@ -6,8 +6,18 @@
 
 namespace {
 
-uint8_t WindowByte(const uint8_t* screen_memory, int column, int row, int byte) {
-  return screen_memory[(row * kScreenColumns + column) * 2 + byte];
+// The window's 16 lines, each cell shown by the text for one of its bytes
+// (0 the character, 1 the attribute).
+template <typename CellText>
+std::string WindowLines(const uint8_t* screen_memory, int byte, CellText cell_text) {
+  std::string text;
+  for (int row = 0; row < kWindowRows; ++row) {
+    for (int column = 0; column < kWindowColumns; ++column) {
+      text += cell_text(screen_memory[(row * kScreenColumns + column) * 2 + byte]);
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace
@@ -24,23 +34,11 @@ char AttrLetter(uint8_t attribute) {
 }
 
 std::string WindowCharacterLines(const uint8_t* screen_memory) {
-  std::string text;
-  for (int row = 0; row < kWindowRows; ++row) {
-    for (int column = 0; column < kWindowColumns; ++column) {
-      text += Cp437ToUtf8(WindowByte(screen_memory, column, row, 0));
-    }
-    text += '\n';
-  }
-  return text;
+  return WindowLines(screen_memory, 0, Cp437ToUtf8);
 }
 
 std::string WindowAttrLines(const uint8_t* screen_memory) {
-  std::string text;
-  for (int row = 0; row < kWindowRows; ++row) {
-    for (int column = 0; column < kWindowColumns; ++column) {
-      text += AttrLetter(WindowByte(screen_memory, column, row, 1));
-    }
-    text += '\n';
-  }
-  return text;
+  return WindowLines(screen_memory, 1, [](uint8_t attribute) {
+    return std::string(1, AttrLetter(attribute));
+  });
 }
