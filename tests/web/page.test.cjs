@@ -232,18 +232,20 @@ test('the speaker\'s notes are placed for exactly their ticks', async function (
   // Sound on, the calculator, a sum (its result plays as a tune), and a
   // division by zero (the error's buzz).
   const keys = ['{down}{down}{left}\\r', '12\\r3+', '0/'];
-  const sim = support.runSim(keys.map(function (k) { return 'type ' + k + '\nwait 60\n'; }).join('') + 'sound\n');
+  const sim = support.runSim(keys.map(function (k) { return 'type ' + k + '\nwait 60\nsound\n'; }).join(''));
+  // The notes after each group of keys, counted from the start.
+  const sections = sim.output.split(/^sound @.*$/m).slice(1);
+  const counts = [];
+  sections.reduce(function (sum, section) { counts.push(sum + simNoteTicks(section).length); return counts[counts.length - 1]; }, 0);
   const expected = simNoteTicks(sim.output);
   assert.ok(expected.length >= 4, 'the tunes have notes');
   await withPage({}, async function (page) {
-    for (const k of keys) {
-      await pressKeys(page, k);
+    for (let i = 0; i < keys.length; ++i) {
+      await pressKeys(page, keys[i]);
+      // The next keys only once this tune is over, as in gurdo-sim.
       await page.waitForFunction(function (count) { return window.gurdo.notes().length >= count; },
-        { timeout: 8000 }, 0);
-      await new Promise(function (resolve) { setTimeout(resolve, 60 * 1000 / 18.2 * 0.5); });
+        { timeout: 8000 }, counts[i]).catch(function () {});
     }
-    await page.waitForFunction(function (count) { return window.gurdo.notes().length >= count; },
-      { timeout: 8000 }, expected.length).catch(function () {});
     const result = await page.evaluate(function () {
       return { started: window.gurdo.soundStarted(), notes: window.gurdo.notes(), tick: window.gurdo.tickSeconds };
     });
