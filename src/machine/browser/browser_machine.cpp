@@ -2,8 +2,6 @@
 // the program and the page (canvas, text copy, speaker, storage).
 #include "machine/browser/browser_machine.h"
 
-#include <emscripten.h>
-
 #include "machine/browser/page_calls.h"
 #include "machine/frontend/window_text.h"
 
@@ -25,7 +23,7 @@ BrowserMachine::BrowserMachine()
     : picture_(ChosenLook()), settings_(kSettingsFileName) {
   start_ns_ = NowNs();
   last_yield_ns_ = start_ns_;
-  clock_ = BiosClock(LocalTimeOfDayNs());
+  clock_ = BiosClock(PageTimeOfDayNs());
   settings_.PlaceFile(PageLoadSettings());
   page_machine_ = this;
 }
@@ -106,7 +104,6 @@ void BrowserMachine::GoIdle() {
         start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
     if (next_blink < wake_ns) wake_ns = next_blink;
   }
-  if (type_ahead_count_ > 0) wake_ns = now;
   Sleep(wake_ns);
 }
 
@@ -169,6 +166,5 @@ void BrowserMachine::EndProcess(int code) {
   SetSpeakerGate(false);
   UpdatePage(NowNs());
   PageProgramEnded(code);
-  emscripten_force_exit(code);
-  __builtin_unreachable();
+  PageExit(code);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "machine/frontend/bios_clock.h"
 #include "machine/frontend/screen_picture.h"
 
 namespace {
@@ -63,6 +64,8 @@ std::optional<std::string> PageText(const char* which) {
 
 double PageNowMs() { return emscripten_get_now(); }
 
+uint64_t PageTimeOfDayNs() { return LocalTimeOfDayNs(); }
+
 std::string PageLookName() { return PageText("look").value_or(""); }
 
 void PagePaint(const uint8_t* rgba, int x, int y, int width, int height) {
@@ -78,6 +81,11 @@ void PageSpeaker(double time_ms, int kind, uint16_t divisor, bool open) {
 void PageStdout(const std::string& text) { JsStdout(text.c_str()); }
 
 void PageProgramEnded(int code) { JsProgramEnded(code); }
+
+void PageExit(int code) {
+  emscripten_force_exit(code);
+  __builtin_unreachable();
+}
 
 std::optional<std::string> PageLoadSettings() { return PageText("settings"); }
 

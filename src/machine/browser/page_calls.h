@@ -1,5 +1,6 @@
 // The browser machine's calls into the page's script (page/gurdo_page.js):
-// the only code that reaches JavaScript, so the machine itself stays C++.
+// the only code that reaches JavaScript, so the machine itself is plain C++
+// (its tests put a page of their own behind these calls).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 
 // The page's monotonic clock (performance.now()), in milliseconds.
 double PageNowMs();
+
+// The local time of day when the page asks, in nanoseconds since midnight.
+uint64_t PageTimeOfDayNs();
 
 // The look the page asks for by name (its address's look=...), or "".
 std::string PageLookName();
@@ -26,8 +30,10 @@ void PageSpeaker(double time_ms, int kind, uint16_t divisor, bool open);
 // A line the program wrote to standard output.
 void PageStdout(const std::string& text);
 
-// The program has ended with this exit code.
+// The program has ended with this exit code: the page says so, and the
+// program's run is over.
 void PageProgramEnded(int code);
+[[noreturn]] void PageExit(int code);
 
 // The settings text kept by the page, or nullopt when it keeps none.
 std::optional<std::string> PageLoadSettings();
