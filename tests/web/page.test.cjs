@@ -30,6 +30,7 @@ async function withPage(options, body) {
   const { context, page } = await support.openPage(browser, server.url, options);
   try {
     await body(page);
+    assert.deepEqual(page.pageErrors, [], 'errors in the page');
   } finally {
     await context.close();
   }
@@ -63,6 +64,8 @@ test('the title shows exactly what gurdo-sim shows', async function () {
   await withPage({}, async function (page) {
     assert.equal(await screenOf(page), support.simDumps(sim.output, 'screen')[0]);
     assert.equal(await attrsOf(page), support.simDumps(sim.output, 'attrs')[0]);
+    assert.equal(await page.$eval('#screen-text', function (element) { return element.textContent; }),
+      support.simDumps(sim.output, 'screen')[0], 'the text copy for screen readers');
   });
 });
 

@@ -58,6 +58,12 @@ function launchBrowser() {
 async function openPage(browser, siteUrl, options = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  // Whatever goes wrong in the page's scripts, for the test to look at.
+  page.pageErrors = [];
+  page.on('pageerror', function (error) { page.pageErrors.push(error.message); });
+  page.on('console', function (message) {
+    if (message.type() === 'error') page.pageErrors.push(message.text());
+  });
   if (options.storedSettings !== undefined) {
     await page.evaluateOnNewDocument(function (text) {
       if (!sessionStorage.getItem('gurdo-test-seeded')) {

@@ -50,6 +50,12 @@ EM_JS(void, JsStoreSettings, (const char* text), {
 EM_ASYNC_JS(void, JsSleepUntil, (double wake_ms), {
   await Module.gurdoPage.sleepUntil(wake_ms);
 });
+
+// The program's run stays suspended here for good: unlike an exit, this
+// throws nothing through the page's event handlers.
+EM_ASYNC_JS(void, JsStopForGood, (), {
+  await new Promise(function () {});
+});
 // clang-format on
 
 std::optional<std::string> PageText(const char* which) {
@@ -82,9 +88,8 @@ void PageStdout(const std::string& text) { JsStdout(text.c_str()); }
 
 void PageProgramEnded(int code) { JsProgramEnded(code); }
 
-void PageExit(int code) {
-  emscripten_force_exit(code);
-  __builtin_unreachable();
+void PageExit(int) {
+  for (;;) JsStopForGood();
 }
 
 std::optional<std::string> PageLoadSettings() { return PageText("settings"); }

@@ -31,7 +31,8 @@ void PageSpeaker(double time_ms, int kind, uint16_t divisor, bool open);
 void PageStdout(const std::string& text);
 
 // The program has ended with this exit code: the page says so, and the
-// program's run is over.
+// program's run stops there for good (the page starts a new one by loading
+// itself again).
 void PageProgramEnded(int code);
 [[noreturn]] void PageExit(int code);
 
