@@ -26,12 +26,15 @@
 
   // --- the canvas at the largest whole-number scale that fits ---
 
+  const hint = document.getElementById('hint');
+
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
-    const room = 0.92;
+    const room = 0.95;
+    const height = window.innerHeight - hint.getBoundingClientRect().height * 2;
     const scale = Math.max(1, Math.floor(Math.min(
       window.innerWidth * ratio * room / canvas.width,
-      window.innerHeight * ratio * room / canvas.height)));
+      height * ratio * room / canvas.height)));
     canvas.style.width = (canvas.width * scale / ratio) + 'px';
     canvas.style.height = (canvas.height * scale / ratio) + 'px';
   }
@@ -176,6 +179,7 @@
     if (wakeProgram !== null) wakeProgram();
     endedText.textContent = 'Gurdo has ended (exit code ' + code + ').';
     ended.classList.add('shown');
+    document.body.classList.add('ended');
     document.getElementById('start-again').focus();
   }
 
