@@ -84,7 +84,7 @@
   // When the page ran late (a hidden tab) the lead is set anew.
   function speaker(timeMs, kind, divisor, open) {
     if (kind === 0) speakerNow.divisor = divisor; else speakerNow.open = open;
-    if (audio === null) return;
+    if (audio === null || document.hidden) return;
     let time = timeMs / 1000 + audio.offsetSeconds;
     if (time < audio.context.currentTime) {
       audio.offsetSeconds = audio.context.currentTime + kSoundLeadSeconds - timeMs / 1000;
@@ -118,6 +118,22 @@
     applySpeaker(now, 1, 0, speakerNow.open);
     if (audioContext.state === 'suspended') audioContext.resume();
   }
+
+  // A hidden tab's timers run late, and its notes would last until the
+  // program's next turn: it stays silent, and sound goes on afresh when the
+  // tab is seen again.
+  document.addEventListener('visibilitychange', function () {
+    if (audio === null) return;
+    const now = audio.context.currentTime;
+    audio.gain.gain.cancelScheduledValues(now);
+    if (document.hidden) {
+      applySpeaker(now, 1, 0, false);
+    } else {
+      audio.offsetSeconds = now + kSoundLeadSeconds - performance.now() / 1000;
+      applySpeaker(now, 0, speakerNow.divisor, false);
+      applySpeaker(now, 1, 0, speakerNow.open);
+    }
+  });
 
   // The notes placed so far: each stretch with the gate open, in seconds on
   // the audio clock, and its pitch at the start.
