@@ -3,16 +3,15 @@
 #include "machine/browser/browser_machine.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/fake_page.h"
 #include "machine/frontend/window_text.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,11 +23,9 @@ constexpr uint64_t kTimeOfDayNs = 20000000;  // 00:00:00.02
 class BrowserMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/gurdo-browser-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    ASSERT_EQ(getcwd(saved_cwd_, sizeof saved_cwd_), saved_cwd_);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    machine_.reset();
+    dir_.reset();  // one folder at a time, when a test starts afresh
+    dir_ = std::make_unique<ScopedTempDir>();
     page_ = FakePage{};
     page_.now_ms = kStartMs;
     page_.time_of_day_ns = kTimeOfDayNs;
@@ -36,9 +33,7 @@ class BrowserMachineTest : public ::testing::Test {
   }
   void TearDown() override {
     machine_.reset();
-    std::remove("gurdo.cfg");
-    ASSERT_EQ(chdir(saved_cwd_), 0);
-    rmdir(folder_.c_str());
+    dir_.reset();
     TestPage = nullptr;
   }
 
@@ -64,15 +59,9 @@ class BrowserMachineTest : public ::testing::Test {
     for (int i = 0; i < 100 && page_.sleeps.size() == sleeps; ++i) Machine().TickCount();
   }
 
-  static std::string FileBytes(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   FakePage page_;
   std::unique_ptr<BrowserMachine> machine_;
-  std::string folder_;
-  char saved_cwd_[4096] = {};
+  std::unique_ptr<ScopedTempDir> dir_;
 };
 
 TEST_F(BrowserMachineTest, SleepsUntilWhatTheProgramWaitsFor) {
@@ -205,17 +194,16 @@ TEST_F(BrowserMachineTest, ShowsTheScreenAtIdlePointsOnlyWhenItChanged) {
 TEST_F(BrowserMachineTest, KeepsTheSettingsFileInThePagesStorage) {
   page_.stored_settings = "0301000000000000";
   Machine();
-  EXPECT_EQ(FileBytes("gurdo.cfg"), std::string("\x03\x01\0\0\0\0\0\0", 8));
+  EXPECT_EQ(ReadFileBytes("gurdo.cfg"), std::string("\x03\x01\0\0\0\0\0\0", 8));
   IdleOnKeys();
   EXPECT_TRUE(page_.stored_texts.empty());  // unchanged
 
-  std::ofstream("gurdo.cfg", std::ios::binary | std::ios::trunc)
-      << std::string("\x02\x00\x01\x39\x30\x00\x00\x2e", 8);
+  WriteFileBytes("gurdo.cfg", std::string("\x02\x00\x01\x39\x30\x00\x00\x2e", 8));
   IdleOnKeys();
   EXPECT_EQ(page_.stored_texts, std::vector<std::string>{"020001393000002e"});
 
   // At the end, what the program wrote last is stored before the page is told.
-  std::ofstream("gurdo.cfg", std::ios::binary | std::ios::trunc) << std::string("");
+  WriteFileBytes("gurdo.cfg", "");
   try {
     Machine().EndProcess(1);
   } catch (const PageExited& exited) {

@@ -3,13 +3,13 @@
 #include "machine/browser/settings_mirror.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <optional>
 #include <string>
+
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -41,28 +41,14 @@ TEST(SettingsText, ReadsOnlyHexDigitsInPairs) {
 
 class SettingsMirrorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/gurdo-mirror-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    path_ = folder_ + "/gurdo.cfg";
-  }
-  void TearDown() override {
-    std::remove(path_.c_str());
-    rmdir(folder_.c_str());
-  }
-
   std::optional<std::string> FileBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    if (!std::filesystem::exists(path_)) return std::nullopt;
+    return ReadFileBytes(path_);
   }
-  void WriteFile(const std::string& bytes) const {
-    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
-  }
+  void WriteFile(const std::string& bytes) const { WriteFileBytes(path_, bytes); }
 
-  std::string folder_;
-  std::string path_;
+  ScopedTempDir dir_;
+  const std::string path_ = "gurdo.cfg";
 };
 
 TEST_F(SettingsMirrorTest, PlacesTheStoredRecordAndStoresOnlyChanges) {
