@@ -1,11 +1,14 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run    set up, build, play in this terminal
 #   make test   set up, build, run every test
+#   make web    the program as a static web page in build-web/site/
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux
+PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
+  zlib1g-dev console-setup-linux
 
-.PHONY: all setup install-packages build run test test-sanitize soak fuzz install clean
+.PHONY: all setup install-packages build run test test-sanitize soak fuzz install clean \
+  web web-serve web-test
 
 all: build
 
@@ -37,8 +40,38 @@ run: build
 	fi
 	@$(BUILD_DIR)/gurdo; code=$$?; [ $$code -eq 1 ] || exit $$code
 
-test: build
+test: build web
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory web-test
+
+# The browser page: the program compiled by Debian's emscripten (its link
+# step needs Debian's acorn for node) into build-web/site/, static files
+# with relative paths only. web-serve serves them on 127.0.0.1.
+WEB_DIR ?= build-web
+WEB_PACKAGES := emscripten chromium python3
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+PORT ?= 8000
+web:
+	@$(MAKE) --no-print-directory install-packages WANTED="$(WEB_PACKAGES)"
+	@[ -f $(WEB_DIR)/CMakeCache.txt ] || \
+	  $(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+
+web-serve: web
+	@echo "Gurdo in the browser: http://127.0.0.1:$(PORT)/ (Ctrl-C stops)"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory $(WEB_DIR)/site
+
+# The page's tests drive Debian's chromium with puppeteer-core from npm,
+# pinned by tests/web/package-lock.json (no browser is downloaded).
+WEB_NODE_DIR := $(WEB_DIR)/node
+$(WEB_NODE_DIR)/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	mkdir -p $(WEB_NODE_DIR)
+	cp tests/web/package.json tests/web/package-lock.json $(WEB_NODE_DIR)/
+	cd $(WEB_NODE_DIR) && npm ci --no-audit --no-fund --ignore-scripts
+
+web-test: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
+	GURDO_SIM=$(CURDIR)/$(BUILD_DIR)/gurdo-sim GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site \
+	  NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules node --test tests/web/
 
 # The whole test suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE_DIR ?= build-sanitize
@@ -85,12 +118,13 @@ install: build
 	install -m 755 $(BUILD_DIR)/gurdo $(DESTDIR)$(PREFIX)/bin/gurdo
 	install -m 644 doc/gurdo.6 $(DESTDIR)$(PREFIX)/share/man/man6/gurdo.6
 
-# The program's costs (menu, four-player game, gurdo-sim) against their
-# targets, as one table; takes about four minutes.
+# The program's costs (menu, four-player game, gurdo-sim, the web page)
+# against their targets, as one table; takes about five minutes.
 .PHONY: bench
-bench: build
+bench: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
-	bench/run_bench.sh $(BUILD_DIR)
+	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
+	  bench/run_bench.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -110,6 +110,7 @@ row "four-player game, sound on: bytes to the terminal" "$(figure game_sound ter
 row "peak memory, largest of the runs of gurdo (VmHWM)" "$peak_mb" MB "<" 16
 row "simulated speed: four-player games in a row" "$sim_games" "tick/s" ">" 1000000
 row "simulated speed: one long wait from a game's start" "$sim_long_wait" "tick/s" ">" 1000000
+node "$(dirname "$0")/web_bench.cjs"
 echo
 echo "CPU is of one core, all threads; the audio stream goes to SDL's disk driver."
 echo "In the games every seat presses a key about once a second."

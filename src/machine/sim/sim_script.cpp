@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "machine/frontend/cp437.h"
 #include "machine/pc_keys.h"
+#include "machine/frontend/window_text.h"
 #include "machine/sim/sim_machine.h"
 
 namespace {
@@ -291,26 +291,11 @@ class ScriptRunner {
   }
 
   void PrintScreen() {
-    PrintWindow("screen", "", [this](int column, int row) {
-      return Cp437ToUtf8(Cell(column, row, 0));
-    });
-  }
-
-  static char AttrLetter(uint8_t attribute) {
-    switch (attribute) {
-      case 0x07: return '.';
-      case 0x70: return 'r';
-      case 0x87: return 'b';
-      case 0xF0: return 'B';
-      case 0x00: return 'h';
-      default: return '?';
-    }
+    out_ << "screen @" << sim_.ElapsedTicks() << '\n' << WindowCharacterLines(sim_.ScreenMemory());
   }
 
   void PrintAttrs() {
-    PrintWindow("attrs", "", [this](int column, int row) {
-      return std::string(1, AttrLetter(Cell(column, row, 1)));
-    });
+    out_ << "attrs @" << sim_.ElapsedTicks() << '\n' << WindowAttrLines(sim_.ScreenMemory());
   }
 
   void PrintRaw() {

@@ -1,0 +1,79 @@
+// The browser machine: the program in a web page, compiled to WebAssembly.
+// Its screen is a canvas, its keys the page's keydown events, its speaker
+// WebAudio, its clock the page's time of day and monotonic clock, and its
+// settings file a record in the page's storage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "machine/machine.h"
+#include "machine/browser/browser_keys.h"
+#include "machine/browser/canvas_picture.h"
+#include "machine/browser/settings_mirror.h"
+#include "machine/frontend/bios_clock.h"
+#include "machine/frontend/speaker_stamper.h"
+
+class BrowserMachine : public Machine {
+ public:
+  static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // about 1.9 Hz
+  // A program busy this long without going idle still gives the page a turn.
+  static constexpr uint64_t kBusyYieldNs = 30000000;
+  static constexpr int kTypeAheadBytes = 64;
+  // How long a program that reads only keys sleeps when no key comes.
+  static constexpr uint64_t kKeysOnlySleepNs = 1000000000;
+
+  BrowserMachine();
+
+  // The machine the page talks to (the one made last), or nullptr.
+  static BrowserMachine* PageMachine() { return page_machine_; }
+
+  // Called from the page for each keydown; true when the key was the
+  // program's (the page then keeps it from the browser).
+  bool TakePageKey(std::string_view key, bool ctrl, bool alt, bool meta);
+
+  // The window as gurdo-sim's screen and attrs dumps show it.
+  std::string ScreenLines() const;
+  std::string AttrLines() const;
+
+  void FlushKeyboard() override;
+  void SetSpeakerDivisor(uint16_t divisor) override;
+  void SetSpeakerGate(bool open) override;
+  TimeOfDay GetTimeOfDay() override;
+  void WriteStdout(std::string_view bytes) override;
+  [[noreturn]] void EndProcess(int code) override;
+
+ protected:
+  uint32_t CurrentTickCount() override;
+  bool TakeKeyByte(uint8_t& byte) override;
+  void GoIdle() override;
+
+ private:
+  uint64_t NowNs() const;
+  uint64_t ElapsedNs(uint64_t now_ns) const { return now_ns - start_ns_; }
+  bool BlinkOn(uint64_t now_ns) const;
+  void UpdatePage(uint64_t now_ns);
+  void YieldIfBusyTooLong(uint64_t now_ns);
+  void Sleep(uint64_t wake_ns);
+  void PostSpeakerEvent(int kind, uint16_t divisor, bool open);
+
+  static BrowserMachine* page_machine_;
+
+  uint64_t start_ns_ = 0;
+  BiosClock clock_;
+  uint64_t last_ticks_ = ~uint64_t{0};
+  uint64_t last_yield_ns_ = 0;
+  int clock_reads_since_sleep_ = 0;
+
+  CanvasPicture picture_;
+  std::string shown_text_;
+  SettingsMirror settings_;
+  std::string stdout_line_;
+
+  uint8_t type_ahead_[kTypeAheadBytes] = {};
+  int type_ahead_first_ = 0;
+  int type_ahead_count_ = 0;
+
+  SpeakerStamper stamper_;
+};

@@ -1,0 +1,256 @@
+// The page around the program: it shows the canvas at a whole-number scale,
+// turns keydown into the program's keys, plays the speaker through WebAudio
+// at the program's own times, keeps the settings in localStorage, and
+// offers window.gurdo for tests and tools.
+'use strict';
+
+(function () {
+  const kStorageKey = 'gurdo.cfg';
+  const kPitHz = 1193182;
+  const kTickSeconds = 65536 / kPitHz;
+  const kSoundLeadSeconds = 0.05;  // how far ahead of the audio clock notes are placed
+  const kSoundLevel = 0.12;
+  const kMaxScheduled = 4096;  // speaker changes kept for window.gurdo.notes()
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(canvas.width, canvas.height);
+  const screenText = document.getElementById('screen-text');
+  const ended = document.getElementById('ended');
+  const endedText = document.getElementById('ended-text');
+
+  let runtimeReady = false;
+  let firstScreenMs = null;
+  let exitCode = null;
+  const stdoutLines = [];
+
+  // --- the canvas at the largest whole-number scale that fits ---
+
+  const hint = document.getElementById('hint');
+
+  function fitCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = 0.95;
+    const height = window.innerHeight - hint.getBoundingClientRect().height * 2;
+    const scale = Math.max(1, Math.floor(Math.min(
+      window.innerWidth * ratio * room / canvas.width,
+      height * ratio * room / canvas.height)));
+    canvas.style.width = (canvas.width * scale / ratio) + 'px';
+    canvas.style.height = (canvas.height * scale / ratio) + 'px';
+  }
+  window.addEventListener('resize', fitCanvas);
+  fitCanvas();
+
+  // --- the program's sleep: until a time, or until a key comes ---
+
+  let wakeProgram = null;
+  let wakeTimer = 0;
+
+  function sleepUntil(wakeMs) {
+    return new Promise(function (resolve) {
+      wakeProgram = function () {
+        clearTimeout(wakeTimer);
+        wakeProgram = null;
+        resolve();
+      };
+      // Rounded up: a timer that fires before the tick edge only wakes the
+      // program to find the same tick and sleep again.
+      wakeTimer = setTimeout(wakeProgram, Math.max(0, Math.ceil(wakeMs - performance.now())));
+    });
+  }
+
+  // --- sound: channel 2's square wave, gated, at the program's times ---
+
+  const speakerNow = { divisor: 0, open: false };
+  let audio = null;  // { context, oscillator, gain, offsetSeconds }
+  const scheduled = [];  // { time, kind, divisor, open } on the audio clock
+
+  function toneHz(divisor) {
+    return kPitHz / (divisor === 0 ? 65536 : divisor);
+  }
+
+  function applySpeaker(time, kind, divisor, open) {
+    if (kind === 0) {
+      audio.oscillator.frequency.setValueAtTime(toneHz(divisor), time);
+    } else {
+      audio.gain.gain.setValueAtTime(open ? kSoundLevel : 0, time);
+    }
+    if (scheduled.length >= kMaxScheduled) scheduled.shift();
+    scheduled.push({ time: time, kind: kind, divisor: divisor, open: open });
+  }
+
+  // A change stamped at timeMs on the page's clock sounds at that moment
+  // plus a fixed lead on the audio clock, so every note keeps its length.
+  // When the page ran late (a hidden tab) the lead is set anew.
+  function speaker(timeMs, kind, divisor, open) {
+    if (kind === 0) speakerNow.divisor = divisor; else speakerNow.open = open;
+    if (audio === null || document.hidden) return;
+    let time = timeMs / 1000 + audio.offsetSeconds;
+    if (time < audio.context.currentTime) {
+      audio.offsetSeconds = audio.context.currentTime + kSoundLeadSeconds - timeMs / 1000;
+      time = timeMs / 1000 + audio.offsetSeconds;
+    }
+    applySpeaker(time, kind, divisor, open);
+  }
+
+  // Browsers start sound only after a gesture: the first key or click.
+  function startSound() {
+    if (audio !== null) {
+      if (audio.context.state === 'suspended') audio.context.resume();
+      return;
+    }
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return;
+    const audioContext = new AudioContextType();
+    const oscillator = audioContext.createOscillator();
+    oscillator.type = 'square';
+    const gain = audioContext.createGain();
+    gain.gain.value = 0;
+    oscillator.connect(gain);
+    gain.connect(audioContext.destination);
+    oscillator.start();
+    audio = {
+      context: audioContext, oscillator: oscillator, gain: gain,
+      offsetSeconds: audioContext.currentTime + kSoundLeadSeconds - performance.now() / 1000,
+    };
+    const now = audioContext.currentTime;
+    applySpeaker(now, 0, speakerNow.divisor, false);
+    applySpeaker(now, 1, 0, speakerNow.open);
+    if (audioContext.state === 'suspended') audioContext.resume();
+  }
+
+  // A hidden tab's timers run late, and its notes would last until the
+  // program's next turn: it stays silent, and sound goes on afresh when the
+  // tab is seen again.
+  document.addEventListener('visibilitychange', function () {
+    if (audio === null) return;
+    const now = audio.context.currentTime;
+    audio.gain.gain.cancelScheduledValues(now);
+    if (document.hidden) {
+      applySpeaker(now, 1, 0, false);
+    } else {
+      audio.offsetSeconds = now + kSoundLeadSeconds - performance.now() / 1000;
+      applySpeaker(now, 0, speakerNow.divisor, false);
+      applySpeaker(now, 1, 0, speakerNow.open);
+    }
+  });
+
+  // The notes placed so far: each stretch with the gate open, in seconds on
+  // the audio clock, and its pitch at the start.
+  function notes() {
+    const found = [];
+    let divisor = 0;
+    let start = null;
+    for (const change of scheduled) {
+      if (change.kind === 0) {
+        divisor = change.divisor;
+      } else if (change.open && start === null) {
+        start = { start: change.time, hz: toneHz(divisor) };
+      } else if (!change.open && start !== null) {
+        start.end = change.time;
+        found.push(start);
+        start = null;
+      }
+    }
+    return found;
+  }
+
+  // --- keys ---
+
+  window.addEventListener('keydown', function (event) {
+    startSound();
+    if (!runtimeReady || exitCode !== null) return;
+    // Called directly, not through ccall: while the program sleeps, ccall
+    // would wait for the program itself to finish.
+    const name = new TextEncoder().encode(event.key);
+    const pointer = Module._malloc(name.length + 1);
+    Module.HEAPU8.set(name, pointer);
+    Module.HEAPU8[pointer + name.length] = 0;
+    const taken = Module._gurdo_key(pointer, event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0,
+      event.metaKey ? 1 : 0);
+    Module._free(pointer);
+    if (taken) {
+      event.preventDefault();
+      if (wakeProgram !== null) wakeProgram();
+    }
+  });
+  window.addEventListener('pointerdown', startSound);
+
+  // --- what the program shows ---
+
+  // Only the rows that changed are copied, and only their part is drawn.
+  function paint(rgba, x, y, width, height) {
+    const rowBytes = canvas.width * 4;
+    image.data.set(rgba.subarray(y * rowBytes, (y + height) * rowBytes), y * rowBytes);
+    context.putImageData(image, 0, 0, x, y, width, height);
+    if (firstScreenMs === null) firstScreenMs = performance.now();
+  }
+
+  function showText(lines) {
+    screenText.textContent = lines;
+  }
+
+  function programEnded(code) {
+    exitCode = code;
+    if (wakeProgram !== null) wakeProgram();
+    endedText.textContent = 'Gurdo has ended (exit code ' + code + ').';
+    ended.classList.add('shown');
+    document.body.classList.add('ended');
+    document.getElementById('start-again').focus();
+  }
+
+  document.getElementById('start-again').addEventListener('click', function () {
+    window.location.reload();
+  });
+
+  // --- the settings file's record ---
+
+  function loadSettings() {
+    try {
+      return window.localStorage.getItem(kStorageKey);
+    } catch (error) {
+      return null;  // storage switched off: the program runs from memory
+    }
+  }
+
+  function storeSettings(text) {
+    try {
+      window.localStorage.setItem(kStorageKey, text);
+    } catch (error) {
+      // Full or switched off: nothing is ever reported for the settings file.
+    }
+  }
+
+  window.Module = {
+    gurdoPage: {
+      paint: paint, showText: showText, speaker: speaker,
+      stdout: function (line) { stdoutLines.push(line); console.log(line); },
+      programEnded: programEnded, storeSettings: storeSettings, sleepUntil: sleepUntil,
+      text: function (which) {
+        if (which === 'settings') return loadSettings();
+        if (which === 'look') return new URLSearchParams(window.location.search).get('look');
+        return null;
+      },
+    },
+    onRuntimeInitialized: function () { runtimeReady = true; },
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+  };
+
+  // For tests and tools: the window as gurdo-sim's screen and attrs dumps
+  // print it (16 lines, each ending in a line feed, without the heading).
+  window.gurdo = {
+    screen: function () {
+      return runtimeReady ? Module.UTF8ToString(Module._gurdo_screen_lines()) : null;
+    },
+    attrs: function () {
+      return runtimeReady ? Module.UTF8ToString(Module._gurdo_attr_lines()) : null;
+    },
+    notes: notes,
+    tickSeconds: kTickSeconds,
+    firstScreenMs: function () { return firstScreenMs; },
+    exitCode: function () { return exitCode; },
+    stdout: function () { return stdoutLines.slice(); },
+    soundStarted: function () { return audio !== null; },
+  };
+})();

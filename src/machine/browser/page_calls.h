@@ -1,0 +1,45 @@
+// The browser machine's calls into the page's script (page/gurdo_page.js):
+// the only code that reaches JavaScript, so the machine itself is plain C++
+// (its tests put a page of their own behind these calls).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The page's monotonic clock (performance.now()), in milliseconds.
+double PageNowMs();
+
+// The local time of day when the page asks, in nanoseconds since midnight.
+uint64_t PageTimeOfDayNs();
+
+// The look the page asks for by name (its address's look=...), or "".
+std::string PageLookName();
+
+// Hands the canvas the part x, y, width, height of a picture of
+// kPictureWidth x kPictureHeight RGBA pixels.
+void PagePaint(const uint8_t* rgba, int x, int y, int width, int height);
+
+// The text copy of the screen for screen readers (UTF-8 lines).
+void PageShowText(const std::string& lines);
+
+// One speaker call, stamped on the page's clock: a divisor (kind 0) or the
+// gate opening or closing (kind 1).
+void PageSpeaker(double time_ms, int kind, uint16_t divisor, bool open);
+
+// A line the program wrote to standard output.
+void PageStdout(const std::string& text);
+
+// The program has ended with this exit code: the page says so, and the
+// program's run stops there for good (the page starts a new one by loading
+// itself again).
+void PageProgramEnded(int code);
+[[noreturn]] void PageExit(int code);
+
+// The settings text kept by the page, or nullopt when it keeps none.
+std::optional<std::string> PageLoadSettings();
+void PageStoreSettings(const std::string& text);
+
+// Gives the page its turn until wake_ms on the page's clock, or sooner when
+// a key arrives. Returns to the program when it resumes.
+void PageSleepUntil(double wake_ms);

@@ -1,0 +1,32 @@
+// The settings file kept in the page's storage: the file's bytes as one text
+// of hex digits, placed in the file system before the program starts and
+// copied back whenever the program has changed the file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Two lower-case hex digits a byte.
+std::string StorageTextForBytes(std::string_view bytes);
+
+// The bytes of a stored text; nullopt unless it is hex digits in pairs.
+std::optional<std::string> BytesForStorageText(std::string_view text);
+
+class SettingsMirror {
+ public:
+  explicit SettingsMirror(std::string path) : path_(std::move(path)) {}
+
+  // Before the program runs: the stored text (nullopt when the page has
+  // none) becomes the file. A text that is not hex digits in pairs leaves
+  // no file, as a lost record would; the program then makes a new one.
+  void PlaceFile(const std::optional<std::string>& stored_text);
+
+  // At each idle point: the text to store when the file differs from what
+  // was placed or last stored, else nullopt. A missing file stores nothing.
+  std::optional<std::string> TextToStore();
+
+ private:
+  std::string path_;
+  std::optional<std::string> stored_bytes_;  // nullopt: nothing stored yet
+};

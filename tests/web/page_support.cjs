@@ -1,0 +1,112 @@
+// What the page's tests and its benchmark share: a static server for the
+// built site on 127.0.0.1, headless chromium, and gurdo-sim runs to compare
+// the page with.
+'use strict';
+
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const kContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+// Serves the files of one folder, nothing above it, on a free port.
+function startServer(siteDir) {
+  const root = path.resolve(siteDir);
+  const server = http.createServer(function (request, response) {
+    const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = path.join(root, urlPath === '/' ? 'index.html' : urlPath);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    const type = kContentTypes[path.extname(file)] || 'application/octet-stream';
+    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise(function (resolve) {
+    server.listen(0, '127.0.0.1', function () {
+      resolve({
+        url: 'http://127.0.0.1:' + server.address().port + '/',
+        close: function () { return new Promise(function (done) { server.close(done); }); },
+      });
+    });
+  });
+}
+
+// Debian's chromium, headless; its sandbox cannot start as root.
+function launchBrowser() {
+  const args = ['--mute-audio'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.GURDO_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: args,
+  });
+}
+
+// A page in a fresh profile (empty localStorage), the site loaded and its
+// first screen shown. storedSettings: a text put under the settings key
+// before the program starts, or undefined for none.
+async function openPage(browser, siteUrl, options = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  // Whatever goes wrong in the page's scripts, for the test to look at.
+  page.pageErrors = [];
+  page.on('pageerror', function (error) { page.pageErrors.push(error.message); });
+  page.on('console', function (message) {
+    if (message.type() === 'error') page.pageErrors.push(message.text());
+  });
+  if (options.storedSettings !== undefined) {
+    await page.evaluateOnNewDocument(function (text) {
+      if (!sessionStorage.getItem('gurdo-test-seeded')) {
+        localStorage.setItem('gurdo.cfg', text);
+        sessionStorage.setItem('gurdo-test-seeded', '1');
+      }
+    }, options.storedSettings);
+  }
+  await page.goto(siteUrl + (options.query || ''));
+  await waitForFirstScreen(page);
+  return { context: context, page: page };
+}
+
+async function waitForFirstScreen(page) {
+  await page.waitForFunction('window.gurdo && window.gurdo.firstScreenMs() !== null',
+    { timeout: 10000 });
+}
+
+// Runs gurdo-sim on a script in a folder of its own, the settings file
+// given as bytes (or none); returns its output and the file it left.
+function runSim(script, settingsBytes) {
+  const simPath = process.env.GURDO_SIM;
+  if (!simPath) throw new Error('GURDO_SIM must name the gurdo-sim program');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'gurdo-web-sim-'));
+  try {
+    const file = path.join(dir, 'gurdo.cfg');
+    if (settingsBytes !== undefined) fs.writeFileSync(file, settingsBytes);
+    const output = childProcess.execFileSync(simPath, [], { cwd: dir, input: script }).toString();
+    const left = fs.existsSync(file) ? fs.readFileSync(file) : null;
+    return { output: output, settings: left };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The dumps of a gurdo-sim output, without their "screen @T" headings.
+function simDumps(output, name) {
+  const lines = output.split('\n');
+  const dumps = [];
+  for (let i = 0; i < lines.length; ++i) {
+    if (lines[i].startsWith(name + ' @')) dumps.push(lines.slice(i + 1, i + 17).join('\n') + '\n');
+  }
+  return dumps;
+}
+
+module.exports = { startServer, launchBrowser, openPage, waitForFirstScreen, runSim, simDumps };
