@@ -208,39 +208,52 @@ TEST_F(RecordedGames, AGameRecordedInTheTerminalReplaysInGurdoSimToTheVeryScreen
   EXPECT_EQ(sim.sound, terminal_sound);
 }
 
-// Menu, sound on, a game with a few shots, the quit prompt: a recording as
-// gurdo --record writes one.
-constexpr const char* kShortGame =
-    "clock 21:07:13.45\n"
-    "wait 9\n"
+// A game recorded with --record in a pseudo-terminal: one player, sound
+// on, ten shots, a life lost, ESC for the quit prompt, then Ctrl-C.
+constexpr const char* kRecordedGame =
+    "clock 10:57:26.05\n"
+    "wait 11\n"
     "type {right}\n"
     "type {down}\n"
     "type {down}\n"
     "type {left}\n"
-    "wait 2\n"
     "type \\r\n"
-    "wait 90\n"
+    "wait 95\n"
     "type q\n"
-    "wait 3\n"
+    "wait 4\n"
     "type o\n"
-    "wait 0\n"
+    "wait 3\n"
+    "type u\n"
+    "wait 4\n"
     "type p\n"
     "wait 4\n"
+    "type a\n"
+    "wait 4\n"
+    "type k\n"
+    "wait 3\n"
+    "type q\n"
+    "wait 4\n"
+    "type s\n"
+    "wait 4\n"
+    "type l\n"
+    "wait 4\n"
+    "type o\n"
+    "wait 140\n"
     "type \\e\n"
-    "wait 6\n";
+    "wait 9\n";
 
 TEST_F(RecordedGames, AReplayInTheTerminalShowsWhatGurdoSimShowsIgnoringTheKeyboard) {
-  std::ofstream(dir_ + "/short.txt") << kShortGame;
-  if (!Launch("--replay short.txt")) GTEST_SKIP() << skip_reason_;
+  std::ofstream(dir_ + "/game.txt") << kRecordedGame;
+  if (!Launch("--replay game.txt")) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitUntil([&] { return Shows("HIGH:"); })) << tmux_.Capture();
   // Keys typed while it plays change nothing.
   tmux_.SendKeys({"Escape"});
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   tmux_.SendKeys({"y", "Up", "Escape"});
-  ASSERT_TRUE(WaitUntil([&] { return Shows("Really Quit?(Y/N)"); }, 10000)) << tmux_.Capture();
-  // The recording's last 6 ticks, and a little more: its last screen stays.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  const SimEnd sim = RunInSim(dir_ + "/short.txt");
+  ASSERT_TRUE(WaitUntil([&] { return Shows("Really Quit?(Y/N)"); }, 30000)) << tmux_.Capture();
+  // The recording's last 9 ticks, and a little more: its last screen stays.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const SimEnd sim = RunInSim(dir_ + "/game.txt");
   ExpectSameScreen(sim, TerminalWindow());
   EXPECT_EQ(sim.sound, ReadFileText(dir_ + "/speaker.log"));
   EXPECT_EQ(ReadFileText(dir_ + "/exit.code"), "") << "the replay ended before a key";
