@@ -76,6 +76,8 @@ const RecordingCase kRecordingCases[] = {
      "ttt.", 3, 0},
 };
 
+void PrintTo(const RecordingCase& row, std::ostream* out) { *out << row.name; }
+
 class SteppedRecording : public ::testing::TestWithParam<RecordingCase> {};
 
 TEST_P(SteppedRecording, TakesAndTellsOneStepAtEachIdlePoint) {
@@ -134,6 +136,8 @@ const PlaybackCase kPlaybackCases[] = {
      {{3, 64, {}}, {3, 64, {}}, {3, 1, {}}, {3, 64, {}}, {3, 64, {}}},
      "tt[x]-[z]"},
 };
+
+void PrintTo(const PlaybackCase& row, std::ostream* out) { *out << row.name; }
 
 class SteppedPlayback : public ::testing::TestWithParam<PlaybackCase> {};
 

@@ -163,9 +163,9 @@ const SpeedCase kSpeeds[] = {
 
 void PrintTo(const SpeedCase& row, std::ostream* out) { *out << row.name; }
 
-class RecordedRun : public ::testing::TestWithParam<SpeedCase> {};
+class RecordedRunReplay : public ::testing::TestWithParam<SpeedCase> {};
 
-TEST_P(RecordedRun, ReplaysInGurdoSimToTheSameScreenAndSound) {
+TEST_P(RecordedRunReplay, ReplaysInGurdoSimToTheSameScreenAndSound) {
   ScopedTempDir dir;
   ScriptRecorder recorder;
   std::string error;
@@ -199,7 +199,7 @@ TEST_P(RecordedRun, ReplaysInGurdoSimToTheSameScreenAndSound) {
   EXPECT_EQ(replayed.substr(calls), machine.sound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordedRun, ::testing::ValuesIn(kSpeeds),
+INSTANTIATE_TEST_SUITE_P(Cases, RecordedRunReplay, ::testing::ValuesIn(kSpeeds),
                          [](const ::testing::TestParamInfo<SpeedCase>& row) {
                            return std::string(row.param.name);
                          });
