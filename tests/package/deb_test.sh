@@ -6,6 +6,7 @@
 set -eu
 build_dir=$1
 source_dir=$2
+build_type=$3  # a Debug build keeps its paths (asserts name their files)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -39,6 +40,8 @@ done
 
 for program in gurdo gurdo-sim; do
   readelf -S "$root/usr/games/$program" | grep -q "\.symtab" && fail "$program is not stripped"
-  grep -q -a -F "$source_dir" "$root/usr/games/$program" && fail "$program holds the path $source_dir"
+  if [ "$build_type" != Debug ] && grep -q -a -F "$source_dir" "$root/usr/games/$program"; then
+    fail "$program holds the path $source_dir"
+  fi
 done
 echo "package $(basename "$deb") holds what it should"
