@@ -262,6 +262,15 @@ TEST_F(RecordedGames, AReplayInTheTerminalShowsWhatGurdoSimShowsIgnoringTheKeybo
   EXPECT_EQ(ExitCode(), 0) << tmux_.Capture();
 }
 
+TEST_F(RecordedGames, CtrlCEndsAReplayAndGivesTheTerminalBack) {
+  std::ofstream(dir_ + "/game.txt") << kRecordedGame;
+  if (!Launch("--replay game.txt")) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitUntil([&] { return Shows("HIGH:"); })) << tmux_.Capture();
+  tmux_.SendKeys({"C-c"});
+  EXPECT_EQ(ExitCode(), 130) << tmux_.Capture();
+  EXPECT_EQ(tmux_.Query("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
 // --- the command line, without a terminal ---
 
 struct OptionCase {
