@@ -5,9 +5,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
-  zlib1g-dev console-setup-linux
+  zlib1g-dev console-setup-linux dpkg-dev
 
-.PHONY: all setup install-packages build run test test-sanitize soak fuzz install clean \
+.PHONY: all setup install-packages build run test test-sanitize soak fuzz release install deb clean \
   web web-serve web-test
 
 all: build
@@ -111,12 +111,27 @@ fuzz: setup
 	  rm -rf $$scratch $$scratch.log; \
 	done
 
-# Installs the program and its manual page; PREFIX and DESTDIR as usual.
+# A release build of its own: optimised, no build paths in the binaries.
+RELEASE_DIR ?= build-release
+release: setup
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGURDO_INSTALL_BINDIR=$(INSTALL_BINDIR)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target gurdo gurdo-sim gurdo_docs
+
+# Installs the release build, stripped, with the manual pages; PREFIX and
+# DESTDIR as usual.
 PREFIX ?= /usr/local
-install: build
-	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
-	install -m 755 $(BUILD_DIR)/gurdo $(DESTDIR)$(PREFIX)/bin/gurdo
-	install -m 644 doc/gurdo.6 $(DESTDIR)$(PREFIX)/share/man/man6/gurdo.6
+INSTALL_BINDIR ?= bin
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix $(PREFIX) --strip
+
+# The Debian package of the release build, in $(RELEASE_DIR); lintian must
+# find no errors in it.
+deb: INSTALL_BINDIR = games
+deb: release
+	cd $(RELEASE_DIR) && cpack -G DEB
+	@if command -v lintian >/dev/null; then \
+	  lintian --fail-on error $(RELEASE_DIR)/gurdo_*.deb && echo "lintian: no errors"; \
+	fi
 
 # The program's costs (menu, four-player game, gurdo-sim, the web page)
 # against their targets, as one table; takes about five minutes.
@@ -127,4 +142,4 @@ bench: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	  bench/run_bench.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR) $(RELEASE_DIR)

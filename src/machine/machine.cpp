@@ -24,6 +24,18 @@ uint32_t TicksForTimeOfDay(const TimeOfDay& time) {
   return static_cast<uint32_t>(std::min<uint64_t>(ticks, kTicksPerDay - 1));
 }
 
+TimeOfDay FirstTimeOfDayInTick(uint32_t ticks_since_midnight) {
+  // The first hundredth at or after the tick's start, rounded up.
+  const uint64_t ticks = ticks_since_midnight % kTicksPerDay;
+  const uint64_t hundredths = (ticks * 6553600u + kPitHz - 1) / kPitHz;
+  TimeOfDay time{};
+  time.hours = static_cast<uint8_t>(hundredths / 360000u);
+  time.minutes = static_cast<uint8_t>(hundredths / 6000u % 60u);
+  time.seconds = static_cast<uint8_t>(hundredths / 100u % 60u);
+  time.hundredths = static_cast<uint8_t>(hundredths % 100u);
+  return time;
+}
+
 Machine::Machine() {
   for (int offset = 0; offset < kScreenBytes; offset += 2) {
     screen_[offset] = 0x00;

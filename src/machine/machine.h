@@ -38,6 +38,9 @@ struct CursorShape {
 // The BIOS time of day for a count of ticks since midnight, and back.
 TimeOfDay TimeOfDayForTicks(uint32_t ticks_since_midnight);
 uint32_t TicksForTimeOfDay(const TimeOfDay& time);
+// The earliest time of day within a tick: the one a recording names for its
+// start, since TicksForTimeOfDay gives that tick back for it.
+TimeOfDay FirstTimeOfDayInTick(uint32_t ticks_since_midnight);
 
 class Machine {
  public:

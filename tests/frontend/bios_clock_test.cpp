@@ -40,3 +40,13 @@ TEST(BiosClock, EdgesAreTheFirstNanosecondOfEachTick) {
     EXPECT_NEAR(static_cast<double>(span), 20 * 65536 * 1e9 / 1193182, 1.0);
   }
 }
+
+TEST(BiosClock, AnchoredAtATickStartBeginsWithThatWholeTick) {
+  for (uint64_t ticks : {uint64_t{0}, uint64_t{1}, uint64_t{786520}, uint64_t{kTicksPerDay - 1}}) {
+    const BiosClock clock(TickStartOfDayNs(ticks));
+    EXPECT_EQ(clock.TicksAt(0), ticks);
+    // The first edge comes one whole tick later, not sooner.
+    EXPECT_EQ(clock.EdgeNs(ticks + 1), TickStartOfDayNs(ticks + 1) - TickStartOfDayNs(ticks));
+    EXPECT_EQ(clock.TicksAt(clock.EdgeNs(ticks + 1) - 1), ticks);
+  }
+}

@@ -29,6 +29,10 @@ class BiosClock {
   uint64_t start_of_day_ns_;
 };
 
+// The time of day, in nanoseconds since midnight, at which a tick begins: the
+// anchor of a clock that starts at the very start of that tick.
+uint64_t TickStartOfDayNs(uint64_t ticks);
+
 // The local time of day now, in nanoseconds since midnight.
 uint64_t LocalTimeOfDayNs();
 

@@ -123,6 +123,43 @@ bool IsBlank(std::string_view line) {
 
 }  // namespace
 
+std::string KeyText(std::string_view bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[i]);
+    if (byte == 0 && i + 1 < bytes.size()) {
+      const uint8_t scan_code = static_cast<uint8_t>(bytes[i + 1]);
+      const ExtendedKeyName* named = nullptr;
+      for (const ExtendedKeyName& key : kExtendedKeys) {
+        if (key.scan_code == scan_code) named = &key;
+      }
+      if (named != nullptr) {
+        text += '{';
+        text += named->name;
+        text += '}';
+        ++i;
+        continue;
+      }
+    }
+    switch (byte) {
+      case 0x1B: text += "\\e"; continue;
+      case '\r': text += "\\r"; continue;
+      case '\b': text += "\\b"; continue;
+      case ' ': text += "\\s"; continue;
+      case '\\': text += "\\\\"; continue;
+      default: break;
+    }
+    if (byte > ' ' && byte < 0x7F && byte != '{') {
+      text += static_cast<char>(byte);
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      text += escape;
+    }
+  }
+  return text;
+}
+
 bool ParseSimCommand(const std::string& line, SimCommand& command, std::string& error) {
   command = SimCommand{};
   if (IsBlank(line) || line[0] == '#') return true;

@@ -34,14 +34,21 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-TerminalMachine::TerminalMachine() : speaker_(SteadyNs) {
+TerminalMachine::TerminalMachine(SteppedInput* stepped) : stepped_(stepped), speaker_(SteadyNs) {
   tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_fd_ < 0 || tcgetattr(tty_fd_, &saved_settings_) != 0) {
     WriteAll(STDERR_FILENO, "gurdo: needs a terminal to play in (/dev/tty)\n");
     std::exit(kNoTerminalExitCode);
   }
   start_ns_ = SteadyNs();
-  clock_ = BiosClock(LocalTimeOfDayNs());
+  // A played recording starts at the very start of its first tick.
+  const bool playing_back = stepped_ != nullptr && stepped_->PlayingBack();
+  clock_ = BiosClock(playing_back ? TickStartOfDayNs(stepped_->StartCount()) : LocalTimeOfDayNs());
+  first_tick_ = clock_.TicksAt(0);
+  if (stepped_ != nullptr) {
+    stepped_->Begin(static_cast<uint32_t>(first_tick_ % kTicksPerDay));
+    if (const char* log_path = std::getenv("GURDO_TEST_SPEAKER_LOG")) speaker_log_ = std::fopen(log_path, "w");
+  }
   InstallTerminalSignals(tty_fd_, saved_settings_, &speaker_);
   if (const char* log_path = std::getenv("GURDO_TEST_KEY_LOG")) key_log_ = std::fopen(log_path, "a");
   speaker_.Start();
@@ -51,6 +58,7 @@ TerminalMachine::~TerminalMachine() {
   HideScreen();
   speaker_.Stop();
   if (key_log_ != nullptr) std::fclose(key_log_);
+  if (speaker_log_ != nullptr) std::fclose(speaker_log_);
 }
 
 // --- screen ---
@@ -151,26 +159,73 @@ void TerminalMachine::UpdateIfDue(uint64_t now_ns) {
 
 // --- clock ---
 
+// The tick the program is at on the steady clock's time line: in a stepped
+// run the one it has stepped to, stalls left out.
+uint64_t TerminalMachine::ProgramTicks(uint64_t now_ns) const {
+  if (stepped_ == nullptr) return clock_.TicksAt(ElapsedNs(now_ns));
+  return first_tick_ + stepped_->SkippedTicks() + stepped_->ElapsedTicks();
+}
+
 uint32_t TerminalMachine::CurrentTickCount() {
   const uint64_t now = SteadyNs();
   UpdateIfDue(now);
-  const uint64_t ticks = clock_.TicksAt(ElapsedNs(now));
+  const uint64_t ticks = ProgramTicks(now);
   if (ticks != last_ticks_) {
     last_ticks_ = ticks;
     stamper_.NoteNewTick(start_ns_ + clock_.EdgeNs(ticks));
   }
-  return static_cast<uint32_t>(ticks % kTicksPerDay);
+  // A stepped run counts only its steps, as the simulated PC does.
+  const uint64_t count = stepped_ != nullptr ? ticks - stepped_->SkippedTicks() : ticks;
+  return static_cast<uint32_t>(count % kTicksPerDay);
 }
 
 TimeOfDay TerminalMachine::GetTimeOfDay() {
+  if (stepped_ != nullptr) {
+    return TimeOfDayForTicks(static_cast<uint32_t>((first_tick_ + stepped_->ElapsedTicks()) % kTicksPerDay));
+  }
   return TimeOfDayForTicks(clock_.CountAt(ElapsedNs(SteadyNs())));
 }
 
 void TerminalMachine::GoIdle() {
-  uint64_t now = SteadyNs();
+  if (stepped_ != nullptr) {
+    GoIdleStepped();
+    return;
+  }
+  const uint64_t now = SteadyNs();
   UpdateTerminal(now);
   speaker_.RestWhenQuiet(now);
-  uint64_t wake_ns = start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1);
+  SleepUntil(start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1));
+}
+
+// One step of a recorded or played run at each idle point; sleeps while
+// none is due. A played recording that is over keeps its last screen until
+// a key is pressed.
+void TerminalMachine::GoIdleStepped() {
+  for (;;) {
+    const uint64_t now = SteadyNs();
+    UpdateTerminal(now);
+    const IdleStep step =
+        stepped_->Take(clock_.TicksAt(ElapsedNs(now)) - first_tick_, kTypeAheadBytes - type_ahead_count_);
+    switch (step.kind) {
+      case IdleStep::kKeys:
+        StoreKeyBytes(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
+        return;
+      case IdleStep::kNextTick:
+      case IdleStep::kNothing:
+        return;
+      case IdleStep::kEnd:
+        EndProcess(0);
+      case IdleStep::kSleep:
+        break;
+    }
+    speaker_.RestWhenQuiet(now);
+    SleepUntil(start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1));
+  }
+}
+
+// Sleeps until wake_ns, the next blink change, a key or a signal's note.
+void TerminalMachine::SleepUntil(uint64_t wake_ns) {
+  uint64_t now = SteadyNs();
   if (view_.ShowsBlinkingCells()) {
     const uint64_t next_blink =
         start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
@@ -226,10 +281,19 @@ void TerminalMachine::PumpInput() {
 }
 
 void TerminalMachine::StoreKey(const DecodedKey& key) {
+  if (stepped_ != nullptr) {
+    // Into the buffer at the next idle point, as a step of the run.
+    stepped_->KeyTyped(std::string_view(reinterpret_cast<const char*>(key.bytes), static_cast<size_t>(key.count)));
+    return;
+  }
+  StoreKeyBytes(key.bytes, key.count);
+}
+
+void TerminalMachine::StoreKeyBytes(const uint8_t* bytes, int count) {
   // A full buffer drops the whole key, as the PC's keyboard buffer does.
-  if (key.count == 0 || type_ahead_count_ + key.count > kTypeAheadBytes) return;
-  for (int i = 0; i < key.count; ++i) {
-    type_ahead_[(type_ahead_first_ + type_ahead_count_) % kTypeAheadBytes] = key.bytes[i];
+  if (count == 0 || type_ahead_count_ + count > kTypeAheadBytes) return;
+  for (int i = 0; i < count; ++i) {
+    type_ahead_[(type_ahead_first_ + type_ahead_count_) % kTypeAheadBytes] = bytes[i];
     ++type_ahead_count_;
   }
 }
@@ -261,6 +325,16 @@ void TerminalMachine::FlushKeyboard() {
 void TerminalMachine::PostSpeakerEvent(SpeakerEvent event) {
   event.time_ns = stamper_.Stamp(SteadyNs());
   speaker_.Post(event);
+  if (speaker_log_ != nullptr) {
+    // As gurdo-sim's `sound` lists the calls.
+    const unsigned long long tick = stepped_->ElapsedTicks();
+    if (event.kind == SpeakerEvent::kDivisor) {
+      std::fprintf(speaker_log_, "%llu tone %u\n", tick, unsigned{event.divisor});
+    } else {
+      std::fprintf(speaker_log_, "%llu %s\n", tick, event.open ? "on" : "off");
+    }
+    std::fflush(speaker_log_);
+  }
 }
 
 void TerminalMachine::SetSpeakerDivisor(uint16_t divisor) {
@@ -288,6 +362,8 @@ void TerminalMachine::EndProcess(int code) {
   speaker_.Stop();
   if (key_log_ != nullptr) std::fclose(key_log_);
   key_log_ = nullptr;
+  if (speaker_log_ != nullptr) std::fclose(speaker_log_);
+  speaker_log_ = nullptr;
   std::exit(code);
 }
 

@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "machine/frontend/bios_clock.h"
 #include "machine/frontend/speaker_stamper.h"
+#include "machine/frontend/stepped_input.h"
 #include "machine/terminal/key_decoder.h"
 #include "machine/terminal/screen_view.h"
 #include "machine/sdl_audio/sdl_speaker.h"
@@ -24,8 +25,10 @@ class TerminalMachine : public Machine {
   static constexpr uint64_t kInputCheckNs = 1000000;  // 1 ms between looks while busy
 
   // Opens the controlling terminal and the audio device; without a terminal
-  // it says so on standard error and ends with exit code 2.
-  TerminalMachine();
+  // it says so on standard error and ends with exit code 2. With `stepped`
+  // the run is recorded or played back: the clock and the keys change only
+  // at idle points, one step at each.
+  explicit TerminalMachine(SteppedInput* stepped = nullptr);
   ~TerminalMachine() override;
 
   // Mode 7 shows the program's screen; any other mode gives the terminal
@@ -58,6 +61,10 @@ class TerminalMachine : public Machine {
   bool InputWaiting();
   void PumpInput();
   void StoreKey(const DecodedKey& key);
+  void StoreKeyBytes(const uint8_t* bytes, int count);
+  void SleepUntil(uint64_t wake_ns);
+  void GoIdleStepped();
+  uint64_t ProgramTicks(uint64_t now_ns) const;
   void PostSpeakerEvent(SpeakerEvent event);
   [[noreturn]] void TerminalGone();
 
@@ -80,6 +87,10 @@ class TerminalMachine : public Machine {
   uint64_t input_checked_ns_ = 0;  // when the terminal last had nothing to read
   int empty_input_wakes_ = 0;  // readable terminal, yet nothing read
   FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
+
+  SteppedInput* stepped_ = nullptr;  // a recorded or played run
+  uint64_t first_tick_ = 0;  // the clock's tick at the start
+  FILE* speaker_log_ = nullptr;  // test hook (GURDO_TEST_SPEAKER_LOG), stepped runs only
 
   SdlSpeaker speaker_;
   SpeakerStamper stamper_;

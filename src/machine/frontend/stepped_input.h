@@ -1,0 +1,85 @@
+// The clock and keyboard of a run that is recorded or played back: they
+// change only where the program is idle, one change at each idle point, as
+// on the simulated PC, so that a recording replays the very same run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One change at an idle point of the program.
+struct IdleStep {
+  enum Kind {
+    kNextTick,  // the clock moves on one tick
+    kKeys,      // key bytes go into the keyboard buffer
+    kNothing,   // nothing changes; the program goes on at once
+    kSleep,     // nothing is due yet: sleep until the next tick edge or key
+    kEnd,       // the played recording is over and a key was pressed
+  };
+  Kind kind = kSleep;
+  uint64_t ticks = 1;  // kNextTick in a played recording: how many in a row
+  std::string keys;    // kKeys
+};
+
+// Told of every step of a recorded run as it is taken.
+class StepRecorder {
+ public:
+  virtual ~StepRecorder() = default;
+  // The BIOS count at which the run starts.
+  virtual void Begin(uint32_t start_count) = 0;
+  virtual void NextTick() = 0;
+  virtual void Keys(std::string_view bytes) = 0;
+};
+
+// A recording read back: the count it starts at and its steps.
+struct Recording {
+  uint32_t start_count = 0;
+  std::vector<IdleStep> steps;  // kNextTick, kKeys and kNothing only
+};
+
+class SteppedInput {
+ public:
+  // A stall of more than this many ticks (a suspended job, a slow
+  // terminal) is not made up: the program's clock goes on from where it was.
+  static constexpr uint64_t kMaxLagTicks = 3;
+
+  // Recording: keys from the real keyboard, every step told to `recorder`.
+  explicit SteppedInput(StepRecorder& recorder);
+  // Playing back: the steps of `recording`, the real keyboard ignored
+  // until the recording is over.
+  explicit SteppedInput(Recording recording);
+
+  bool PlayingBack() const { return recorder_ == nullptr; }
+  // The count a played recording starts at.
+  uint32_t StartCount() const { return start_count_; }
+  // A recording's start: the count the machine's clock started at.
+  void Begin(uint32_t start_count);
+
+  // Ticks the program's clock has moved on since the start, and ticks of
+  // real time left out after stalls.
+  uint64_t ElapsedTicks() const { return elapsed_ticks_; }
+  uint64_t SkippedTicks() const { return skipped_ticks_; }
+
+  // A key (one or two bytes) typed on the real keyboard.
+  void KeyTyped(std::string_view bytes);
+
+  // The step at an idle point. real_ticks: ticks of real time since the
+  // start; room_bytes: free space in the machine's keyboard buffer.
+  IdleStep Take(uint64_t real_ticks, int room_bytes);
+
+ private:
+  IdleStep TakeRecorded(uint64_t due_ticks, int room_bytes);
+  IdleStep TakePlayed(uint64_t due_ticks, int room_bytes);
+
+  StepRecorder* recorder_ = nullptr;
+  uint32_t start_count_ = 0;
+  uint64_t elapsed_ticks_ = 0;
+  uint64_t skipped_ticks_ = 0;
+  std::deque<std::string> typed_;  // recording: keys not yet handed over
+  std::vector<IdleStep> steps_;    // playing back
+  size_t next_step_ = 0;
+  uint64_t ticks_taken_ = 0;  // of steps_[next_step_]
+  bool key_after_end_ = false;
+};

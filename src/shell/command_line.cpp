@@ -1,0 +1,116 @@
+// The options as a table, read by the parser and by --help alike.
+#include "shell/command_line.h"
+
+#include <string_view>
+
+#ifndef GURDO_EDITION_VERSION
+#define GURDO_EDITION_VERSION "0"
+#endif
+
+namespace {
+
+enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay };
+
+struct OptionSpec {
+  Option option;
+  std::string_view name;
+  std::string_view argument;  // empty: takes none
+  std::string_view help;
+};
+
+// option            name         argument  help
+constexpr OptionSpec kOptions[] = {
+    {Option::kHelp,    "--help",    "",     "show this help and leave"},
+    {Option::kVersion, "--version", "",     "show the program's version and this edition's, and leave"},
+    {Option::kWindow,  "--window",  "",     "play in a desktop window instead of this terminal"},
+    {Option::kLook,    "--look",    "NAME", "the window's look: grey, green, amber or lcd"},
+    {Option::kRecord,  "--record",  "FILE", "play as usual and write the session to FILE as it goes"},
+    {Option::kReplay,  "--replay",  "FILE", "play the recording FILE back at its own speed"},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+CommandLine Refused(const std::string& what) {
+  CommandLine line;
+  line.action = CommandLine::kError;
+  line.error = what + " (gurdo --help lists the options)";
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  bool help = false;
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word.size() < 3 || word.substr(0, 2) != "--") {
+      if (word.size() > 1 && word[0] == '-') return Refused("unknown option '" + std::string(word) + "'");
+      return Refused("unexpected argument '" + std::string(word) + "'");
+    }
+    // --name=value or --name value
+    const size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr) return Refused("unknown option '" + std::string(name) + "'");
+    std::string value;
+    if (spec->argument.empty()) {
+      if (equals != std::string_view::npos) {
+        return Refused("option '" + std::string(name) + "' takes no argument");
+      }
+    } else if (equals != std::string_view::npos) {
+      value = std::string(word.substr(equals + 1));
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    }
+    if (!spec->argument.empty() && value.empty()) {
+      return Refused("option '" + std::string(name) + "' needs a " + std::string(spec->argument));
+    }
+    switch (spec->option) {
+      case Option::kHelp: help = true; break;
+      case Option::kVersion: version = true; break;
+      case Option::kWindow: line.window = true; break;
+      case Option::kLook: line.look = value; break;
+      case Option::kRecord: line.record_path = value; break;
+      case Option::kReplay: line.replay_path = value; break;
+    }
+  }
+  if (help) {
+    line.action = CommandLine::kHelp;
+  } else if (version) {
+    line.action = CommandLine::kVersion;
+  } else if (!line.record_path.empty() && !line.replay_path.empty()) {
+    return Refused("--record and --replay cannot go together");
+  }
+  return line;
+}
+
+std::string HelpText() {
+  std::string text =
+      "Usage: gurdo [OPTION]...\n"
+      "A digit-shooting game for one to four players at one keyboard, and an RPN\n"
+      "calculator. Without options it plays in this terminal.\n"
+      "\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string left = "  " + std::string(spec.name);
+    if (!spec.argument.empty()) left += " " + std::string(spec.argument);
+    left.resize(19, ' ');
+    text += left + std::string(spec.help) + "\n";
+  }
+  text +=
+      "\n"
+      "A recording is a gurdo-sim script: gurdo-sim FILE replays it on a simulated\n"
+      "PC. The settings and the high score are kept in gurdo.cfg in the current\n"
+      "directory. The keys and the rest: man 6 gurdo.\n";
+  return text;
+}
+
+std::string VersionText() {
+  return "gurdo 1.02\nGurdo for Linux " GURDO_EDITION_VERSION "\n";
+}

@@ -1,0 +1,47 @@
+#!/bin/sh
+# The Debian package made from a build: unpacked, it holds the programs in
+# /usr/games (stripped, no build paths), the compressed manual pages, the
+# copyright file, dependencies found from the linked libraries, and its
+# gurdo answers --version.
+set -eu
+build_dir=$1
+source_dir=$2
+build_type=$3  # a Debug build keeps its paths (asserts name their files)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+if ! cpack -G DEB -B "$work" --config "$build_dir/CPackConfig.cmake" > "$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack could not make the package"
+fi
+deb=$(ls "$work"/gurdo_*.deb)
+dpkg-deb -x "$deb" "$work/root"
+root=$work/root
+
+for file in usr/games/gurdo usr/games/gurdo-sim usr/share/doc/gurdo/copyright; do
+  [ -f "$root/$file" ] || fail "no $file"
+done
+for page in gurdo.6.gz gurdo-sim.6.gz; do
+  gzip -t "$root/usr/share/man/man6/$page" || fail "$page is not compressed"
+done
+gzip -t "$root/usr/share/doc/gurdo/changelog.gz" || fail "no compressed changelog"
+
+version=$("$root/usr/games/gurdo" --version) || fail "gurdo --version failed"
+[ "$(echo "$version" | head -1)" = "gurdo 1.02" ] || fail "gurdo --version said: $version"
+echo "$version" | grep -q "^Gurdo for Linux [0-9]" || fail "gurdo --version said: $version"
+"$root/usr/games/gurdo-sim" --help | grep -q "^Usage: gurdo-sim" || fail "gurdo-sim --help"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libncursesw6 libsdl2-2.0-0 libstdc++6; do
+  echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = "games" ] || fail "not in section games"
+
+for program in gurdo gurdo-sim; do
+  readelf -S "$root/usr/games/$program" | grep -q "\.symtab" && fail "$program is not stripped"
+  if [ "$build_type" != Debug ] && grep -q -a -F "$source_dir" "$root/usr/games/$program"; then
+    fail "$program holds the path $source_dir"
+  fi
+done
+echo "package $(basename "$deb") holds what it should"

@@ -1,0 +1,232 @@
+// Recordings as gurdo-sim scripts: key bytes written as `type` text and read
+// back unchanged, the clock line naming the very tick, a recording complete
+// after every step, and malformed recordings refused at their line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+#include "machine/sim/script_player.h"
+#include "machine/sim/script_recorder.h"
+#include "machine/sim/sim_script.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The bytes a `type` line with this text puts into the keyboard buffer.
+std::string TypedBytes(const std::string& text) {
+  SimCommand command;
+  std::string error;
+  EXPECT_TRUE(ParseSimCommand("type " + text, command, error)) << text << ": " << error;
+  return command.key_bytes;
+}
+
+TEST(KeyText, EveryByteAndEveryPairComesBackUnchanged) {
+  for (int first = 0; first < 256; ++first) {
+    const std::string one(1, static_cast<char>(first));
+    ASSERT_EQ(TypedBytes(KeyText(one)), one) << KeyText(one);
+    for (int second = 0; second < 256; ++second) {
+      const std::string two = one + static_cast<char>(second);
+      ASSERT_EQ(TypedBytes(KeyText(two)), two) << KeyText(two);
+    }
+  }
+}
+
+TEST(KeyText, WritesKeysTheWayAPersonWouldTypeThem) {
+  const std::pair<std::string, std::string> cases[] = {
+      // key bytes                  text
+      {"q",                         "q"},
+      {std::string("\0H", 2),       "{up}"},
+      {std::string("\0D", 2),       "{f10}"},
+      {std::string("\0S", 2),       "{del}"},
+      {"\x1B",                      "\\e"},
+      {"\r",                        "\\r"},
+      {"\b",                        "\\b"},
+      {" ",                         "\\s"},
+      {"\\",                        "\\\\"},
+      {"{",                         "\\x7B"},
+      {"}#",                        "}#"},
+      {std::string("\0\x01", 2),    "\\x00\\x01"},  // no key has scan code 1
+      {std::string("\0", 1),        "\\x00"},
+      {"\x82",                      "\\x82"},       // e acute in code page 437
+      {"\x7F",                      "\\x7F"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(KeyText(bytes), text);
+}
+
+TEST(ClockLine, NamesATimeOfDayThatGivesBackTheVeryTickAllDayLong) {
+  for (uint32_t ticks = 0; ticks < kTicksPerDay; ++ticks) {
+    const TimeOfDay time = FirstTimeOfDayInTick(ticks);
+    ASSERT_EQ(TicksForTimeOfDay(time), ticks)
+        << int{time.hours} << ":" << int{time.minutes} << ":" << int{time.seconds} << "."
+        << int{time.hundredths};
+  }
+  const TimeOfDay last = FirstTimeOfDayInTick(kTicksPerDay - 1);
+  EXPECT_EQ(last.hours, 23);
+  EXPECT_EQ(last.minutes, 59);
+  EXPECT_EQ(last.seconds, 59);
+}
+
+TEST(ClockLine, IsTheEarliestHundredthInTheTick) {
+  // Tick 5 runs from 0.2746 s to 0.3295 s: 00:00:00.28 is its first hundredth.
+  const TimeOfDay time = FirstTimeOfDayInTick(5);
+  EXPECT_EQ(time.seconds, 0);
+  EXPECT_EQ(time.hundredths, 28);
+  EXPECT_EQ(TicksForTimeOfDay(TimeOfDay{0, 0, 0, 27}), 4u);
+}
+
+// --- reading a recording back ---
+
+struct StepText {
+  IdleStep::Kind kind;
+  uint64_t ticks;
+  std::string keys;
+};
+
+std::vector<StepText> StepsOf(const Recording& recording) {
+  std::vector<StepText> steps;
+  for (const IdleStep& step : recording.steps) {
+    steps.push_back({step.kind, step.kind == IdleStep::kNextTick ? step.ticks : 0, step.keys});
+  }
+  return steps;
+}
+
+bool operator==(const StepText& a, const StepText& b) {
+  return a.kind == b.kind && a.ticks == b.ticks && a.keys == b.keys;
+}
+
+void PrintTo(const StepText& step, std::ostream* out) {
+  *out << "{" << step.kind << " " << step.ticks << " '" << step.keys << "'}";
+}
+
+TEST(ReadRecording, TakesEachCommandAsTheStepGurdoSimTakesForIt) {
+  std::istringstream script(
+      "# a comment, then a blank line\n"
+      "\n"
+      "clock 20:15:42.37\r\n"
+      "wait 18\n"
+      "type {right}\\r\n"
+      "screen\n"
+      "wait 0\n"
+      "sound\n"
+      "type q\n"
+      "wait 3\n");
+  Recording recording;
+  int line = -1;
+  std::string error;
+  ASSERT_TRUE(ReadRecording(script, recording, line, error)) << line << ": " << error;
+  EXPECT_EQ(recording.start_count, TicksForTimeOfDay(TimeOfDay{20, 15, 42, 37}));
+  const std::vector<StepText> expected = {
+      {IdleStep::kNextTick, 18, ""},
+      {IdleStep::kKeys, 0, std::string("\0M\r", 3)},
+      {IdleStep::kNothing, 0, ""},
+      {IdleStep::kKeys, 0, "q"},
+      {IdleStep::kNextTick, 3, ""},
+  };
+  EXPECT_EQ(StepsOf(recording), expected);
+}
+
+TEST(ReadRecording, WithoutAClockStartsAtNoonAsGurdoSimDoes) {
+  std::istringstream script("wait 2\n");
+  Recording recording;
+  int line = 0;
+  std::string error;
+  ASSERT_TRUE(ReadRecording(script, recording, line, error));
+  EXPECT_EQ(recording.start_count, TicksForTimeOfDay(TimeOfDay{12, 0, 0, 0}));
+}
+
+struct MalformedCase {
+  const char* script;
+  int line;
+  const char* error;
+};
+
+TEST(ReadRecording, RefusesAMalformedLineWithItsNumber) {
+  const MalformedCase cases[] = {
+      {"clock 10:00:00.00\nwait 5\nbogus\n",       3, "unknown command 'bogus'"},
+      {"wait 5\nclock 10:00:00.00\n",              2, "clock is only allowed as the first command"},
+      {"clock 25:00:00.00\n",                      1, "clock needs a time HH:MM:SS.CC"},
+      {"wait\n",                                   1, "wait needs a number of ticks"},
+      {"wait -1\n",                                1, "wait needs a number of ticks"},
+      {"# fine\ntype {nokey}\n",                   2, "unknown key {nokey}"},
+      {"type a\\\n",                               1, "'\\' at the end of the line"},
+      {"type \\x4\n",                              1, "'\\x' needs two hex digits"},
+      {"screen now\n",                             1, "screen takes no argument"},
+  };
+  for (const MalformedCase& row : cases) {
+    std::istringstream script(row.script);
+    Recording recording;
+    int line = 0;
+    std::string error;
+    EXPECT_FALSE(ReadRecording(script, recording, line, error)) << row.script;
+    EXPECT_EQ(line, row.line) << row.script;
+    EXPECT_EQ(error, row.error) << row.script;
+  }
+}
+
+// --- writing one ---
+
+Recording ReadBack(const std::string& path) {
+  std::ifstream file(path);
+  Recording recording;
+  int line = 0;
+  std::string error;
+  EXPECT_TRUE(ReadRecording(file, recording, line, error)) << "line " << line << ": " << error;
+  return recording;
+}
+
+TEST(ScriptRecorder, LeavesAWholeScriptOfEveryStepSoFarAfterEachStep) {
+  ScopedTempDir dir;
+  ScriptRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Open("game.txt", error)) << error;
+  const uint32_t start = TicksForTimeOfDay(TimeOfDay{9, 30, 0, 0}) + 3;
+  recorder.Begin(start);
+
+  // Steps as taken: a tick is 't', anything else a key.
+  const std::vector<std::string> taken = {"t", "t", "q", std::string("\0H", 2), "o",
+                                          "t", "t", "t", "t", "t", "t", "t", "t", "t", "t", "\x1B", "t"};
+  std::vector<StepText> expected;
+  for (const std::string& step : taken) {
+    if (step == "t") {
+      recorder.NextTick();
+      if (!expected.empty() && expected.back().kind == IdleStep::kNextTick) {
+        ++expected.back().ticks;
+      } else {
+        expected.push_back({IdleStep::kNextTick, 1, ""});
+      }
+    } else {
+      recorder.Keys(step);
+      expected.push_back({IdleStep::kKeys, 0, step});
+    }
+    const Recording recording = ReadBack("game.txt");
+    EXPECT_EQ(recording.start_count, start);
+    ASSERT_EQ(StepsOf(recording), expected) << ReadFileBytes("game.txt");
+  }
+  EXPECT_EQ(ReadFileBytes("game.txt"),
+            "# gurdo recording: replay it with gurdo --replay FILE or gurdo-sim FILE\n"
+            "clock 09:30:00.13\n"
+            "wait 2\n"
+            "type q\n"
+            "type {up}\n"
+            "type o\n"
+            "wait 10\n"
+            "type \\e\n"
+            "wait 1\n");
+}
+
+TEST(ScriptRecorder, AFileThatCannotBeWrittenIsRefusedWithTheReason) {
+  ScopedTempDir dir;
+  ScriptRecorder recorder;
+  std::string error;
+  EXPECT_FALSE(recorder.Open("no-such-folder/game.txt", error));
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_FALSE(recorder.Open(".", error));
+  EXPECT_EQ(error, "Is a directory");
+}
+
+}  // namespace
