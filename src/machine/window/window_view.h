@@ -36,6 +36,7 @@ class WindowView {
   // The window's whole output as shown, for the tests: 0xAARRGGBB pixels.
   bool ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height);
   PictureRect Placement();
+  SDL_Window* Window() const { return window_; }
 
  private:
   void Draw();
