@@ -1,0 +1,160 @@
+// The real program in a window on a private virtual X display: the window
+// appears showing the program's screen, keys reach the program, ESC at the
+// menu ends it with code 1, and closing the window ends it at once.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine/frontend/monochrome_look.h"
+#include "machine/frontend/screen_picture.h"
+#include "machine/window/window_layout.h"
+#include "support/run_sim.h"
+#include "support/temp_dir.h"
+#include "terminal/tmux_session.h"  // RunCommand, WaitUntil, ReadFileText
+#include "window/x_display.h"
+
+namespace {
+
+constexpr LookColours kGrey{0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF};
+
+struct Cells {
+  uint8_t cells[kWindowRows][kWindowColumns][2];
+};
+
+// The window's cells at the end of a gurdo-sim script.
+Cells SimulatedCells(const std::string& script) {
+  ScopedTempDir dir;
+  const SimRun run = RunScript(script + "raw\n");
+  Cells result{};
+  std::istringstream lines(run.out.substr(run.out.rfind("raw @")));
+  std::string line;
+  std::getline(lines, line);
+  for (int row = 0; row < kWindowRows && std::getline(lines, line); ++row) {
+    std::istringstream cells(line);
+    std::string cell;
+    for (int column = 0; column < kWindowColumns && cells >> cell; ++column) {
+      const unsigned value = static_cast<unsigned>(std::stoul(cell, nullptr, 16));
+      result.cells[row][column][0] = static_cast<uint8_t>(value >> 8);
+      result.cells[row][column][1] = static_cast<uint8_t>(value);
+    }
+  }
+  return result;
+}
+
+class RealWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x_.Start()) GTEST_SKIP() << "Xvfb is not installed";
+    key_log_ = (dir_.path() / "keys.log").string();
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Starts `gurdo --window` and waits for its window to show.
+  void Launch() {
+    const std::string out_path = (dir_.path() / "stdout.txt").string();
+    setenv("GURDO_TEST_KEY_LOG", key_log_.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    char* argv[] = {const_cast<char*>(GURDO_PATH), const_cast<char*>("--window"), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, GURDO_PATH, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    unsetenv("GURDO_TEST_KEY_LOG");
+    ASSERT_TRUE(WaitUntil([&] { return (window_ = x_.FindWindow("Gurdo")) != 0; }))
+        << "no window titled \"Gurdo\"";
+  }
+
+  // Waits for the program's end; its exit code, or -1 when it does not end.
+  int ExitCode() {
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    if (!ended) return -1;
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> command = {"xdotool", "windowfocus", "--sync",
+                                        std::to_string(window_), "key", "--delay", "30"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    ASSERT_EQ(RunCommand(command), 0) << "xdotool failed";
+  }
+
+  // True when every cell that does not blink is shown, pixel for pixel, as
+  // the font and the look draw it (rows first_row .. last_row).
+  bool Shows(const Cells& expected, int first_row, int last_row, int first_column = 0,
+             int last_column = kWindowColumns - 1) {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!x_.Capture(window_, pixels, width, height)) return false;
+    const PictureRect place = PlacePicture(width, height);
+    if (place.width > width || place.height > height) return false;
+    std::vector<uint32_t> picture(kPictureWidth * kPictureHeight);
+    for (int row = first_row; row <= last_row; ++row) {
+      for (int column = first_column; column <= last_column; ++column) {
+        const uint8_t* cell = expected.cells[row][column];
+        if (LookBlinks(cell[0], cell[1])) continue;
+        PaintCell(cell[0], cell[1], true, kGrey, column, row, picture.data());
+        for (int y = row * kGlyphHeight; y < (row + 1) * kGlyphHeight; ++y) {
+          for (int x = column * kGlyphWidth; x < (column + 1) * kGlyphWidth; ++x) {
+            const uint32_t shown =
+                pixels[(place.y + y * place.scale) * width + place.x + x * place.scale];
+            if (shown != picture[y * kPictureWidth + x]) return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  ScopedTempDir dir_;
+  XDisplay x_;
+  pid_t pid_ = 0;
+  Window window_ = 0;
+  std::string key_log_;
+};
+
+TEST_F(RealWindow, ShowsTheMenuAndEscEndsWithCodeOne) {
+  Launch();
+  const Cells menu = SimulatedCells("wait 40\n");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(menu, 0, kWindowRows - 1); }))
+      << "the window does not show the title and menu as the font and look draw them";
+  Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+  EXPECT_EQ(ReadFileText((dir_.path() / "stdout.txt").string()),
+            "Gurdo for LX ver 1.02 - Linux edition\n");
+}
+
+TEST_F(RealWindow, KeysStartAFourPlayerGame) {
+  Launch();
+  const Cells board = SimulatedCells("wait 30\ntype {right}{right}{right}{right}\\r\nwait 100\n");
+  Keys({"Right", "Right", "Right", "Right", "Return"});
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log_) == "0\n77\n0\n77\n0\n77\n0\n77\n13\n"; }))
+      << "key bytes read: " << ReadFileText(key_log_);
+  // The board's heading, the same in every game.
+  EXPECT_TRUE(WaitUntil([&] { return Shows(board, 0, 0, 10, 29); }))
+      << "the window does not show the four-player board";
+}
+
+TEST_F(RealWindow, ClosingTheWindowEndsTheProgram) {
+  Launch();
+  x_.CloseWindow(window_);
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+}  // namespace
