@@ -51,11 +51,13 @@ uint32_t ExpectedPixel(uint8_t character, uint8_t attribute, bool blink_on, int 
   return lit ? ink : kGrey.dark;
 }
 
-class WindowPicture : public testing::Test {
+// Both ways into the window: a renderer's texture, and the window's surface.
+class WindowPicture : public testing::TestWithParam<WindowDrawing> {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!view_.Open()) GTEST_SKIP() << "no offscreen video: " << SDL_GetError();
+    if (!view_.Open(GetParam())) GTEST_SKIP() << "no offscreen video: " << SDL_GetError();
+    ASSERT_EQ(view_.Drawing(), GetParam());
   }
 
   // Every pixel of the window's output: the cells at the picture's scale,
@@ -114,7 +116,7 @@ const ScreenCase kScreens[] = {
     {"the calculator", "wait 30\ntype \\r\nwait 30\ntype 12\\r3+\nwait 10\n"},
 };
 
-TEST_F(WindowPicture, ScreensCellByCellInBothBlinkPhases) {
+TEST_P(WindowPicture, ScreensCellByCellInBothBlinkPhases) {
   for (const ScreenCase& c : kScreens) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> screen = ScreenAfter(c.script);
@@ -127,7 +129,7 @@ TEST_F(WindowPicture, ScreensCellByCellInBothBlinkPhases) {
 
 // The attributes the program uses, each in a cell of its own, in both
 // phases: hidden, normal, bright, underline, reverse, blinking.
-TEST_F(WindowPicture, EveryAttributeInBothBlinkPhases) {
+TEST_P(WindowPicture, EveryAttributeInBothBlinkPhases) {
   std::vector<uint8_t> screen(kScreenBytes, 0);
   const uint8_t attributes[] = {0x00, 0x07, 0x0F, 0x01, 0x09, 0x70, 0x87, 0xF0, 0x81, 0x8F};
   int column = 0;
@@ -147,7 +149,7 @@ TEST_F(WindowPicture, EveryAttributeInBothBlinkPhases) {
 
 // The picture is painted and shown only when a cell or, with blinking
 // cells on the screen, the blink phase changed.
-TEST_F(WindowPicture, PaintsOnlyWhenSomethingChanged) {
+TEST_P(WindowPicture, PaintsOnlyWhenSomethingChanged) {
   std::vector<uint8_t> screen(kScreenBytes, 0);
   screen[0] = 'A';
   screen[1] = 0x07;
@@ -167,7 +169,10 @@ TEST_F(WindowPicture, PaintsOnlyWhenSomethingChanged) {
 
 // A window of another shape keeps the largest whole scale that fits,
 // centred, black around.
-TEST_F(WindowPicture, ResizedWindowLetterboxed) {
+TEST_P(WindowPicture, ResizedWindowLetterboxed) {
+  // SDL's software renderer, the stand-in here for a graphics card's, keeps
+  // drawing into the offscreen window's first surface when it is resized.
+  if (GetParam() == WindowDrawing::kRenderer) GTEST_SKIP() << "not with the offscreen renderer";
   std::vector<uint8_t> screen(kScreenBytes, 0);
   for (int i = 0; i < kWindowColumns; ++i) {
     screen[i * 2] = 0xDB;
@@ -177,6 +182,7 @@ TEST_F(WindowPicture, ResizedWindowLetterboxed) {
   for (const auto& [width, height] : {std::pair{700, 900}, std::pair{1000, 520}, std::pair{330, 300}}) {
     SCOPED_TRACE(testing::Message() << width << "x" << height);
     SDL_SetWindowSize(view_.Window(), width, height);
+    view_.Present();  // as the machine does on the window's resize event
     std::vector<uint32_t> out;
     int shown_width = 0;
     int shown_height = 0;
@@ -186,5 +192,11 @@ TEST_F(WindowPicture, ResizedWindowLetterboxed) {
     EXPECT_EQ(CellsDiffering(screen, true), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawings, WindowPicture,
+                         testing::Values(WindowDrawing::kRenderer, WindowDrawing::kSurface),
+                         [](const testing::TestParamInfo<WindowDrawing>& drawing) {
+                           return drawing.param == WindowDrawing::kRenderer ? "Renderer" : "Surface";
+                         });
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The window, its renderer and the picture's texture.
+// The window, and the picture's way into it: a renderer's texture, or the
+// window's surface.
 #include "machine/window/window_view.h"
 
 #include <cstring>
@@ -11,14 +12,12 @@ constexpr const char* kTitle = "Gurdo";
 constexpr unsigned kGlRenderer = 0x1F01;  // glGetString's name for the renderer
 
 // True when the renderer's OpenGL draws on the processor (as under a
-// virtual X server): its threads then cost more than SDL's own software
-// renderer, which the picture's few pixels need no more than.
+// virtual X server): a whole frame each time then costs far more than
+// writing the few cells that changed into the window's surface.
 bool DrawsWithSoftwareOpenGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
-      std::strncmp(info.name, "opengl", 6) != 0) {
-    return false;
-  }
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   using GetString = const unsigned char* (*)(unsigned);
   const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   if (get_string == nullptr) return false;
@@ -30,13 +29,15 @@ bool DrawsWithSoftwareOpenGl(SDL_Renderer* renderer) {
 
 }  // namespace
 
-bool WindowView::Open() {
+bool WindowView::Open(WindowDrawing drawing) {
   if (window_ != nullptr) return true;
   if (!video_started_) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_started_ = true;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The surface is the window's own pixels, not a texture of a renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{0, 0, kPictureWidth * kDefaultScale, kPictureHeight * kDefaultScale};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = StartingScale(usable.w, usable.h);
@@ -45,24 +46,30 @@ bool WindowView::Open() {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ != nullptr && DrawsWithSoftwareOpenGl(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
+  if (drawing != WindowDrawing::kSurface) {
+    renderer_ = SDL_CreateRenderer(window_, -1, drawing == WindowDrawing::kRenderer
+                                                    ? 0 : SDL_RENDERER_ACCELERATED);
+    if (renderer_ != nullptr && drawing == WindowDrawing::kChoose &&
+        DrawsWithSoftwareOpenGl(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, kPictureWidth, kPictureHeight);
+      if (texture_ == nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+    }
   }
-  if (renderer_ == nullptr) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (renderer_ != nullptr) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kPictureWidth, kPictureHeight);
-  }
-  if (texture_ == nullptr) {
+  drawing_ = renderer_ != nullptr ? WindowDrawing::kRenderer : WindowDrawing::kSurface;
+  if ((drawing == WindowDrawing::kRenderer && renderer_ == nullptr) ||
+      (drawing_ == WindowDrawing::kSurface && SDL_GetWindowSurface(window_) == nullptr)) {
     Close();
     return false;
   }
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   painted_ = false;
   return true;
 }
@@ -82,47 +89,128 @@ void WindowView::Close() {
 
 bool WindowView::Update(const uint8_t* screen_memory, bool blink_on) {
   if (window_ == nullptr) return false;
+  const bool whole = !painted_;
   const bool blink_changed = blink_on != shown_blink_on_;
+  SDL_Surface* surface = nullptr;
+  PictureRect place{};
+  if (drawing_ == WindowDrawing::kSurface && !whole) {
+    surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return false;
+    place = PlacePicture(surface->w, surface->h);
+  }
+  std::vector<SDL_Rect> changed_rects;
   bool changed = false;
   int blinking = 0;
   for (int row = 0; row < kWindowRows; ++row) {
-    for (int column = 0; column < kWindowColumns; ++column) {
-      const uint8_t* cell = screen_memory + (row * kScreenColumns + column) * 2;
-      uint8_t* shown = shown_cells_[row][column];
-      const bool blinks = LookBlinks(cell[0], cell[1]);
-      if (blinks) ++blinking;
-      if (painted_ && shown[0] == cell[0] && shown[1] == cell[1] && !(blinks && blink_changed)) {
-        continue;
+    int first_changed = -1;
+    for (int column = 0; column <= kWindowColumns; ++column) {
+      bool repaint = false;
+      if (column < kWindowColumns) {
+        const uint8_t* cell = screen_memory + (row * kScreenColumns + column) * 2;
+        uint8_t* shown = shown_cells_[row][column];
+        const bool blinks = LookBlinks(cell[0], cell[1]);
+        if (blinks) ++blinking;
+        repaint = whole || shown[0] != cell[0] || shown[1] != cell[1] || (blinks && blink_changed);
+        if (repaint) {
+          PaintCell(cell[0], cell[1], blink_on, colours_, column, row, picture_.data());
+          shown[0] = cell[0];
+          shown[1] = cell[1];
+          changed = true;
+          if (first_changed < 0) first_changed = column;
+        }
       }
-      PaintCell(cell[0], cell[1], blink_on, colours_, column, row, picture_.data());
-      shown[0] = cell[0];
-      shown[1] = cell[1];
-      changed = true;
+      // A run of changed cells in a row goes to the surface as one piece.
+      if (!repaint && first_changed >= 0 && surface != nullptr) {
+        CopyCellsToSurface(surface, place, row, first_changed, column - 1);
+        changed_rects.push_back({place.x + first_changed * kGlyphWidth * place.scale,
+                                 place.y + row * kGlyphHeight * place.scale,
+                                 (column - first_changed) * kGlyphWidth * place.scale,
+                                 kGlyphHeight * place.scale});
+      }
+      if (!repaint) first_changed = -1;
     }
   }
   blinking_cells_ = blinking;
   shown_blink_on_ = blink_on;
   painted_ = true;
   if (!changed) return false;
-  SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureWidth * 4);
-  Present();
+  if (drawing_ == WindowDrawing::kRenderer) {
+    SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureWidth * 4);
+    Present();
+  } else if (whole) {
+    PresentSurface();
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_, changed_rects.data(),
+                                 static_cast<int>(changed_rects.size()));
+  }
   return true;
 }
 
 PictureRect WindowView::Placement() {
   int width = 0;
   int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  if (renderer_ != nullptr) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    width = surface->w;
+    height = surface->h;
+  }
   return PlacePicture(width, height);
 }
 
+void WindowView::CopyCellsToSurface(SDL_Surface* surface, const PictureRect& place, int row,
+                                    int first, int last) {
+  const SDL_PixelFormat* format = surface->format;
+  const bool native = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
+                      format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int scale = place.scale;
+  for (int y = row * kGlyphHeight; y < (row + 1) * kGlyphHeight; ++y) {
+    const int target_y = place.y + y * scale;
+    if (target_y < 0 || target_y + scale > surface->h) continue;
+    const uint32_t* source = picture_.data() + y * kPictureWidth;
+    for (int x = first * kGlyphWidth; x < (last + 1) * kGlyphWidth; ++x) {
+      const int target_x = place.x + x * scale;
+      if (target_x < 0 || target_x + scale > surface->w) continue;
+      const uint32_t argb = source[x];
+      const uint32_t value = native ? argb
+                                    : SDL_MapRGB(format, static_cast<uint8_t>(argb >> 16),
+                                                 static_cast<uint8_t>(argb >> 8),
+                                                 static_cast<uint8_t>(argb));
+      for (int dy = 0; dy < scale; ++dy) {
+        auto* line = static_cast<uint8_t*>(surface->pixels) + (target_y + dy) * surface->pitch +
+                     target_x * format->BytesPerPixel;
+        for (int dx = 0; dx < scale; ++dx) {
+          std::memcpy(line + dx * format->BytesPerPixel, &value, format->BytesPerPixel);
+        }
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void WindowView::PresentSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // anew: the size may have changed
+  if (surface == nullptr) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const PictureRect place = PlacePicture(surface->w, surface->h);
+  for (int row = 0; row < kWindowRows; ++row) {
+    CopyCellsToSurface(surface, place, row, 0, kWindowColumns - 1);
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
 void WindowView::Present() {
-  if (renderer_ == nullptr) return;
-  Draw();
+  if (window_ == nullptr) return;
+  if (drawing_ == WindowDrawing::kSurface) {
+    PresentSurface();
+    return;
+  }
+  DrawWithRenderer();
   SDL_RenderPresent(renderer_);
 }
 
-void WindowView::Draw() {
+void WindowView::DrawWithRenderer() {
   const PictureRect place = Placement();
   const SDL_Rect target{place.x, place.y, place.width, place.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -138,10 +226,19 @@ void WindowView::ToggleFullScreen() {
 }
 
 bool WindowView::ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height) {
-  if (renderer_ == nullptr) return false;
-  Draw();  // the frame just shown may be gone from the back buffer
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  if (window_ == nullptr) return false;
+  if (drawing_ == WindowDrawing::kRenderer) {
+    DrawWithRenderer();  // the frame just shown may be gone from the back buffer
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                width * 4) == 0;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  width = surface->w;
+  height = surface->h;
   pixels.assign(static_cast<size_t>(width) * height, 0);
-  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                              width * 4) == 0;
+  return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                           SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
 }

@@ -10,6 +10,11 @@
 #include "machine/frontend/screen_picture.h"
 #include "machine/window/window_layout.h"
 
+// How the picture reaches the window: through a graphics card's renderer,
+// or, where drawing is done by the processor anyway, straight into the
+// window's own pixels, a changed cell at a time.
+enum class WindowDrawing { kChoose, kRenderer, kSurface };
+
 class WindowView {
  public:
   explicit WindowView(const LookColours& colours) : colours_(colours) {}
@@ -17,31 +22,38 @@ class WindowView {
   WindowView(const WindowView&) = delete;
   WindowView& operator=(const WindowView&) = delete;
 
-  // Opens the window "Gurdo"; false when there is no display.
-  bool Open();
+  // Opens the window "Gurdo"; false when there is no display. kChoose takes
+  // the renderer when the graphics card draws, else the surface.
+  bool Open(WindowDrawing drawing = WindowDrawing::kChoose);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
+  WindowDrawing Drawing() const { return drawing_; }
 
   // Paints the cells that changed since the last update (and the blinking
-  // ones when the phase changed) and shows the picture; nothing when
-  // nothing changed. True when it painted.
+  // ones when the phase changed) and shows them; nothing when nothing
+  // changed. True when it painted.
   bool Update(const uint8_t* screen_memory, bool blink_on);
-  // Shows the picture again, as painted: after the window was uncovered or
-  // resized.
+  // Shows the whole picture again, as painted: after the window was
+  // uncovered or resized.
   void Present();
   void ToggleFullScreen();
 
   bool ShowsBlinkingCells() const { return blinking_cells_ > 0; }
-  const uint32_t* Picture() const { return picture_.data(); }
   // The window's whole output as shown, for the tests: 0xAARRGGBB pixels.
   bool ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height);
-  PictureRect Placement();
   SDL_Window* Window() const { return window_; }
 
  private:
-  void Draw();
+  PictureRect Placement();
+  void DrawWithRenderer();
+  // Copies cells of the picture, scaled, into the window's surface: the
+  // columns first..last of one row.
+  void CopyCellsToSurface(SDL_Surface* surface, const PictureRect& place, int row, int first,
+                          int last);
+  void PresentSurface();
 
   LookColours colours_;
+  WindowDrawing drawing_ = WindowDrawing::kChoose;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
