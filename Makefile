@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
-  zlib1g-dev console-setup-linux
+  zlib1g-dev console-setup-linux xvfb xdotool libx11-dev
 
 .PHONY: all setup install-packages build run test test-sanitize soak fuzz install clean
 
@@ -75,12 +75,16 @@ fuzz: setup
 	  rm -rf $$scratch $$scratch.log; \
 	done
 
-# Installs the program and its manual page; PREFIX and DESTDIR as usual.
+# Installs the program, its manual page, its desktop entry and icon; PREFIX
+# and DESTDIR as usual.
 PREFIX ?= /usr/local
 install: build
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
 	install -m 755 $(BUILD_DIR)/gurdo $(DESTDIR)$(PREFIX)/bin/gurdo
 	install -m 644 doc/gurdo.6 $(DESTDIR)$(PREFIX)/share/man/man6/gurdo.6
+	install -d $(DESTDIR)$(PREFIX)/share/applications $(DESTDIR)$(PREFIX)/share/icons/hicolor/scalable/apps
+	install -m 644 data/gurdo.desktop $(DESTDIR)$(PREFIX)/share/applications/gurdo.desktop
+	install -m 644 $(BUILD_DIR)/gurdo.svg $(DESTDIR)$(PREFIX)/share/icons/hicolor/scalable/apps/gurdo.svg
 
 # The program's costs (menu, four-player game, gurdo-sim) against their
 # targets, as one table; takes about four minutes.
