@@ -60,8 +60,8 @@ class RealWindow : public testing::Test {
     }
   }
 
-  // Starts `gurdo --window` and waits for its window to show.
-  void Launch() {
+  // Starts `gurdo --window` (and more arguments) and waits for its window.
+  void Launch(const std::vector<std::string>& more_arguments = {}) {
     const std::string out_path = (dir_.path() / "stdout.txt").string();
     setenv("GURDO_TEST_KEY_LOG", key_log_.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -70,8 +70,12 @@ class RealWindow : public testing::Test {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    char* argv[] = {const_cast<char*>(GURDO_PATH), const_cast<char*>("--window"), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, GURDO_PATH, &actions, nullptr, argv, environ), 0);
+    std::vector<std::string> arguments = {GURDO_PATH, "--window"};
+    arguments.insert(arguments.end(), more_arguments.begin(), more_arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid_, GURDO_PATH, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     unsetenv("GURDO_TEST_KEY_LOG");
     ASSERT_TRUE(WaitUntil([&] { return (window_ = x_.FindWindow("Gurdo")) != 0; }))
@@ -96,8 +100,17 @@ class RealWindow : public testing::Test {
 
   // True when every cell that does not blink is shown, pixel for pixel, as
   // the font and the look draw it (rows first_row .. last_row).
+  bool WindowIs(int width, int height) {
+    x_.ServeFullScreenRequests();
+    std::vector<uint32_t> pixels;
+    int shown_width = 0;
+    int shown_height = 0;
+    return x_.Capture(window_, pixels, shown_width, shown_height) && shown_width == width &&
+           shown_height == height;
+  }
+
   bool Shows(const Cells& expected, int first_row, int last_row, int first_column = 0,
-             int last_column = kWindowColumns - 1) {
+             int last_column = kWindowColumns - 1, const LookColours& colours = kGrey) {
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
@@ -109,7 +122,7 @@ class RealWindow : public testing::Test {
       for (int column = first_column; column <= last_column; ++column) {
         const uint8_t* cell = expected.cells[row][column];
         if (LookBlinks(cell[0], cell[1])) continue;
-        PaintCell(cell[0], cell[1], true, kGrey, column, row, picture.data());
+        PaintCell(cell[0], cell[1], true, colours, column, row, picture.data());
         for (int y = row * kGlyphHeight; y < (row + 1) * kGlyphHeight; ++y) {
           for (int x = column * kGlyphWidth; x < (column + 1) * kGlyphWidth; ++x) {
             const uint32_t shown =
@@ -149,6 +162,39 @@ TEST_F(RealWindow, KeysStartAFourPlayerGame) {
   // The board's heading, the same in every game.
   EXPECT_TRUE(WaitUntil([&] { return Shows(board, 0, 0, 10, 29); }))
       << "the window does not show the four-player board";
+}
+
+// F11 and Alt+Enter fill the screen (1280x1024 here: scale 4) and give the
+// window back at its first size (scale 3); the picture is whole each time.
+TEST_F(RealWindow, FullScreenAndBack) {
+  Launch();
+  const Cells menu = SimulatedCells("wait 40\n");
+  ASSERT_TRUE(WaitUntil([&] { return WindowIs(960, 768) && Shows(menu, 0, 9); }));
+  for (const char* key : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    Keys({key});
+    EXPECT_TRUE(WaitUntil([&] { return WindowIs(1280, 1024) && Shows(menu, 0, 9); }))
+        << "not shown full screen";
+    Keys({key});
+    EXPECT_TRUE(WaitUntil([&] { return WindowIs(960, 768) && Shows(menu, 0, 9); }))
+        << "not given back as a window";
+  }
+  EXPECT_EQ(ReadFileText(key_log_), "") << "the full-screen keys are no keys of the program's";
+}
+
+// --look draws in other colours; a look of no such name is refused.
+TEST_F(RealWindow, LooksByName) {
+  for (const NamedLook& look : kLooks) {
+    SCOPED_TRACE(look.name);
+    Launch({"--look", std::string(look.name)});
+    const Cells menu = SimulatedCells("wait 40\n");
+    EXPECT_TRUE(WaitUntil([&] { return Shows(menu, 0, 9, 0, kWindowColumns - 1, look.colours); }));
+    Keys({"Escape"});
+    EXPECT_EQ(ExitCode(), 1);
+  }
+  std::string errors;
+  EXPECT_EQ(RunCommand({"sh", "-c", std::string(GURDO_PATH) + " --window --look purple 2>&1"}, &errors), 2);
+  EXPECT_EQ(errors, "gurdo: no look named \"purple\" (the looks: grey, green, amber, lcd)\n");
 }
 
 TEST_F(RealWindow, ClosingTheWindowEndsTheProgram) {

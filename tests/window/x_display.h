@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -54,7 +55,44 @@ class XDisplay {
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);
     display_ = XOpenDisplay(nullptr);
-    return display_ != nullptr;
+    if (display_ == nullptr) return false;
+    // Requests to window managers arrive as client messages to the root.
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    return true;
+  }
+
+  // Answers the requests for full screen a window manager would: a window
+  // asking for it fills the screen, and gets its place back when it asks
+  // to leave it. The display has no window manager of its own.
+  void ServeFullScreenRequests() {
+    const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+    const Atom full_screen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    while (XPending(display_) > 0) {
+      XEvent event{};
+      XNextEvent(display_, &event);
+      if (event.type != ClientMessage || event.xclient.message_type != state) continue;
+      if (static_cast<Atom>(event.xclient.data.l[1]) != full_screen) continue;
+      const Window window = event.xclient.window;
+      const long action = event.xclient.data.l[0];  // 0 leave, 1 enter, 2 toggle
+      const bool enter = action == 1 || (action == 2 && !full_screen_);
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display_, window, &attributes);
+      if (enter && !full_screen_) {
+        saved_ = {attributes.x, attributes.y, attributes.width, attributes.height};
+        XMoveResizeWindow(display_, window, 0, 0,
+                          static_cast<unsigned>(DisplayWidth(display_, DefaultScreen(display_))),
+                          static_cast<unsigned>(DisplayHeight(display_, DefaultScreen(display_))));
+        XChangeProperty(display_, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&full_screen), 1);
+        full_screen_ = true;
+      } else if (!enter && full_screen_) {
+        XMoveResizeWindow(display_, window, saved_.x, saved_.y, static_cast<unsigned>(saved_.width),
+                          static_cast<unsigned>(saved_.height));
+        XDeleteProperty(display_, window, state);
+        full_screen_ = false;
+      }
+      XFlush(display_);
+    }
   }
 
   void Stop() {
@@ -125,6 +163,11 @@ class XDisplay {
   }
 
  private:
+  struct Place {
+    int x, y, width, height;
+  };
   pid_t server_ = 0;
   Display* display_ = nullptr;
+  bool full_screen_ = false;
+  Place saved_{};
 };
