@@ -56,6 +56,9 @@ class XDisplay {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return false;
+    // A window may go while it is looked at (SDL makes its window anew for
+    // OpenGL); Xlib's own handler would end the process for that.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // Requests to window managers arrive as client messages to the root.
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     return true;
@@ -147,6 +150,31 @@ class XDisplay {
     }
     XDestroyImage(image);
     return true;
+  }
+
+  // Whether the window's pixel at (x, y) is anything but black.
+  bool PixelLit(Window window, int x, int y) {
+    XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const bool lit = (XGetPixel(image, 0, 0) & 0xFFFFFF) != 0;
+    XDestroyImage(image);
+    return lit;
+  }
+
+  // A key press and release sent to the window itself.
+  void SendKey(Window window, KeySym key) {
+    XEvent event{};
+    event.xkey.display = display_;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display_);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display_, key);
+    event.xkey.time = CurrentTime;
+    event.xkey.type = KeyPress;
+    XSendEvent(display_, window, True, KeyPressMask, &event);
+    event.xkey.type = KeyRelease;
+    XSendEvent(display_, window, True, KeyReleaseMask, &event);
+    XFlush(display_);
   }
 
   // Asks the window to close, as the close button of a window manager does.

@@ -80,8 +80,18 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
     case SDL_QUIT:
       WindowClosed();
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) WindowClosed();
-      view_.Present();  // uncovered, resized, moved to another display
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          WindowClosed();
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          view_.Present();  // uncovered or resized: the whole picture again
+          break;
+        default:
+          break;
+      }
       break;
     case SDL_KEYDOWN: {
       const KeyDownResult key = TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod);

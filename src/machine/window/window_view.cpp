@@ -9,22 +9,15 @@
 namespace {
 
 constexpr const char* kTitle = "Gurdo";
-constexpr unsigned kGlRenderer = 0x1F01;  // glGetString's name for the renderer
 
-// True when the renderer's OpenGL draws on the processor (as under a
-// virtual X server): a whole frame each time then costs far more than
-// writing the few cells that changed into the window's surface.
-bool DrawsWithSoftwareOpenGl(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return true;
-  if (std::strncmp(info.name, "opengl", 6) != 0) return (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  using GetString = const unsigned char* (*)(unsigned);
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (get_string == nullptr) return false;
-  const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
-  return name != nullptr && (std::strstr(name, "llvmpipe") != nullptr ||
-                             std::strstr(name, "softpipe") != nullptr ||
-                             std::strstr(name, "Software Rasterizer") != nullptr);
+// Where the window's own pixels are the screen's (X11), changed cells go
+// straight into them: a blink costs a few cells, not a frame, and the
+// picture shows before any graphics library has started. A Wayland window's
+// surface is in points, scaled by the compositor; there a renderer draws the
+// output's true pixels, sharp on high-density displays.
+bool RendererDrawsBetter() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "wayland") == 0;
 }
 
 }  // namespace
@@ -46,14 +39,10 @@ bool WindowView::Open(WindowDrawing drawing) {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
-  if (drawing != WindowDrawing::kSurface) {
-    renderer_ = SDL_CreateRenderer(window_, -1, drawing == WindowDrawing::kRenderer
-                                                    ? 0 : SDL_RENDERER_ACCELERATED);
-    if (renderer_ != nullptr && drawing == WindowDrawing::kChoose &&
-        DrawsWithSoftwareOpenGl(renderer_)) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-    }
+  const bool try_renderer = drawing == WindowDrawing::kRenderer ||
+                            (drawing == WindowDrawing::kChoose && RendererDrawsBetter());
+  if (try_renderer) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ != nullptr) {
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                    SDL_TEXTUREACCESS_STREAMING, kPictureWidth, kPictureHeight);

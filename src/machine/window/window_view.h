@@ -10,9 +10,9 @@
 #include "machine/frontend/screen_picture.h"
 #include "machine/window/window_layout.h"
 
-// How the picture reaches the window: through a graphics card's renderer,
-// or, where drawing is done by the processor anyway, straight into the
-// window's own pixels, a changed cell at a time.
+// How the picture reaches the window: through a renderer's texture, a whole
+// frame at a time, or straight into the window's own pixels, a changed cell
+// at a time.
 enum class WindowDrawing { kChoose, kRenderer, kSurface };
 
 class WindowView {
@@ -23,7 +23,7 @@ class WindowView {
   WindowView& operator=(const WindowView&) = delete;
 
   // Opens the window "Gurdo"; false when there is no display. kChoose takes
-  // the renderer when the graphics card draws, else the surface.
+  // the surface, except on Wayland.
   bool Open(WindowDrawing drawing = WindowDrawing::kChoose);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
