@@ -109,6 +109,23 @@ class RealWindow : public testing::Test {
            shown_height == height;
   }
 
+  // True when every pixel outside the picture's place is black.
+  bool BlackAround() {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!x_.Capture(window_, pixels, width, height)) return false;
+    const PictureRect place = PlacePicture(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
+                            y < place.y + place.height;
+        if (!inside && pixels[y * width + x] != 0xFF000000) return false;
+      }
+    }
+    return true;
+  }
+
   bool Shows(const Cells& expected, int first_row, int last_row, int first_column = 0,
              int last_column = kWindowColumns - 1, const LookColours& colours = kGrey) {
     std::vector<uint32_t> pixels;
@@ -180,6 +197,19 @@ TEST_F(RealWindow, FullScreenAndBack) {
         << "not given back as a window";
   }
   EXPECT_EQ(ReadFileText(key_log_), "") << "the full-screen keys are no keys of the program's";
+}
+
+// A resized window shows the picture at the largest whole scale that fits,
+// centred, and black around it. (Sizes that stay on the screen: only what
+// is on it can be read back.)
+TEST_F(RealWindow, ResizedWindowKeepsAWholeScale) {
+  Launch();
+  const Cells menu = SimulatedCells("wait 40\n");
+  for (const auto& [width, height] : {std::pair{700, 860}, std::pair{1100, 560}, std::pair{960, 768}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    x_.ResizeWindow(window_, width, height);
+    EXPECT_TRUE(WaitUntil([&] { return WindowIs(width, height) && Shows(menu, 0, 9) && BlackAround(); }));
+  }
 }
 
 // --look draws in other colours; a look of no such name is refused.

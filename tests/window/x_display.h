@@ -152,6 +152,11 @@ class XDisplay {
     return true;
   }
 
+  void ResizeWindow(Window window, int width, int height) {
+    XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(display_);
+  }
+
   // Whether the window's pixel at (x, y) is anything but black.
   bool PixelLit(Window window, int x, int y) {
     XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
