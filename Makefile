@@ -91,6 +91,7 @@ install: build
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
+	cmake --build $(BUILD_DIR) --target gurdo_window_bench
 	bench/run_bench.sh $(BUILD_DIR)
 
 clean:

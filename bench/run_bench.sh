@@ -113,3 +113,6 @@ row "simulated speed: one long wait from a game's start" "$sim_long_wait" "tick/
 echo
 echo "CPU is of one core, all threads; the audio stream goes to SDL's disk driver."
 echo "In the games every seat presses a key about once a second."
+
+# The window machine's rows, in a script of their own.
+"$(dirname "$0")/window_bench.sh" "$build"

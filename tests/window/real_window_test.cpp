@@ -227,6 +227,15 @@ TEST_F(RealWindow, LooksByName) {
   EXPECT_EQ(errors, "gurdo: no look named \"purple\" (the looks: grey, green, amber, lcd)\n");
 }
 
+TEST(NoDisplay, SaysSoAndEndsWithCodeTwo) {
+  std::string output;
+  EXPECT_EQ(RunCommand({"sh", "-c", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                        std::string(GURDO_PATH) + " --window 2>&1"},
+                       &output),
+            2);
+  EXPECT_NE(output.find("gurdo: cannot open a window (no display"), std::string::npos) << output;
+}
+
 TEST_F(RealWindow, ClosingTheWindowEndsTheProgram) {
   Launch();
   x_.CloseWindow(window_);

@@ -20,6 +20,16 @@ bool RendererDrawsBetter() {
   return driver != nullptr && std::strcmp(driver, "wayland") == 0;
 }
 
+// SDL falls back on its offscreen driver when no display answers: a window
+// nobody sees. That driver serves only where it is asked for by name.
+bool ShowsOnADisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && std::strcmp(asked, driver) == 0;
+}
+
 }  // namespace
 
 bool WindowView::Open(WindowDrawing drawing) {
@@ -27,6 +37,11 @@ bool WindowView::Open(WindowDrawing drawing) {
   if (!video_started_) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_started_ = true;
+  }
+  if (!ShowsOnADisplay()) {
+    Close();
+    SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one");
+    return false;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The surface is the window's own pixels, not a texture of a renderer.
