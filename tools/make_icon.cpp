@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "machine/frontend/screen_picture.h"
+#include "machine/sim/sim_script.h"
 
 namespace {
 
@@ -24,23 +24,10 @@ constexpr LookColours kIconColours{0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF};
 
 int main() {
   std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  const size_t dump = text.rfind("raw @");
-  if (dump == std::string::npos) {
+  std::vector<uint8_t> screen(kScreenBytes, 0);
+  if (!ScreenFromRawDump(text, screen.data())) {
     std::cerr << "make_icon: no raw screen dump on standard input\n";
     return 1;
-  }
-  std::vector<uint8_t> screen(kScreenBytes, 0);
-  std::istringstream lines(text.substr(dump));
-  std::string line;
-  std::getline(lines, line);
-  for (int row = 0; row < kWindowRows && std::getline(lines, line); ++row) {
-    std::istringstream cells(line);
-    std::string cell;
-    for (int column = 0; column < kWindowColumns && cells >> cell; ++column) {
-      const unsigned long value = std::stoul(cell, nullptr, 16);
-      screen[(row * kScreenColumns + column) * 2] = static_cast<uint8_t>(value >> 8);
-      screen[(row * kScreenColumns + column) * 2 + 1] = static_cast<uint8_t>(value);
-    }
   }
   std::vector<uint32_t> picture(kPictureWidth * kPictureHeight);
   PaintScreen(screen.data(), true, kIconColours, picture.data());

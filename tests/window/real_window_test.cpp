@@ -7,12 +7,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "machine/frontend/monochrome_look.h"
 #include "machine/frontend/screen_picture.h"
+#include "machine/sim/sim_script.h"
 #include "machine/window/window_layout.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
@@ -23,28 +23,12 @@ namespace {
 
 constexpr LookColours kGrey{0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF};
 
-struct Cells {
-  uint8_t cells[kWindowRows][kWindowColumns][2];
-};
-
-// The window's cells at the end of a gurdo-sim script.
-Cells SimulatedCells(const std::string& script) {
+// The screen memory the program shows at the end of a gurdo-sim script.
+std::vector<uint8_t> SimulatedScreen(const std::string& script) {
   ScopedTempDir dir;
-  const SimRun run = RunScript(script + "raw\n");
-  Cells result{};
-  std::istringstream lines(run.out.substr(run.out.rfind("raw @")));
-  std::string line;
-  std::getline(lines, line);
-  for (int row = 0; row < kWindowRows && std::getline(lines, line); ++row) {
-    std::istringstream cells(line);
-    std::string cell;
-    for (int column = 0; column < kWindowColumns && cells >> cell; ++column) {
-      const unsigned value = static_cast<unsigned>(std::stoul(cell, nullptr, 16));
-      result.cells[row][column][0] = static_cast<uint8_t>(value >> 8);
-      result.cells[row][column][1] = static_cast<uint8_t>(value);
-    }
-  }
-  return result;
+  std::vector<uint8_t> screen(kScreenBytes, 0);
+  EXPECT_TRUE(ScreenFromRawDump(RunScript(script + "raw\n").out, screen.data()));
+  return screen;
 }
 
 class RealWindow : public testing::Test {
@@ -126,7 +110,7 @@ class RealWindow : public testing::Test {
     return true;
   }
 
-  bool Shows(const Cells& expected, int first_row, int last_row, int first_column = 0,
+  bool Shows(const std::vector<uint8_t>& expected, int first_row, int last_row, int first_column = 0,
              int last_column = kWindowColumns - 1, const LookColours& colours = kGrey) {
     std::vector<uint32_t> pixels;
     int width = 0;
@@ -137,7 +121,7 @@ class RealWindow : public testing::Test {
     std::vector<uint32_t> picture(kPictureWidth * kPictureHeight);
     for (int row = first_row; row <= last_row; ++row) {
       for (int column = first_column; column <= last_column; ++column) {
-        const uint8_t* cell = expected.cells[row][column];
+        const uint8_t* cell = &expected[(row * kScreenColumns + column) * 2];
         if (LookBlinks(cell[0], cell[1])) continue;
         PaintCell(cell[0], cell[1], true, colours, column, row, picture.data());
         for (int y = row * kGlyphHeight; y < (row + 1) * kGlyphHeight; ++y) {
@@ -161,7 +145,7 @@ class RealWindow : public testing::Test {
 
 TEST_F(RealWindow, ShowsTheMenuAndEscEndsWithCodeOne) {
   Launch();
-  const Cells menu = SimulatedCells("wait 40\n");
+  const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
   EXPECT_TRUE(WaitUntil([&] { return Shows(menu, 0, kWindowRows - 1); }))
       << "the window does not show the title and menu as the font and look draw them";
   Keys({"Escape"});
@@ -172,7 +156,7 @@ TEST_F(RealWindow, ShowsTheMenuAndEscEndsWithCodeOne) {
 
 TEST_F(RealWindow, KeysStartAFourPlayerGame) {
   Launch();
-  const Cells board = SimulatedCells("wait 30\ntype {right}{right}{right}{right}\\r\nwait 100\n");
+  const std::vector<uint8_t> board = SimulatedScreen("wait 30\ntype {right}{right}{right}{right}\\r\nwait 100\n");
   Keys({"Right", "Right", "Right", "Right", "Return"});
   EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log_) == "0\n77\n0\n77\n0\n77\n0\n77\n13\n"; }))
       << "key bytes read: " << ReadFileText(key_log_);
@@ -185,7 +169,7 @@ TEST_F(RealWindow, KeysStartAFourPlayerGame) {
 // window back at its first size (scale 3); the picture is whole each time.
 TEST_F(RealWindow, FullScreenAndBack) {
   Launch();
-  const Cells menu = SimulatedCells("wait 40\n");
+  const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
   ASSERT_TRUE(WaitUntil([&] { return WindowIs(960, 768) && Shows(menu, 0, 9); }));
   for (const char* key : {"F11", "alt+Return"}) {
     SCOPED_TRACE(key);
@@ -204,7 +188,7 @@ TEST_F(RealWindow, FullScreenAndBack) {
 // is on it can be read back.)
 TEST_F(RealWindow, ResizedWindowKeepsAWholeScale) {
   Launch();
-  const Cells menu = SimulatedCells("wait 40\n");
+  const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
   for (const auto& [width, height] : {std::pair{700, 860}, std::pair{1100, 560}, std::pair{960, 768}}) {
     SCOPED_TRACE(testing::Message() << width << "x" << height);
     x_.ResizeWindow(window_, width, height);
@@ -217,7 +201,7 @@ TEST_F(RealWindow, LooksByName) {
   for (const NamedLook& look : kLooks) {
     SCOPED_TRACE(look.name);
     Launch({"--look", std::string(look.name)});
-    const Cells menu = SimulatedCells("wait 40\n");
+    const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
     EXPECT_TRUE(WaitUntil([&] { return Shows(menu, 0, 9, 0, kWindowColumns - 1, look.colours); }));
     Keys({"Escape"});
     EXPECT_EQ(ExitCode(), 1);

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "machine/frontend/monochrome_look.h"
 #include "machine/frontend/pc_font.h"
+#include "machine/sim/sim_script.h"
 #include "machine/window/window_view.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
@@ -19,24 +19,11 @@ namespace {
 constexpr LookColours kGrey{0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF};
 constexpr uint32_t kBlack = 0xFF000000;
 
-// The screen memory the program shows at the end of a gurdo-sim script
-// (its last `raw` dump), the rest of the 80x25 screen left zero.
+// The screen memory the program shows at the end of a gurdo-sim script.
 std::vector<uint8_t> ScreenAfter(const std::string& script) {
   ScopedTempDir dir;
-  const SimRun run = RunScript(script + "raw\n");
   std::vector<uint8_t> screen(kScreenBytes, 0);
-  std::istringstream lines(run.out.substr(run.out.rfind("raw @")));
-  std::string line;
-  std::getline(lines, line);
-  for (int row = 0; row < kWindowRows && std::getline(lines, line); ++row) {
-    std::istringstream cells(line);
-    std::string cell;
-    for (int column = 0; column < kWindowColumns && cells >> cell; ++column) {
-      const unsigned value = static_cast<unsigned>(std::stoul(cell, nullptr, 16));
-      screen[(row * kScreenColumns + column) * 2] = static_cast<uint8_t>(value >> 8);
-      screen[(row * kScreenColumns + column) * 2 + 1] = static_cast<uint8_t>(value);
-    }
-  }
+  EXPECT_TRUE(ScreenFromRawDump(RunScript(script + "raw\n").out, screen.data()));
   return screen;
 }
 

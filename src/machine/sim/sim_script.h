@@ -27,3 +27,8 @@ bool ParseSimCommand(const std::string& line, SimCommand& command, std::string& 
 // when the program ends, 2 for a malformed line.
 int RunSimScript(std::istream& in, std::ostream& out, std::ostream& err,
                  void (*program)(Machine&));
+
+// Screen memory from the last `raw` dump in gurdo-sim's output: the
+// window's cells, the rest of the 80x25 screen zero. False when the output
+// holds no dump.
+bool ScreenFromRawDump(const std::string& output, uint8_t* screen_memory);
