@@ -2,12 +2,11 @@
 // the glue to the window view and the speaker.
 #include "machine/window/window_machine.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
+#include "machine/frontend/stdout_lines.h"
 #include "machine/window/window_keys.h"
 
 namespace {
@@ -16,20 +15,10 @@ constexpr uint8_t kMonochromeTextMode = 7;
 constexpr int kNoDisplayExitCode = 2;
 constexpr int kWindowClosedExitCode = 1;
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
 }  // namespace
 
-WindowMachine::WindowMachine(const LookColours& colours) : view_(colours), speaker_(SteadyNs) {
-  start_ns_ = SteadyNs();
-  clock_ = BiosClock(LocalTimeOfDayNs());
+WindowMachine::WindowMachine(const LookColours& colours)
+    : clock_(SteadyNs(), LocalTimeOfDayNs()), view_(colours), speaker_(SteadyNs) {
   if (const char* log_path = std::getenv("GURDO_TEST_KEY_LOG")) key_log_ = std::fopen(log_path, "a");
   speaker_.Start();
 }
@@ -54,20 +43,14 @@ void WindowMachine::SetVideoMode(uint8_t mode) {
 void WindowMachine::ShowWindow() {
   if (!view_.Open()) {
     speaker_.SilenceNow();
-    const char* error = SDL_GetError();
-    WriteAll(STDERR_FILENO, std::string("gurdo: cannot open a window (") +
-                                (error != nullptr ? error : "") + ")\n");
+    std::fprintf(stderr, "gurdo: cannot open a window (%s)\n", SDL_GetError());
     std::_Exit(kNoDisplayExitCode);
   }
   UpdateWindow(SteadyNs());
 }
 
-bool WindowMachine::BlinkOn(uint64_t now_ns) const {
-  return ElapsedNs(now_ns) / kBlinkHalfPeriodNs % 2 == 0;
-}
-
 void WindowMachine::UpdateWindow(uint64_t now_ns) {
-  view_.Update(ScreenMemory(), BlinkOn(now_ns));
+  view_.Update(ScreenMemory(), clock_.BlinkOn(now_ns, kBlinkHalfPeriodNs));
   last_update_ns_ = now_ns;
 }
 
@@ -128,27 +111,18 @@ void WindowMachine::WindowClosed() {
 uint32_t WindowMachine::CurrentTickCount() {
   const uint64_t now = SteadyNs();
   UpdateIfDue(now);
-  const uint64_t ticks = clock_.TicksAt(ElapsedNs(now));
-  if (ticks != last_ticks_) {
-    last_ticks_ = ticks;
-    stamper_.NoteNewTick(start_ns_ + clock_.EdgeNs(ticks));
-  }
-  return static_cast<uint32_t>(ticks % kTicksPerDay);
+  return clock_.TickCount(now, stamper_);
 }
 
-TimeOfDay WindowMachine::GetTimeOfDay() {
-  return TimeOfDayForTicks(clock_.CountAt(ElapsedNs(SteadyNs())));
-}
+TimeOfDay WindowMachine::GetTimeOfDay() { return clock_.TimeOfDayAt(SteadyNs()); }
 
 void WindowMachine::GoIdle() {
   uint64_t now = SteadyNs();
   UpdateWindow(now);
   speaker_.RestWhenQuiet(now);
-  uint64_t wake_ns = start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1);
+  uint64_t wake_ns = clock_.NextTickEdgeNs(now);
   if (view_.ShowsBlinkingCells()) {
-    const uint64_t next_blink =
-        start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
-    if (next_blink < wake_ns) wake_ns = next_blink;
+    wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs));
   }
   now = SteadyNs();
   if (wake_ns <= now) return;
@@ -200,14 +174,7 @@ void WindowMachine::SetSpeakerGate(bool open) {
 
 // --- standard output and the end ---
 
-void WindowMachine::WriteStdout(std::string_view bytes) {
-  std::string line;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    line += bytes[i];
-  }
-  WriteAll(STDOUT_FILENO, line);
-}
+void WindowMachine::WriteStdout(std::string_view bytes) { WriteStdoutLines(bytes); }
 
 void WindowMachine::EndProcess(int code) {
   SetSpeakerGate(false);

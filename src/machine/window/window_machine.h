@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "machine/frontend/bios_clock.h"
+#include "machine/frontend/real_time_clock.h"
 #include "machine/frontend/screen_picture.h"
 #include "machine/frontend/speaker_stamper.h"
 #include "machine/frontend/type_ahead.h"
@@ -42,8 +42,6 @@ class WindowMachine : public Machine {
   void GoIdle() override;
 
  private:
-  uint64_t ElapsedNs(uint64_t now_ns) const { return now_ns - start_ns_; }
-  bool BlinkOn(uint64_t now_ns) const;
   void ShowWindow();
   void UpdateWindow(uint64_t now_ns);
   void UpdateIfDue(uint64_t now_ns);
@@ -52,9 +50,7 @@ class WindowMachine : public Machine {
   void PostSpeakerEvent(SpeakerEvent event);
   [[noreturn]] void WindowClosed();
 
-  uint64_t start_ns_ = 0;
-  BiosClock clock_;
-  uint64_t last_ticks_ = ~uint64_t{0};
+  RealTimeClock clock_;
   uint64_t last_update_ns_ = 0;
   uint64_t events_checked_ns_ = 0;
 
