@@ -16,6 +16,7 @@
 #include "machine/window/window_layout.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
+#include "terminal/disk_recording.h"
 #include "terminal/tmux_session.h"  // RunCommand, WaitUntil, ReadFileText
 #include "window/x_display.h"
 
@@ -44,11 +45,14 @@ class RealWindow : public testing::Test {
     }
   }
 
-  // Starts `gurdo --window` (and more arguments) and waits for its window.
-  void Launch(const std::vector<std::string>& more_arguments = {}) {
+  // Starts `gurdo --window` (and more arguments) and waits for its window;
+  // the sound goes nowhere, or into a recording.
+  void Launch(const std::vector<std::string>& more_arguments = {},
+              const std::string& audio_recording = "") {
     const std::string out_path = (dir_.path() / "stdout.txt").string();
     setenv("GURDO_TEST_KEY_LOG", key_log_.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", audio_recording.empty() ? "dummy" : "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", audio_recording.c_str(), 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
@@ -75,9 +79,9 @@ class RealWindow : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  void Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> command = {"xdotool", "windowfocus", "--sync",
-                                        std::to_string(window_), "key", "--delay", "30"};
+  void Keys(const std::vector<std::string>& keys, int delay_ms = 30) {
+    std::vector<std::string> command = {"xdotool", "windowfocus", "--sync", std::to_string(window_),
+                                        "key", "--delay", std::to_string(delay_ms)};
     command.insert(command.end(), keys.begin(), keys.end());
     ASSERT_EQ(RunCommand(command), 0) << "xdotool failed";
   }
@@ -165,6 +169,16 @@ TEST_F(RealWindow, KeysStartAFourPlayerGame) {
       << "the window does not show the four-player board";
 }
 
+// Keys pressed all at once (four players at one keyboard) all arrive, in
+// order: letters as typed, Shift's capitals, and an arrow's two bytes.
+TEST_F(RealWindow, KeysPressedTogetherAllArriveInOrder) {
+  Launch();
+  Keys({"q", "z", "c", "b", "shift+p", "Up", "r", "9", "m", "shift+a", "x", "k"}, 0);
+  const std::string expected = "113\n122\n99\n98\n80\n0\n72\n114\n57\n109\n65\n120\n107\n";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log_) == expected; }))
+      << "key bytes read: " << ReadFileText(key_log_);
+}
+
 // F11 and Alt+Enter fill the screen (1280x1024 here: scale 4) and give the
 // window back at its first size (scale 3); the picture is whole each time.
 TEST_F(RealWindow, FullScreenAndBack) {
@@ -209,6 +223,23 @@ TEST_F(RealWindow, LooksByName) {
   std::string errors;
   EXPECT_EQ(RunCommand({"sh", "-c", std::string(GURDO_PATH) + " --window --look purple 2>&1"}, &errors), 2);
   EXPECT_EQ(errors, "gurdo: no look named \"purple\" (the looks: grey, green, amber, lcd)\n");
+}
+
+// Sound on in the menu, then the note of "5" (G5, divisor 1522) until a
+// key without a note, through the same speaker as the terminal's.
+TEST_F(RealWindow, MenuNoteReachesTheRecordedStream) {
+  const std::string audio = (dir_.path() / "audio.raw").string();
+  Launch({}, audio);
+  Keys({"Down", "Down", "Left", "5"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Keys({"x"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Keys({"Escape"});
+  ASSERT_EQ(ExitCode(), 1);
+  const RecordedTone tone = AnalyseRecording(audio);
+  ASSERT_GE(tone.first, 0) << "no sound";
+  EXPECT_GT(tone.end - tone.first, 48000 / 5) << "the note sounds until the next key";
+  EXPECT_NEAR(tone.hz, 1193182.0 / 1522, 1193182.0 / 1522 * 0.005);
 }
 
 TEST(NoDisplay, SaysSoAndEndsWithCodeTwo) {
