@@ -43,6 +43,9 @@ class WindowPicture : public testing::TestWithParam<WindowDrawing> {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // SDL's software renderer stands in for a graphics card's (and no
+    // OpenGL library is tried and left loaded).
+    setenv("SDL_RENDER_DRIVER", "software", 1);
     if (!view_.Open(GetParam())) GTEST_SKIP() << "no offscreen video: " << SDL_GetError();
     ASSERT_EQ(view_.Drawing(), GetParam());
   }
