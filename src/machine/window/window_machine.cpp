@@ -3,8 +3,10 @@
 #include "machine/window/window_machine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "machine/frontend/stdout_lines.h"
 #include "machine/window/window_keys.h"
@@ -128,6 +130,10 @@ void WindowMachine::GoIdle() {
   if (wake_ns <= now) return;
   // Whole milliseconds, rounded up: waking a little late costs nothing (the
   // speaker's stamps are the tick edges), waking early costs another sleep.
+  if (!view_.IsOpen()) {  // no window, no events to wait for
+    std::this_thread::sleep_for(std::chrono::nanoseconds(wake_ns - now));
+    return;
+  }
   const uint64_t wait_ms = (wake_ns - now + 999999) / 1000000;
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms)) != 0) {
