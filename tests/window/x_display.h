@@ -56,8 +56,8 @@ class XDisplay {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return false;
-    // A window may go while it is looked at (SDL makes its window anew for
-    // OpenGL); Xlib's own handler would end the process for that.
+    // A window may go while it is looked at (its program ending); Xlib's
+    // own handler would end this process for that.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // Requests to window managers arrive as client messages to the root.
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
