@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
-  zlib1g-dev console-setup-linux dpkg-dev
+  zlib1g-dev console-setup-linux dpkg-dev xvfb xdotool libx11-dev
 
 .PHONY: all setup install-packages build run test test-sanitize soak fuzz release install deb clean \
   web web-serve web-test
@@ -115,7 +115,7 @@ fuzz: setup
 RELEASE_DIR ?= build-release
 release: setup
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGURDO_INSTALL_BINDIR=$(INSTALL_BINDIR)
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target gurdo gurdo-sim gurdo_docs
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target gurdo gurdo-sim gurdo_docs gurdo_icon
 
 # Installs the release build, stripped, with the manual pages; PREFIX and
 # DESTDIR as usual.
@@ -138,6 +138,7 @@ deb: release
 .PHONY: bench
 bench: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
+	cmake --build $(BUILD_DIR) --target gurdo_window_bench
 	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
 	  bench/run_bench.sh $(BUILD_DIR)
 

@@ -114,3 +114,6 @@ node "$(dirname "$0")/web_bench.cjs"
 echo
 echo "CPU is of one core, all threads; the audio stream goes to SDL's disk driver."
 echo "In the games every seat presses a key about once a second."
+
+# The window machine's rows, in a script of their own.
+"$(dirname "$0")/window_bench.sh" "$build"

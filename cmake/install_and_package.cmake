@@ -35,9 +35,12 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/gurdo.6.gz ${CMAKE_BINARY_DIR}/doc/gurdo-s
 install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The desktop entry and its icon, once the window machine brings them:
-#   gurdo.desktop -> ${CMAKE_INSTALL_DATADIR}/applications
-#   the icon      -> ${CMAKE_INSTALL_DATADIR}/icons/hicolor/<size>/apps
+# The desktop entry for `gurdo --window`, and its icon drawn at build time.
+if(TARGET gurdo_window)
+  install(FILES data/gurdo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_BINARY_DIR}/gurdo.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gurdo)

@@ -4,6 +4,7 @@
 
 #include "machine/sim/recorded_run.h"
 #include "machine/terminal/terminal_machine.h"
+#include "machine/window/window_main.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 
@@ -14,11 +15,6 @@ int Refuse(const std::string& why) {
   return kUsageExitCode;
 }
 
-// The window machine is not part of this build.
-int RunInWindow(const CommandLine& options) {
-  return Refuse(std::string(options.window ? "--window" : "--look") +
-                ": the desktop window is not built into this gurdo");
-}
 
 }  // namespace
 
@@ -30,7 +26,13 @@ int main(int argc, char** argv) {
     case CommandLine::kError: return Refuse(options.error);
     case CommandLine::kPlay: break;
   }
-  if (options.window || !options.look.empty()) return RunInWindow(options);
+  if (!options.window && !options.look.empty()) return Refuse("--look: the look is the window's; add --window");
+  if (options.window) {
+    if (!options.record_path.empty() || !options.replay_path.empty()) {
+      return Refuse("--record and --replay play in the terminal, not with --window");
+    }
+    RunInWindow(options.look, RunProgram);
+  }
   RecordedRun run;
   std::string error;
   if (!run.Prepare(options.record_path, options.replay_path, error)) return Refuse(error);

@@ -296,8 +296,10 @@ const OptionCase kOptionCases[] = {
      "gurdo: bad.txt: line 3: unknown key {jump}\n"},
     {"ClockNotFirst",   "--replay late-clock.txt",   2, "",
      "gurdo: late-clock.txt: line 2: clock is only allowed as the first command\n"},
-    {"WindowNotBuiltIn", "--window",                 2, "",
-     "gurdo: --window: the desktop window is not built into this gurdo\n"},
+    {"LookWithoutWindow", "--look green",            2, "",
+     "gurdo: --look: the look is the window's; add --window\n"},
+    {"WindowRecorded",  "--window --record g.txt",   2, "",
+     "gurdo: --record and --replay play in the terminal, not with --window\n"},
 };
 
 void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.name; }

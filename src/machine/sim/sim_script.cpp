@@ -2,10 +2,12 @@
 // points, so that before every command the program has done all it can.
 #include "machine/sim/sim_script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include "machine/pc_keys.h"
@@ -391,4 +393,23 @@ int RunSimScript(std::istream& in, std::ostream& out, std::ostream& err,
     return 2;
   }
   return 0;
+}
+
+bool ScreenFromRawDump(const std::string& output, uint8_t* screen_memory) {
+  const size_t dump = output.rfind("raw @");
+  if (dump == std::string::npos) return false;
+  std::fill(screen_memory, screen_memory + kScreenBytes, uint8_t{0});
+  std::istringstream lines(output.substr(dump));
+  std::string line;
+  std::getline(lines, line);
+  for (int row = 0; row < kWindowRows && std::getline(lines, line); ++row) {
+    std::istringstream cells(line);
+    std::string cell;
+    for (int column = 0; column < kWindowColumns && cells >> cell; ++column) {
+      const unsigned long value = std::stoul(cell, nullptr, 16);
+      screen_memory[(row * kScreenColumns + column) * 2] = static_cast<uint8_t>(value >> 8);
+      screen_memory[(row * kScreenColumns + column) * 2 + 1] = static_cast<uint8_t>(value);
+    }
+  }
+  return true;
 }

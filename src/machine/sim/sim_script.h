@@ -33,3 +33,8 @@ std::string KeyText(std::string_view bytes);
 // when the program ends, 2 for a malformed line.
 int RunSimScript(std::istream& in, std::ostream& out, std::ostream& err,
                  void (*program)(Machine&));
+
+// Screen memory from the last `raw` dump in gurdo-sim's output: the
+// window's cells, the rest of the 80x25 screen zero. False when the output
+// holds no dump.
+bool ScreenFromRawDump(const std::string& output, uint8_t* screen_memory);

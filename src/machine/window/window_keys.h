@@ -1,0 +1,26 @@
+// SDL's key and text events turned into the PC's key bytes: characters as
+// typed (code page 437), Enter 13, ESC 27, Backspace 8, Tab 9, Ctrl+letter
+// its control byte, and the extended keys as 0 followed by their scan code.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+// What a key press means to the window itself rather than to the program.
+enum class WindowKeyAction { kNone, kToggleFullScreen };
+
+struct KeyDownResult {
+  uint8_t bytes[2];
+  int count;  // 0, 1 or 2 key bytes for the program
+  WindowKeyAction action;
+};
+
+// A key-down event (auto-repeat included). Printable characters give
+// nothing here: they arrive as text events.
+KeyDownResult TranslateKeyDown(SDL_Keycode key, uint16_t modifiers);
+
+// A text event's UTF-8 characters as code page 437 bytes; characters code
+// page 437 has not are dropped.
+std::string TranslateText(const char* utf8);

@@ -1,0 +1,66 @@
+// The SDL window that shows the screen: the 40x16 cells painted in the
+// 8x16 font, scaled by a whole number, letterboxed in black.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/frontend/screen_picture.h"
+#include "machine/window/window_layout.h"
+
+// How the picture reaches the window: through a renderer's texture, a whole
+// frame at a time, or straight into the window's own pixels, a changed cell
+// at a time.
+enum class WindowDrawing { kChoose, kRenderer, kSurface };
+
+class WindowView {
+ public:
+  explicit WindowView(const LookColours& colours) : colours_(colours) {}
+  ~WindowView() { Close(); }
+  WindowView(const WindowView&) = delete;
+  WindowView& operator=(const WindowView&) = delete;
+
+  // Opens the window "Gurdo"; false when there is no display. kChoose takes
+  // the surface, except on Wayland.
+  bool Open(WindowDrawing drawing = WindowDrawing::kChoose);
+  void Close();
+  bool IsOpen() const { return window_ != nullptr; }
+  WindowDrawing Drawing() const { return drawing_; }
+
+  // Paints the cells that changed since the last update (and the blinking
+  // ones when the phase changed) and shows them; nothing when nothing
+  // changed. True when it painted.
+  bool Update(const uint8_t* screen_memory, bool blink_on);
+  // Shows the whole picture again, as painted: after the window was
+  // uncovered or resized.
+  void Present();
+  void ToggleFullScreen();
+
+  bool ShowsBlinkingCells() const { return blinking_cells_ > 0; }
+  // The window's whole output as shown, for the tests: 0xAARRGGBB pixels.
+  bool ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height);
+  SDL_Window* Window() const { return window_; }
+
+ private:
+  PictureRect Placement();
+  void DrawWithRenderer();
+  // Copies cells of the picture, scaled, into the window's surface: the
+  // columns first..last of one row.
+  void CopyCellsToSurface(SDL_Surface* surface, const PictureRect& place, int row, int first,
+                          int last);
+  void PresentSurface();
+
+  LookColours colours_;
+  WindowDrawing drawing_ = WindowDrawing::kChoose;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool video_started_ = false;
+  bool painted_ = false;  // the picture holds a whole screen
+  bool shown_blink_on_ = true;
+  int blinking_cells_ = 0;
+  uint8_t shown_cells_[kWindowRows][kWindowColumns][2] = {};
+  std::vector<uint32_t> picture_ = std::vector<uint32_t>(kPictureWidth * kPictureHeight, 0);
+};
