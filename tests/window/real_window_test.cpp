@@ -203,7 +203,9 @@ TEST_F(RealWindow, FullScreenAndBack) {
 TEST_F(RealWindow, ResizedWindowKeepsAWholeScale) {
   Launch();
   const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
-  for (const auto& [width, height] : {std::pair{700, 860}, std::pair{1100, 560}, std::pair{960, 768}}) {
+  for (const auto& size : {std::pair{700, 860}, std::pair{1100, 560}, std::pair{960, 768}}) {
+    const int width = size.first;
+    const int height = size.second;
     SCOPED_TRACE(testing::Message() << width << "x" << height);
     x_.ResizeWindow(window_, width, height);
     EXPECT_TRUE(WaitUntil([&] { return WindowIs(width, height) && Shows(menu, 0, 9) && BlackAround(); }));
