@@ -34,7 +34,7 @@ constexpr uint64_t kMaxStopWaitNs = 300000000;
 class QuietStderr {
  public:
   QuietStderr() {
-    saved_ = dup(STDERR_FILENO);
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
     if (null_fd >= 0) close(null_fd);

@@ -76,8 +76,10 @@ void TerminalMachine::ShowScreen() {
     return;
   }
   if (tty_out_ == nullptr) {
-    tty_out_ = fdopen(dup(tty_fd_), "w");
-    tty_in_ = fdopen(dup(tty_fd_), "r");
+    // Close-on-exec like the terminal itself: nothing the program starts
+    // inherits the screen's descriptors.
+    tty_out_ = fdopen(fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0), "we");
+    tty_in_ = fdopen(fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0), "re");
   }
   if (tty_out_ == nullptr || tty_in_ == nullptr || !view_.Open(tty_out_, tty_in_)) {
     RestoreTerminalNow();
@@ -99,7 +101,7 @@ void TerminalMachine::ShowScreen() {
   SetScreenRestoreBytes(restore, view_.RestoreSequence(restore, sizeof restore));
   // Whatever writes to standard error now would land in the picture.
   if (isatty(STDERR_FILENO) && saved_stderr_fd_ < 0) {
-    saved_stderr_fd_ = dup(STDERR_FILENO);
+    saved_stderr_fd_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_fd >= 0) {
       dup2(null_fd, STDERR_FILENO);
