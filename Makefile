@@ -2,6 +2,8 @@
 #   make run    set up, build, play in this terminal
 #   make test   set up, build, run every test
 BUILD_DIR ?= build
+# This file, for the sub-makes, also when make is given it with -f.
+THIS_MAKEFILE := $(lastword $(MAKEFILE_LIST))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux
 
@@ -11,7 +13,7 @@ all: build
 
 # Installs only the packages that are missing, without questions.
 setup:
-	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
+	@$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="$(PACKAGES)"
 
 install-packages:
 	@missing=""; \
@@ -30,12 +32,17 @@ build: setup $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The program always leaves with exit code 1; only another code is a failure.
-run: build
+# The build says only what it does (nothing when it has nothing to do), and
+# Ctrl-C ends the program and make without a message.
+QUIET_BUILD_LINES := Built target|Entering directory|Leaving directory|Consolidate compiler generated
+run: setup $(BUILD_DIR)/CMakeCache.txt
+	@{ cmake --build $(BUILD_DIR) -j $(JOBS) 2>&1; echo "build status $$?"; } | \
+	  awk '/^build status / { status = $$3; next } !/$(QUIET_BUILD_LINES)/ { print; fflush() } END { exit status }'
 	@if [ ! -x $(BUILD_DIR)/gurdo ]; then \
 	  echo "$(BUILD_DIR)/gurdo was not built (are ncursesw and SDL2 installed?); $(BUILD_DIR)/gurdo-sim runs scripts."; \
 	  exit 1; \
 	fi
-	@$(BUILD_DIR)/gurdo; code=$$?; [ $$code -eq 1 ] || exit $$code
+	@trap : INT; $(BUILD_DIR)/gurdo; code=$$?; [ $$code -eq 1 ] || [ $$code -eq 130 ] || exit $$code
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -60,7 +67,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 fuzz: setup
-	@$(MAKE) --no-print-directory install-packages WANTED="$(FUZZ_PACKAGES)"
+	@$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="$(FUZZ_PACKAGES)"
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGURDO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for target in $(FUZZ_DIR)/*_fuzz; do \

@@ -85,7 +85,7 @@ void TerminalMachine::ShowScreen() {
     RestoreTerminalNow();
     const char* term = std::getenv("TERM");
     WriteAll(STDERR_FILENO, std::string("gurdo: cannot drive this terminal (TERM=") +
-                                (term != nullptr ? term : "") + ")\n");
+                                (term != nullptr ? term : "") + "): " + view_.WhyNot() + "\n");
     std::exit(kNoTerminalExitCode);
   }
   SetUpKeyboard();
