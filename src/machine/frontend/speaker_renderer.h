@@ -77,6 +77,7 @@ class SpeakerRenderer {
   double pit_counts_per_sample_;
   double ramp_step_;        // envelope change per sample at a gate edge
   double dc_pole_;          // the DC blocker's feedback
+  double silent_tail_pole_;  // its feedback while nothing sounds
 
   uint64_t origin_ns_ = 0;  // time of sample 0
   uint64_t next_sample_ = 0;

@@ -125,7 +125,7 @@ void SdlSpeaker::Post(const SpeakerEvent& event) {
     return;
   }
   last_event_ns_ = event.time_ns;
-  ring_.Push(event);
+  outbox_.Post(event);
   if (resting_) {
     // The first buffer after the rest is set on the steady clock anew, one
     // latency behind, so the note starts where its stamp says.
@@ -138,8 +138,11 @@ void SdlSpeaker::Post(const SpeakerEvent& event) {
 // SDL 2 wakes the audio thread at every buffer even while the device is
 // paused; holding the device's lock between two buffers keeps it asleep.
 void SdlSpeaker::RestWhenQuiet(uint64_t now_ns) {
-  if (device_ == 0 || resting_ || gate_open_posted_ || silenced_.load()) return;
-  if (now_ns < last_event_ns_ + kRestAfterSilenceNs) return;
+  if (device_ == 0 || resting_ || silenced_.load()) return;
+  outbox_.DeliverWaiting();
+  if (gate_open_posted_ || outbox_.Waiting()) return;
+  // The audio thread has not rendered past the last event yet.
+  if (now_ns < last_event_ns_ || rendered_until_ns_.load() <= last_event_ns_) return;
   SDL_LockAudioDevice(device_);
   // The callback is not running now, so the renderer may be looked at.
   if (ring_.Empty() && renderer_->AtRest()) {

@@ -1,13 +1,15 @@
 // The speaker through SDL2 audio: events from the program's thread are
 // rendered by SDL's audio callback a fixed latency after their time stamps.
-// Without an audio device the speaker stays silent and says nothing. After a
-// stretch of silence the audio thread rests until the next sound.
+// Without an audio device the speaker stays silent and says nothing. Once
+// the last note has been rendered and faded, the audio thread rests until
+// the next sound, so that notes apart cost it almost nothing.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "machine/frontend/speaker_outbox.h"
 #include "machine/frontend/speaker_renderer.h"
 
 class SdlSpeaker {
@@ -15,9 +17,6 @@ class SdlSpeaker {
   static constexpr int kSampleRateHz = 48000;
   static constexpr int kBufferSamples = 480;  // 10 ms
   static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
-  // Silence this long after the last event lets the audio thread rest; the
-  // renderer's fading tail is over by then (under 0.3 s even for 18 Hz).
-  static constexpr uint64_t kRestAfterSilenceNs = 300000000;  // 0.3 s
 
   // now_ns: the steady clock the program's time stamps are on.
   explicit SdlSpeaker(uint64_t (*now_ns)());
@@ -33,10 +32,13 @@ class SdlSpeaker {
   // resting audio thread; the others are taken in where it rests.
   void Post(const SpeakerEvent& event);
 
-  // From the program's thread while it waits: after a stretch of silence,
-  // with nothing waiting to be rendered, holds the audio thread still.
+  // From the program's thread while it waits: hands over events a full ring
+  // could not take; and once everything posted has been rendered and nothing
+  // sounds any more, holds the audio thread still.
   void RestWhenQuiet(uint64_t now_ns);
   bool Resting() const { return resting_; }
+  // The audio thread has rendered the sound up to this steady time.
+  bool RenderedPast(uint64_t time_ns) const { return rendered_until_ns_.load() > time_ns; }
 
   // Async-signal-safe: no more sound from now on.
   void SilenceNow() { silenced_.store(true); }
@@ -57,6 +59,7 @@ class SdlSpeaker {
   std::atomic<bool> silenced_{false};
   std::atomic<uint64_t> rendered_until_ns_{0};  // time of the next sample to render
   SpeakerEventRing ring_;
+  SpeakerOutbox outbox_{ring_};
   std::unique_ptr<SpeakerRenderer> renderer_;
   float mix_[kBufferSamples * 4] = {};
 };
