@@ -1,7 +1,7 @@
 // The SDL speaker on SDL's disk driver, in real time: between notes the
 // audio thread rests as soon as the last one has been played out, never
-// while one sounds, and each note after a rest still comes out whole, to
-// the sample, at its pitch.
+// while one sounds, is let go only when the next note is due, and each note
+// after a rest still comes out whole, to the sample, at its pitch.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -77,16 +77,19 @@ TEST(SdlSpeaker, RestsBetweenNotesAndEachNoteAfterARestComesOutWhole) {
     const uint64_t from_ns = SteadyNs();
     const uint64_t until_ns = from_ns + static_cast<uint64_t>(note.ticks) * kTickNs;
     speaker.Post(Gate(from_ns, true));
-    EXPECT_FALSE(speaker.Resting());
     speaker.Post(Gate(until_ns, false));
     lengths_samples.push_back(double(until_ns - from_ns) * kRecordingRateHz / 1e9);
+    // The thread is let go in time for the note; once going, a rest before
+    // the note's end was rendered would cut it.
+    bool woke = false;
     bool rested_while_sounding = false;
     ASSERT_TRUE(WaitLikeTheMachine(
         speaker, [&] { return speaker.RenderedPast(until_ns); },
         [&] {
-          // A rest before the note's end was rendered would cut it.
-          rested_while_sounding =
-              rested_while_sounding || (speaker.Resting() && !speaker.RenderedPast(until_ns));
+          if (!speaker.Resting()) woke = true;
+          if (woke && speaker.Resting() && !speaker.RenderedPast(until_ns)) {
+            rested_while_sounding = true;
+          }
         }));
     EXPECT_FALSE(rested_while_sounding);
   }

@@ -26,6 +26,10 @@ constexpr uint64_t kBufferNs =
 constexpr int64_t kDriftLimitNs = 20000000;
 constexpr int64_t kHardDriftLimitNs = 500000000;
 
+// A resting audio thread is let go this long before a new note's buffer is
+// due, for the thread to be scheduled.
+constexpr uint64_t kWakeMarginNs = 5000000;
+
 // The longest the end of the program waits for the last sound to play.
 constexpr uint64_t kMaxStopWaitNs = 300000000;
 
@@ -96,10 +100,7 @@ bool SdlSpeaker::Start() {
 
 void SdlSpeaker::Stop() {
   if (device_ != 0) {
-    if (resting_) {
-      SDL_UnlockAudioDevice(device_);  // closing waits for the audio thread
-      resting_ = false;
-    }
+    if (resting_) Wake();  // closing waits for the audio thread
     // Let what was posted last be rendered and played before closing.
     const uint64_t give_up_ns = now_ns_() + kMaxStopWaitNs;
     while (!silenced_.load() && rendered_until_ns_.load() < last_event_ns_ + 2 * kBufferNs &&
@@ -119,30 +120,47 @@ void SdlSpeaker::Post(const SpeakerEvent& event) {
   if (device_ == 0) return;
   const bool opens_gate = event.kind == SpeakerEvent::kGate && event.open;
   if (event.kind == SpeakerEvent::kGate) gate_open_posted_ = event.open;
-  if (resting_ && !opens_gate) {
+  const bool waking = resting_ && wake_due_ns_ != 0;
+  if (resting_ && !waking && !opens_gate) {
     // Silent either way; the audio thread, held, is not in the renderer.
     renderer_->ApplyAtOnce(event);
     return;
   }
   last_event_ns_ = event.time_ns;
+  next_rest_look_ns_ = event.time_ns + kLatencyNs;
   outbox_.Post(event);
-  if (resting_) {
-    // The first buffer after the rest is set on the steady clock anew, one
-    // latency behind, so the note starts where its stamp says.
-    anchored_ = false;
-    resting_ = false;
-    SDL_UnlockAudioDevice(device_);
+  if (resting_ && !waking) {
+    // The note sounds one latency after its stamp: the audio thread is let
+    // go just in time for the buffer it lies in, not before.
+    wake_due_ns_ = std::max<uint64_t>(event.time_ns + kLatencyNs - kWakeMarginNs, 1);
+    RestWhenQuiet(now_ns_());
   }
+}
+
+void SdlSpeaker::Wake() {
+  // The first buffer after the rest is set on the steady clock anew, one
+  // latency behind, so the note starts where its stamp says.
+  anchored_ = false;
+  resting_ = false;
+  wake_due_ns_ = 0;
+  SDL_UnlockAudioDevice(device_);
 }
 
 // SDL 2 wakes the audio thread at every buffer even while the device is
 // paused; holding the device's lock between two buffers keeps it asleep.
 void SdlSpeaker::RestWhenQuiet(uint64_t now_ns) {
-  if (device_ == 0 || resting_ || silenced_.load()) return;
+  if (device_ == 0) return;
+  if (resting_) {
+    if (wake_due_ns_ != 0 && now_ns >= wake_due_ns_) Wake();
+    return;
+  }
+  if (silenced_.load() || now_ns < next_rest_look_ns_) return;
   outbox_.DeliverWaiting();
   if (gate_open_posted_ || outbox_.Waiting()) return;
-  // The audio thread has not rendered past the last event yet.
-  if (now_ns < last_event_ns_ || rendered_until_ns_.load() <= last_event_ns_) return;
+  // Not before the audio thread has rendered past the last event, and not
+  // again before its next buffer.
+  next_rest_look_ns_ = now_ns + kBufferNs;
+  if (rendered_until_ns_.load() <= last_event_ns_) return;
   SDL_LockAudioDevice(device_);
   // The callback is not running now, so the renderer may be looked at.
   if (ring_.Empty() && renderer_->AtRest()) {
@@ -150,6 +168,12 @@ void SdlSpeaker::RestWhenQuiet(uint64_t now_ns) {
     return;
   }
   SDL_UnlockAudioDevice(device_);
+}
+
+uint64_t SdlSpeaker::NextDueNs() const {
+  if (device_ == 0 || silenced_.load()) return 0;
+  if (resting_) return wake_due_ns_;
+  return gate_open_posted_ ? 0 : next_rest_look_ns_;
 }
 
 void SdlSpeaker::Callback(void* self, uint8_t* stream, int length_bytes) {

@@ -15,8 +15,12 @@
 class SdlSpeaker {
  public:
   static constexpr int kSampleRateHz = 48000;
-  static constexpr int kBufferSamples = 480;  // 10 ms
   static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
+  // 20 ms: the audio thread wakes half as often as at 10 ms, and an event
+  // posted within 10 ms of its stamp still reaches the buffer its sample
+  // lies in, one latency later.
+  static constexpr int kBufferSamples = 960;
+  static_assert(uint64_t{kBufferSamples} * 1000000000 / kSampleRateHz < kLatencyNs);
 
   // now_ns: the steady clock the program's time stamps are on.
   explicit SdlSpeaker(uint64_t (*now_ns)());
@@ -29,13 +33,18 @@ class SdlSpeaker {
   bool Running() const { return device_ != 0; }
 
   // From the program's thread. An event that opens the gate wakes a
-  // resting audio thread; the others are taken in where it rests.
+  // resting audio thread in time for its note; the others are taken in
+  // where it rests.
   void Post(const SpeakerEvent& event);
 
-  // From the program's thread while it waits: hands over events a full ring
-  // could not take; and once everything posted has been rendered and nothing
-  // sounds any more, holds the audio thread still.
+  // From the program's thread, whenever it looks at the clock or waits:
+  // lets a resting audio thread go once a new note is due, hands over
+  // events a full ring could not take, and, once everything posted has been
+  // rendered and nothing sounds any more, holds the audio thread still.
   void RestWhenQuiet(uint64_t now_ns);
+  // When RestWhenQuiet has work to do next, for a waiting program to wake
+  // then; 0 for nothing.
+  uint64_t NextDueNs() const;
   bool Resting() const { return resting_; }
   // The audio thread has rendered the sound up to this steady time.
   bool RenderedPast(uint64_t time_ns) const { return rendered_until_ns_.load() > time_ns; }
@@ -46,6 +55,7 @@ class SdlSpeaker {
  private:
   static void Callback(void* self, uint8_t* stream, int length_bytes);
   void Fill(int16_t* samples, int count);
+  void Wake();
 
   uint64_t (*now_ns_)();
   uint32_t device_ = 0;
@@ -56,6 +66,8 @@ class SdlSpeaker {
   // holds the device's lock, which keeps the audio thread still.
   bool gate_open_posted_ = false;
   bool resting_ = false;
+  uint64_t wake_due_ns_ = 0;        // resting, with a note to wake for at this time
+  uint64_t next_rest_look_ns_ = 0;  // no rest before this time
   std::atomic<bool> silenced_{false};
   std::atomic<uint64_t> rendered_until_ns_{0};  // time of the next sample to render
   SpeakerEventRing ring_;

@@ -157,6 +157,7 @@ void TerminalMachine::UpdateIfDue(uint64_t now_ns) {
 uint32_t TerminalMachine::CurrentTickCount() {
   const uint64_t now = SteadyNs();
   UpdateIfDue(now);
+  speaker_.RestWhenQuiet(now);
   const uint64_t ticks = clock_.TicksAt(ElapsedNs(now));
   if (ticks != last_ticks_) {
     last_ticks_ = ticks;
@@ -179,6 +180,10 @@ void TerminalMachine::GoIdle() {
         start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
     if (next_blink < wake_ns) wake_ns = next_blink;
   }
+  // The speaker's audio thread rests between notes and wakes for the next
+  // one only when the program lets it.
+  const uint64_t speaker_due = speaker_.NextDueNs();
+  if (speaker_due > now && speaker_due < wake_ns) wake_ns = speaker_due;
   now = SteadyNs();
   if (wake_ns <= now) return;
   const uint64_t wait_ns = wake_ns - now;
