@@ -1,7 +1,7 @@
 // What a new user meets on a real terminal: suspending and resuming, small
 // terminals, terminals without cursor movement or an alternate screen,
 // 8-bit locales, a crash, the descriptors a started program would inherit,
-// and `make run`. The program runs in tmux, or on a pseudo-terminal of its
+// the settings file shared or linked, and `make run`. The program runs in tmux, or on a pseudo-terminal of its
 // own where every byte it sends matters.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pty_program.h"
+#include "support/file_bytes.h"
 #include "real_terminal.h"
 #include "tmux_session.h"
 
@@ -80,6 +81,8 @@ TEST_P(Resume, LeavingComesBackBelowWhatTheShellWroteMeanwhile) {
 }
 
 const ResumeCase kResumeCases[] = {{"Foreground", false}, {"BackgroundThenForeground", true}};
+
+void PrintTo(const ResumeCase& resume, std::ostream* out) { *out << resume.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Resume, ::testing::ValuesIn(kResumeCases),
                          [](const ::testing::TestParamInfo<ResumeCase>& row) {
@@ -282,11 +285,64 @@ TEST_F(NewUser, TheTerminalsDescriptorsCloseOnExec) {
   EXPECT_EQ(ExitCode(), 1);
 }
 
+// --- the settings file ---
+
+struct SettingsCase {
+  const char* name;
+  const char* record_path;  // where the record ends up, from the folder
+  bool linked;              // gurdo.cfg is a link to record_path
+  bool higher_score_meanwhile;  // another copy writes one while the menu shows
+  int32_t expected_high_score;
+};
+
+const SettingsCase kSettingsCases[] = {
+    // name                      record at         linked  meanwhile  high score
+    {"AnotherCopysHigherScore",  "gurdo.cfg",      false,  true,      1860},
+    {"LinkToAFolderOfOnesOwn",   "mine/gurdo.cfg", true,   false,     0},
+    {"LinkAndAnotherCopy",       "mine/gurdo.cfg", true,   true,      1860},
+};
+
+void PrintTo(const SettingsCase& settings, std::ostream* out) { *out << settings.name; }
+
+class SettingsFile : public NewUser, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsFile, TheMenusChoicesAreSavedWithoutLosingAHighScore) {
+  const SettingsCase& settings = GetParam();
+  const std::string record = dir_ + "/" + settings.record_path;
+  if (settings.linked) {
+    std::filesystem::create_directory(dir_ + "/mine");
+    std::filesystem::create_symlink(settings.record_path, dir_ + "/gurdo.cfg");
+  }
+  if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitForText("HIGH:")) << tmux_.Capture();
+  // The first run made the file, empty, and reads it no more until the
+  // next menu.
+  ASSERT_TRUE(std::filesystem::exists(record));
+  if (settings.higher_score_meanwhile) {
+    const std::string other = RecordBytes(2, 1, 1, 1860);
+    std::fstream(record, std::ios::in | std::ios::out | std::ios::binary).write(other.data(), 8);
+  }
+  tmux_.SendKeys({"Enter"});  // saves the choices, opens the calculator
+  ASSERT_TRUE(WaitForText("RPN-calc")) << tmux_.Capture();
+  EXPECT_EQ(ReadFileText(record), RecordBytes(0, 0, 0, settings.expected_high_score));
+  EXPECT_EQ(std::filesystem::is_symlink(dir_ + "/gurdo.cfg"), settings.linked);
+  tmux_.SendKeys({"Escape"});
+  ASSERT_TRUE(WaitForText("HIGH:")) << tmux_.Capture();
+  tmux_.SendKeys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsFile, ::testing::ValuesIn(kSettingsCases),
+                         [](const ::testing::TestParamInfo<SettingsCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
 // --- make run ---
 
 TEST_F(NewUser, MakeRunWithNothingToBuildIsQuietAndCtrlCEndsItQuietly) {
-  const std::string make_run = std::string("make -f ") + GURDO_SOURCE_DIR + "/Makefile BUILD_DIR=" +
-                               GURDO_BUILD_DIR + " run";
+  // As typed in a shell: not as a make below the one that may run the tests.
+  const std::string make_run = std::string("env -u MAKELEVEL -u MAKEFLAGS -u MFLAGS make -f ") +
+                               GURDO_SOURCE_DIR + "/Makefile BUILD_DIR=" + GURDO_BUILD_DIR + " run";
   if (!Launch(make_run, "echo " + kShellGoesOn)) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitUntil([&] { return FrameShown(); }, 60000)) << tmux_.Capture();
   tmux_.SendKeys({"C-c"});
