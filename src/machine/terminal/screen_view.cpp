@@ -210,16 +210,16 @@ void ScreenView::Lay() {
   erase();
   clearok(curscr, TRUE);
   for (uint32_t& look : drawn_) look = kUnknownLook;
-  framed_ = LINES >= kFrameRows && COLS >= kFrameColumns;
-  too_small_ = !framed_ && (LINES < kWindowRows || COLS < kWindowColumns);
+  const bool framed = LINES >= kFrameRows && COLS >= kFrameColumns;
+  too_small_ = !framed && (LINES < kWindowRows || COLS < kWindowColumns);
   if (too_small_) {
     DrawNote();
     return;
   }
   // top_ and left_ are where the frame's lines are, or would be.
-  top_ = (LINES - (framed_ ? kFrameRows : kWindowRows)) / 2 - (framed_ ? 0 : 1);
-  left_ = (COLS - (framed_ ? kFrameColumns : kWindowColumns)) / 2 - (framed_ ? 0 : 1);
-  if (framed_) DrawFrame();
+  top_ = (LINES - (framed ? kFrameRows : kWindowRows)) / 2 - (framed ? 0 : 1);
+  left_ = (COLS - (framed ? kFrameColumns : kWindowColumns)) / 2 - (framed ? 0 : 1);
+  if (framed) DrawFrame();
 }
 
 void ScreenView::DrawNote() {

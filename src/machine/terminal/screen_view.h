@@ -63,7 +63,6 @@ class ScreenView {
   bool open_ = false;
   bool unicode_ = true;           // the locale's character set is UTF-8
   bool alternate_screen_ = true;  // the terminal has one (smcup, rmcup)
-  bool framed_ = true;            // the frame fits around the window
   bool lay_anew_ = true;
   bool too_small_ = false;
   bool cursor_visible_ = false;
