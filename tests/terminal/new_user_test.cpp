@@ -195,7 +195,10 @@ TEST_P(WithoutAlternateScreen, LeavingClearsThePictureAndTheShellGoesOnAtTheTop)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, WithoutAlternateScreen, ::testing::Values("vt100", "linux"));
+INSTANTIATE_TEST_SUITE_P(Terminals, WithoutAlternateScreen, ::testing::Values("vt100", "linux"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           return std::string(row.param);
+                         });
 
 // --- what reaches the terminal, byte for byte ---
 
