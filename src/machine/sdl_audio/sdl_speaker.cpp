@@ -170,10 +170,11 @@ void SdlSpeaker::RestWhenQuiet(uint64_t now_ns) {
   SDL_UnlockAudioDevice(device_);
 }
 
+// A rest is looked for at the program's own wakes (every tick edge); only
+// letting the audio thread go has a time of its own.
 uint64_t SdlSpeaker::NextDueNs() const {
   if (device_ == 0 || silenced_.load()) return 0;
-  if (resting_) return wake_due_ns_;
-  return gate_open_posted_ ? 0 : next_rest_look_ns_;
+  return resting_ ? wake_due_ns_ : 0;
 }
 
 void SdlSpeaker::Callback(void* self, uint8_t* stream, int length_bytes) {

@@ -42,8 +42,8 @@ class SdlSpeaker {
   // events a full ring could not take, and, once everything posted has been
   // rendered and nothing sounds any more, holds the audio thread still.
   void RestWhenQuiet(uint64_t now_ns);
-  // When RestWhenQuiet has work to do next, for a waiting program to wake
-  // then; 0 for nothing.
+  // When RestWhenQuiet is to let a resting audio thread go, for a waiting
+  // program to wake then; 0 for no such time.
   uint64_t NextDueNs() const;
   bool Resting() const { return resting_; }
   // The audio thread has rendered the sound up to this steady time.
