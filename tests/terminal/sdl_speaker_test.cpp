@@ -34,7 +34,7 @@ bool WaitLikeTheMachine(SdlSpeaker& speaker, const std::function<bool()>& condit
                         const std::function<void()>& each = [] {}) {
   const uint64_t give_up_ns = SteadyNs() + 5 * kNsPerSecond;
   while (SteadyNs() < give_up_ns) {
-    speaker.RestWhenQuiet(SteadyNs());
+    speaker.DeliverWaiting();
     each();
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -60,8 +60,8 @@ class SpeakerRenderer {
   // samples are all 0 until an event comes.
   bool AtRest() const;
 
-  // Takes an event in at once, whatever its time stamp; for a renderer at
-  // rest, to which a tone change or a closing gate makes no sound.
+  // Takes an event in at once, whatever its time stamp: for one whose time
+  // has passed, which the next sample would apply anyway.
   void ApplyAtOnce(const SpeakerEvent& event) { Apply(event); }
 
   // Closes the gate at once, dropping what is waiting.

@@ -2,7 +2,7 @@
 // rendered by SDL's audio callback a fixed latency after their time stamps.
 // Without an audio device the speaker stays silent and says nothing. Once
 // the last note has been rendered and faded, the audio thread rests until
-// the next sound, so that notes apart cost it almost nothing.
+// the next note is posted, so that notes apart cost it almost nothing.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,8 @@
 
 #include "machine/frontend/speaker_outbox.h"
 #include "machine/frontend/speaker_renderer.h"
+
+struct SDL_semaphore;
 
 class SdlSpeaker {
  public:
@@ -33,19 +35,13 @@ class SdlSpeaker {
   bool Running() const { return device_ != 0; }
 
   // From the program's thread. An event that opens the gate wakes a
-  // resting audio thread in time for its note; the others are taken in
-  // where it rests.
+  // resting audio thread; the others wait for it in the ring.
   void Post(const SpeakerEvent& event);
 
   // From the program's thread, whenever it looks at the clock or waits:
-  // lets a resting audio thread go once a new note is due, hands over
-  // events a full ring could not take, and, once everything posted has been
-  // rendered and nothing sounds any more, holds the audio thread still.
-  void RestWhenQuiet(uint64_t now_ns);
-  // When RestWhenQuiet is to let a resting audio thread go, for a waiting
-  // program to wake then; 0 for no such time.
-  uint64_t NextDueNs() const;
-  bool Resting() const { return resting_; }
+  // hands over events a full ring could not take.
+  void DeliverWaiting();
+  bool Resting() const { return resting_.load(); }
   // The audio thread has rendered the sound up to this steady time.
   bool RenderedPast(uint64_t time_ns) const { return rendered_until_ns_.load() > time_ns; }
 
@@ -55,19 +51,17 @@ class SdlSpeaker {
  private:
   static void Callback(void* self, uint8_t* stream, int length_bytes);
   void Fill(int16_t* samples, int count);
-  void Wake();
+  void RestIfQuiet();
 
   uint64_t (*now_ns_)();
   uint32_t device_ = 0;
   bool sdl_started_ = false;
   bool anchored_ = false;
   uint64_t last_event_ns_ = 0;
-  // The program's thread's own: the gate as last posted, and whether it
-  // holds the device's lock, which keeps the audio thread still.
-  bool gate_open_posted_ = false;
-  bool resting_ = false;
-  uint64_t wake_due_ns_ = 0;        // resting, with a note to wake for at this time
-  uint64_t next_rest_look_ns_ = 0;  // no rest before this time
+  std::atomic<bool> gate_open_posted_{false};  // the gate as last posted
+  std::atomic<bool> resting_{false};  // the audio thread sleeps on wake_
+  std::atomic<bool> stopping_{false};
+  SDL_semaphore* wake_ = nullptr;
   std::atomic<bool> silenced_{false};
   std::atomic<uint64_t> rendered_until_ns_{0};  // time of the next sample to render
   SpeakerEventRing ring_;

@@ -157,7 +157,6 @@ void TerminalMachine::UpdateIfDue(uint64_t now_ns) {
 uint32_t TerminalMachine::CurrentTickCount() {
   const uint64_t now = SteadyNs();
   UpdateIfDue(now);
-  speaker_.RestWhenQuiet(now);
   const uint64_t ticks = clock_.TicksAt(ElapsedNs(now));
   if (ticks != last_ticks_) {
     last_ticks_ = ticks;
@@ -173,17 +172,13 @@ TimeOfDay TerminalMachine::GetTimeOfDay() {
 void TerminalMachine::GoIdle() {
   uint64_t now = SteadyNs();
   UpdateTerminal(now);
-  speaker_.RestWhenQuiet(now);
+  speaker_.DeliverWaiting();
   uint64_t wake_ns = start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1);
   if (view_.ShowsBlinkingCells()) {
     const uint64_t next_blink =
         start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
     if (next_blink < wake_ns) wake_ns = next_blink;
   }
-  // The speaker's audio thread rests between notes and wakes for the next
-  // one only when the program lets it.
-  const uint64_t speaker_due = speaker_.NextDueNs();
-  if (speaker_due > now && speaker_due < wake_ns) wake_ns = speaker_due;
   now = SteadyNs();
   if (wake_ns <= now) return;
   const uint64_t wait_ns = wake_ns - now;
