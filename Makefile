@@ -3,6 +3,8 @@
 #   make test   set up, build, run every test
 #   make web    the program as a static web page in build-web/site/
 BUILD_DIR ?= build
+# This file, for the sub-makes, also when make is given it with -f.
+THIS_MAKEFILE := $(lastword $(MAKEFILE_LIST))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
   zlib1g-dev console-setup-linux dpkg-dev xvfb xdotool libx11-dev
@@ -14,7 +16,7 @@ all: build
 
 # Installs only the packages that are missing, without questions.
 setup:
-	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
+	@$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="$(PACKAGES)"
 
 install-packages:
 	@missing=""; \
@@ -33,12 +35,17 @@ build: setup $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The program always leaves with exit code 1; only another code is a failure.
-run: build
+# The build says only what it does (nothing when it has nothing to do), and
+# Ctrl-C ends the program and make without a message.
+QUIET_BUILD_LINES := Built target|Entering directory|Leaving directory|Consolidate compiler generated
+run: setup $(BUILD_DIR)/CMakeCache.txt
+	@{ cmake --build $(BUILD_DIR) -j $(JOBS) 2>&1; echo "build status $$?"; } | \
+	  awk '/^build status / { status = $$3; next } !/$(QUIET_BUILD_LINES)/ { print; fflush() } END { exit status }'
 	@if [ ! -x $(BUILD_DIR)/gurdo ]; then \
 	  echo "$(BUILD_DIR)/gurdo was not built (are ncursesw and SDL2 installed?); $(BUILD_DIR)/gurdo-sim runs scripts."; \
 	  exit 1; \
 	fi
-	@$(BUILD_DIR)/gurdo; code=$$?; [ $$code -eq 1 ] || exit $$code
+	@trap : INT; $(BUILD_DIR)/gurdo; code=$$?; [ $$code -eq 1 ] || [ $$code -eq 130 ] || exit $$code
 
 test: build web
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -94,10 +101,10 @@ FUZZ_SECONDS ?= 60
 # The sanitizer and fuzzer runtimes come in a package named after clang's
 # major version, so it is picked once clang is there.
 fuzz: setup
-	@$(MAKE) --no-print-directory install-packages WANTED="clang"
+	@$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="clang"
 	@major=$$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1); \
 	if [ -z "$$major" ]; then echo "cannot tell the major version of clang"; exit 1; fi; \
-	$(MAKE) --no-print-directory install-packages WANTED="libclang-rt-$$major-dev"
+	$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="libclang-rt-$$major-dev"
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGURDO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for target in $(FUZZ_DIR)/*_fuzz; do \

@@ -10,6 +10,9 @@ harness="$build/gurdo_pty_bench"
 work="$(mktemp -d /tmp/gurdo-bench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
+# A UTF-8 terminal, as most users have: cells are sent as their glyphs.
+export LC_ALL=C.UTF-8
+
 # The audio thread renders as with a real device: SDL's disk driver into
 # /dev/null stands in for the sound card.
 with_audio=(env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null)

@@ -53,8 +53,9 @@ class Machine {
     if (offset < static_cast<uint32_t>(kScreenBytes)) screen_[offset] = value;
   }
   // A whole cell, character then attribute, dropped as one when outside.
+  // Written as a subtraction so that no offset near the top wraps past it.
   void WriteScreenCell(uint32_t offset, uint8_t character, uint8_t attribute) {
-    if (offset + 1 < static_cast<uint32_t>(kScreenBytes)) {
+    if (offset < static_cast<uint32_t>(kScreenBytes) - 1) {
       screen_[offset] = character;
       screen_[offset + 1] = attribute;
     }

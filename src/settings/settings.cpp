@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,19 +65,23 @@ void OpenSettingsFile(int flags) {
     close(SettingsFile.Handle);
     SettingsFile.IsOpen = false;
   }
+  // A link is followed, as users keep the file where they like; but only a
+  // plain file holds the record. Whatever else stands there (a directory,
+  // a pipe, a device) is never opened: reading it could wait for ever.
+  struct stat status;
+  if (stat(kSettingsFileName, &status) == 0 && !S_ISREG(status.st_mode)) {
+    NoteFailure();
+    return;
+  }
   int fd;
   do {
-    // A link in its place is never followed: only "gurdo.cfg" itself is
-    // ever read or written. Nor does the open wait for a device.
-    fd = open(kSettingsFileName, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    fd = open(kSettingsFileName, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     NoteFailure();
     return;
   }
-  // Only a plain file holds the record: reading a pipe or a device in its
-  // place could wait for ever, so it fails like a directory would.
-  struct stat status;
+  // The same check on what was opened, in case the name changed meanwhile.
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
     NoteFailure();
@@ -131,9 +136,44 @@ void CloseFile() {
   SettingsFile.IsOpen = false;
 }
 
+// Another copy of the program in the same directory may have written a
+// higher high score since this one read the file: a valid record's higher
+// score on disk is kept, with its check byte, so no copy loses another's.
+// Without another copy the disk holds what this one read or wrote, and
+// nothing changes.
+void KeepHigherScoreOnDisk(SettingsRecord& record) {
+  RecordBytes on_disk;
+  int got = 0;
+  while (got < kSettingsBytes) {
+    const ssize_t n = pread(SettingsFile.Handle, on_disk + got,
+                            static_cast<size_t>(kSettingsBytes - got), got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a short or empty file holds no record to keep
+    got += static_cast<int>(n);
+  }
+  SettingsRecord disk{};
+  DecodeRecord(on_disk, disk);
+  const bool valid = disk.Players <= kSeatCount && disk.Check == CheckValue(disk.HighScore);
+  if (valid && disk.HighScore > record.HighScore) {
+    record.HighScore = disk.HighScore;
+    record.Check = disk.Check;
+  }
+}
+
+// Two copies must not interleave their read and write: the file is locked
+// from the look at the disk to the close, which lets the lock go.
+void LockFile() {
+  while (flock(SettingsFile.Handle, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
 // The common end of SaveSettings and StoreHighScore.
 void WriteSettingsAndClose() {
   RecordBytes bytes;
+  if (SettingsFile.IsOpen) {
+    LockFile();
+    KeepHigherScoreOnDisk(Settings);
+  }
   EncodeRecord(Settings, bytes);
   SeekToRecord();
   WriteRecord(bytes);

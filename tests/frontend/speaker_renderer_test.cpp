@@ -162,6 +162,32 @@ TEST(SpeakerRenderer, TonesAboveWhatTheRateCarriesAreSilent) {
   for (float sample : closed.samples) ASSERT_EQ(sample, 0.0f);
 }
 
+// After a note the renderer comes to rest (its output exactly still) soon
+// after the gate's ramp, whatever the tone, so the audio thread may rest
+// before the next note, which comes a few ticks later.
+TEST(SpeakerRenderer, ComesToRestWithinMillisecondsOfANotesEnd) {
+  constexpr double kRestWithinSeconds = 0.02;
+  for (const uint16_t divisor : std::vector<uint16_t>{100, 600, 1522, 2280, 5000, 20000, 0}) {
+    SCOPED_TRACE(divisor);
+    SpeakerRenderer renderer(kRateHz);
+    renderer.SetNextSampleTime(Edge(0));
+    renderer.Queue(Tone(Edge(0), divisor));
+    renderer.Queue(Gate(Edge(0), true));
+    renderer.Queue(Gate(Edge(1), false));
+    std::vector<float> samples(kRateHz / 100);
+    while (renderer.NextSampleTime() < Edge(1)) renderer.Render(samples.data(), 1);
+    int samples_to_rest = 0;
+    while (!renderer.AtRest() && samples_to_rest < kRateHz) {
+      renderer.Render(samples.data(), 1);
+      ++samples_to_rest;
+    }
+    EXPECT_LE(samples_to_rest, kRestWithinSeconds * kRateHz);
+    // At rest, it stays silent.
+    renderer.Render(samples.data(), static_cast<int>(samples.size()));
+    for (float sample : samples) ASSERT_EQ(sample, 0.0f);
+  }
+}
+
 TEST(SpeakerEventRing, HandsOverInOrderAndRefusesWhenFull) {
   SpeakerEventRing ring;
   SpeakerEvent event{};

@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/file_bytes.h"
@@ -213,16 +215,133 @@ TEST_F(SettingsFileTest, PipeInItsPlaceIsNeitherReadNorWritten) {
   EXPECT_EQ(std::string(in_pipe, 8), waiting);
 }
 
-TEST_F(SettingsFileTest, LinkInItsPlaceIsNotFollowed) {
-  const std::string outside = RecordBytes(2, 1, 1, 500, CheckValue(500)) + "other data";
-  WriteFileBytes("elsewhere", outside);
-  std::filesystem::create_symlink("elsewhere", kFile);
+TEST_F(SettingsFileTest, LinkToAPlainFileIsFollowed) {
+  // The user keeps the file in a folder of their own.
+  std::filesystem::create_directory("mine");
+  WriteFileBytes("mine/gurdo.cfg", RecordBytes(2, 1, 1, 500) + "other data");
+  std::filesystem::create_symlink("mine/gurdo.cfg", kFile);
   LoadSettings();
+  EXPECT_EQ(Settings.Players, 2);
+  EXPECT_EQ(Settings.HighScore, 500);
   SaveSettings({1, false, false, 900});
-  StoreHighScore(900);
-  EXPECT_EQ(ReadFileBytes("elsewhere"), outside);
+  EXPECT_EQ(ReadFileBytes("mine/gurdo.cfg"), RecordBytes(1, 0, 0, 900) + "other data");
+  StoreHighScore(1200);
+  EXPECT_EQ(ReadFileBytes("mine/gurdo.cfg"), RecordBytes(1, 0, 0, 1200) + "other data");
   EXPECT_TRUE(std::filesystem::is_symlink(kFile));
-  EXPECT_EQ(Settings.HighScore, 900);  // the record in memory carries on
+}
+
+TEST_F(SettingsFileTest, LinkToANewFileMakesItWhereTheLinkPoints) {
+  std::filesystem::create_directory("mine");
+  std::filesystem::create_symlink("mine/gurdo.cfg", kFile);
+  LoadSettings();
+  SaveSettings({3, false, false, 0});
+  EXPECT_EQ(ReadFileBytes("mine/gurdo.cfg"), RecordBytes(3, 0, 0, 0));
+  EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+}
+
+TEST_F(SettingsFileTest, LinkToWhatIsNotAPlainFileFailsSilentlyAndTouchesNothing) {
+  struct Case {
+    const char* name;
+    void (*make_target)();
+  };
+  const Case cases[] = {
+      {"directory", [] { std::filesystem::create_directory("target"); }},
+      {"pipe", [] { ASSERT_EQ(mkfifo("target", 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("target");
+    std::filesystem::remove(kFile);
+    c.make_target();
+    std::filesystem::create_symlink("target", kFile);
+    ExpectEveryOperationToFail();
+    EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+    EXPECT_FALSE(std::filesystem::is_regular_file("target"));
+    if (std::filesystem::is_directory("target")) {
+      EXPECT_TRUE(std::filesystem::is_empty("target"));
+    }
+  }
+}
+
+// Two copies in one directory: copy A read the file before copy B wrote a
+// higher high score, then A saves. What B wrote in place is what A finds.
+void WriteInPlace(const std::string& bytes) {
+  const int fd = open(kFile, O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+}
+
+TEST_F(SettingsFileTest, AHigherScoreAnotherCopyWroteIsKept) {
+  struct Case {
+    const char* name;
+    std::string written_by_b;
+    int32_t a_high_score;
+    int32_t expected_on_disk;
+  };
+  const Case cases[] = {
+      // name                         on disk from copy B                      A's   kept
+      {"higher valid score kept",     RecordBytes(3, 1, 1, 1860),               0,    1860},
+      {"lower valid score replaced",  RecordBytes(3, 1, 1, 400),                900,  900},
+      {"equal score",                 RecordBytes(3, 1, 1, 900),                900,  900},
+      {"wrong check byte ignored",    RecordBytes(3, 1, 1, 1860, 7),            0,    0},
+      {"too many players ignored",    RecordBytes(5, 1, 1, 1860),               0,    0},
+      {"short record ignored",        RecordBytes(3, 1, 1, 1860).substr(0, 7), 0,    0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(kFile);
+    ClearProgramVariables();
+    LoadSettings();  // A: no file yet, so an empty one is made
+    WriteInPlace(c.written_by_b);
+    SaveSettings({2, false, true, c.a_high_score});
+    const std::string expected = RecordBytes(2, 0, 1, c.expected_on_disk);
+    EXPECT_EQ(ReadFileBytes(kFile).substr(0, 8), expected);
+    // The same for a high score stored during a game.
+    std::filesystem::remove(kFile);
+    WriteInPlace(c.written_by_b);
+    StoreHighScore(c.a_high_score);
+    EXPECT_EQ(ReadFileBytes(kFile).substr(0, 3), c.written_by_b.size() == 8
+                                                      ? c.written_by_b.substr(0, 3)
+                                                      : expected.substr(0, 3));
+    EXPECT_EQ(ReadFileBytes(kFile).substr(3, 5), expected.substr(3, 5));
+  }
+}
+
+// True once /proc/locks shows a request waiting for a lock on the inode.
+bool LockWaiterAppears(ino_t inode) {
+  const std::string wanted = ":" + std::to_string(inode) + " ";
+  for (int look = 0; look < 5000; ++look) {
+    const std::string locks = ReadFileBytes("/proc/locks");
+    size_t at = 0;
+    while ((at = locks.find("->", at)) != std::string::npos) {
+      const size_t line_end = locks.find('\n', at);
+      if (locks.substr(at, line_end - at).find(wanted) != std::string::npos) return true;
+      at = line_end;
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
+TEST_F(SettingsFileTest, ASaveWaitsWhileAnotherCopyHoldsTheFile) {
+  WriteFileBytes(kFile, RecordBytes(1, 0, 0, 0));
+  LoadSettings();
+  // Copy B, in the middle of its own save, holds the lock.
+  const int b = open(kFile, O_RDWR);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(flock(b, LOCK_EX), 0);
+  struct stat status;
+  ASSERT_EQ(fstat(b, &status), 0);
+  std::thread copy_a([] { SaveSettings({4, false, false, 0}); });
+  const bool waited = LockWaiterAppears(status.st_ino);
+  const std::string b_record = RecordBytes(3, 1, 1, 1860);
+  ASSERT_EQ(pwrite(b, b_record.data(), 8, 0), 8);
+  flock(b, LOCK_UN);
+  close(b);
+  copy_a.join();
+  EXPECT_TRUE(waited) << "the save did not wait for the lock";
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(4, 0, 0, 1860));
 }
 
 // The file is made read-only for real. Root may write any file, so when the

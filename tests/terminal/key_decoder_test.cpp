@@ -4,6 +4,8 @@
 
 #include <curses.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -14,23 +16,35 @@ namespace {
 
 using Bytes = std::vector<int>;
 
+// A key no case types: it follows every case's bytes, so that the case's
+// keys are all in once it arrives, without waiting for the input to go quiet.
+constexpr char kEndMark = '~';
+
+struct KeyCase;
+
 // Types bytes on the master side and decodes what ncurses reads.
-class KeysOnPty : public PtyCurses {
+class KeysOnPty : public PtyCurses, public ::testing::WithParamInterface<KeyCase> {
  protected:
-  // Types the bytes and returns what the decoder makes of everything that
-  // arrives until the input has been quiet for a while.
+  // Types the bytes, then the end mark, and returns what the decoder makes
+  // of everything before the mark.
   Bytes Type(const std::string& typed) {
-    EXPECT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    const std::string with_mark = typed + kEndMark;
+    EXPECT_EQ(write(master_, with_mark.data(), with_mark.size()),
+              static_cast<ssize_t>(with_mark.size()));
     Bytes keys;
-    for (;;) {
+    while (keys.empty() || keys.back() != kEndMark) {
       TerminalOutput(0);  // what ncurses writes is of no interest here
       pollfd fd{fileno(in_), POLLIN, 0};
-      if (poll(&fd, 1, 80) <= 0) break;
+      if (poll(&fd, 1, 5000) <= 0) {
+        ADD_FAILURE() << "the end mark never came";
+        return keys;
+      }
       for (int code = getch(); code != ERR; code = getch()) {
         const DecodedKey key = decoder_.Decode(code);
         for (int i = 0; i < key.count; ++i) keys.push_back(key.bytes[i]);
       }
     }
+    keys.pop_back();
     return keys;
   }
 
@@ -94,11 +108,20 @@ const KeyCase kKeyCases[] = {
     {"surrogate",           "\xed\xa0\x80" "c",       {'c'}},
 };
 
-TEST_F(KeysOnPty, DecodesWhatTerminalsSend) {
-  for (const KeyCase& key_case : kKeyCases) {
-    EXPECT_EQ(Type(key_case.typed), key_case.expected) << key_case.name;
-  }
+void PrintTo(const KeyCase& key_case, std::ostream* out) { *out << key_case.name; }
+
+TEST_P(KeysOnPty, DecodesWhatTerminalsSend) {
+  EXPECT_EQ(Type(GetParam().typed), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysOnPty, ::testing::ValuesIn(kKeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& row) {
+                           std::string name;
+                           for (const char* c = row.param.name; *c != '\0'; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
 
 TEST(KeyDecoder, CtrlLRedrawsInsteadOfTyping) {
   KeyDecoder decoder;

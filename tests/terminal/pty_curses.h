@@ -25,6 +25,7 @@ class PtyCurses : public ::testing::Test {
     out_ = fdopen(dup(slave_), "w");
     in_ = fdopen(dup(slave_), "r");
     setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
     ASSERT_TRUE(view_.Open(out_, in_));
     SetUpKeyboard();
   }

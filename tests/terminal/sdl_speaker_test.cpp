@@ -1,11 +1,13 @@
-// The SDL speaker on SDL's disk driver, in real time: the audio thread rests
-// after a stretch of silence, not while a note holds, and a note after a
-// long rest still comes out whole at its pitch.
+// The SDL speaker on SDL's disk driver, in real time: between notes the
+// audio thread rests as soon as the last one has been played out, never
+// while one sounds, is let go only when the next note is due, and each note
+// after a rest still comes out whole, to the sample, at its pitch.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,16 +27,35 @@ SpeakerEvent Tone(uint64_t time_ns, uint16_t divisor) {
 }
 SpeakerEvent Gate(uint64_t time_ns, bool open) { return {time_ns, SpeakerEvent::kGate, 0, open}; }
 
-// Does what the terminal machine does while the program waits, every 20 ms
-// (a tick is 55 ms), until the steady clock reaches until_ns.
-void WaitLikeTheMachine(SdlSpeaker& speaker, uint64_t until_ns) {
-  while (SteadyNs() < until_ns) {
-    speaker.RestWhenQuiet(SteadyNs());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Does what the terminal machine does while the program waits, until the
+// condition holds; false if it never does within a few seconds. `each` is
+// checked at every look.
+bool WaitLikeTheMachine(SdlSpeaker& speaker, const std::function<bool()>& condition,
+                        const std::function<void()>& each = [] {}) {
+  const uint64_t give_up_ns = SteadyNs() + 5 * kNsPerSecond;
+  while (SteadyNs() < give_up_ns) {
+    speaker.DeliverWaiting();
+    each();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return false;
 }
 
-TEST(SdlSpeaker, RestsInSilenceAndANoteAfterTheRestComesOutWhole) {
+struct NoteCase {
+  const char* name;
+  uint16_t divisor;
+  int ticks;
+};
+
+const NoteCase kNotes[] = {
+    // name                  divisor  ticks
+    {"one tick of G5",       1522,    1},
+    {"a held A4",            2280,    8},
+    {"a lower C4",           4560,    3},
+};
+
+TEST(SdlSpeaker, RestsBetweenNotesAndEachNoteAfterARestComesOutWhole) {
   ScopedTempDir dir;
   const std::string recording = (dir.path() / "audio.raw").string();
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -42,46 +63,49 @@ TEST(SdlSpeaker, RestsInSilenceAndANoteAfterTheRestComesOutWhole) {
   SdlSpeaker speaker(SteadyNs);
   if (!speaker.Start()) GTEST_SKIP() << "no SDL disk audio driver";
 
-  // A note held longer than the stretch of silence keeps the thread awake.
-  const uint64_t held_from_ns = SteadyNs();
-  speaker.Post(Tone(held_from_ns, 2280));
-  speaker.Post(Gate(held_from_ns, true));
-  uint64_t held_until_ns = held_from_ns + SdlSpeaker::kRestAfterSilenceNs + 300000000;
-  while (SteadyNs() < held_until_ns) {
-    speaker.RestWhenQuiet(SteadyNs());
-    ASSERT_FALSE(speaker.Resting()) << "rests while a note holds";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::vector<double> lengths_samples;
+  for (const NoteCase& note : kNotes) {
+    SCOPED_TRACE(note.name);
+    ASSERT_TRUE(WaitLikeTheMachine(speaker, [&] { return speaker.Resting(); }))
+        << "no rest after the note before";
+    // While resting, a tone change and a closing gate make no sound and
+    // leave it resting.
+    speaker.Post(Tone(SteadyNs(), note.divisor));
+    speaker.Post(Gate(SteadyNs(), false));
+    EXPECT_TRUE(speaker.Resting());
+
+    const uint64_t from_ns = SteadyNs();
+    const uint64_t until_ns = from_ns + static_cast<uint64_t>(note.ticks) * kTickNs;
+    speaker.Post(Gate(from_ns, true));
+    speaker.Post(Gate(until_ns, false));
+    lengths_samples.push_back(double(until_ns - from_ns) * kRecordingRateHz / 1e9);
+    // The thread is let go in time for the note; once going, a rest before
+    // the note's end was rendered would cut it.
+    bool woke = false;
+    bool rested_while_sounding = false;
+    ASSERT_TRUE(WaitLikeTheMachine(
+        speaker, [&] { return speaker.RenderedPast(until_ns); },
+        [&] {
+          if (!speaker.Resting()) woke = true;
+          if (woke && speaker.Resting() && !speaker.RenderedPast(until_ns)) {
+            rested_while_sounding = true;
+          }
+        }));
+    EXPECT_FALSE(rested_while_sounding);
   }
-  held_until_ns = SteadyNs();
-  speaker.Post(Gate(held_until_ns, false));
-
-  // Silence: the thread rests once the stretch has passed; a tone change
-  // and a closing gate make no sound and leave it resting.
-  WaitLikeTheMachine(speaker, held_until_ns + SdlSpeaker::kRestAfterSilenceNs + 200000000);
-  ASSERT_TRUE(speaker.Resting());
-  speaker.Post(Tone(SteadyNs(), 1522));
-  speaker.Post(Gate(SteadyNs(), false));
-  EXPECT_TRUE(speaker.Resting());
-  WaitLikeTheMachine(speaker, SteadyNs() + 500000000);
-  EXPECT_TRUE(speaker.Resting());
-
-  // The buzz, 20 ticks of the divisor set during the rest.
-  const uint64_t buzz_ns = SteadyNs();
-  speaker.Post(Gate(buzz_ns, true));
-  EXPECT_FALSE(speaker.Resting());
-  speaker.Post(Gate(buzz_ns + 20 * kTickNs, false));
-  WaitLikeTheMachine(speaker, buzz_ns + 20 * kTickNs + 100000000);
+  ASSERT_TRUE(WaitLikeTheMachine(speaker, [&] { return speaker.Resting(); }));
   speaker.Stop();
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
 
-  const std::vector<RecordedTone> notes = RecordedNotes(recording);
-  ASSERT_EQ(notes.size(), 2u);
-  const double held_samples = double(held_until_ns - held_from_ns) * kRecordingRateHz / 1e9;
-  EXPECT_NEAR(notes[0].Length(), held_samples, 2.0);
-  EXPECT_NEAR(notes[0].hz, kPitHzExact / 2280, kPitHzExact / 2280 * 0.005);
-  EXPECT_NEAR(notes[1].Length(), 20.0 * kTickNs * kRecordingRateHz / 1e9, 2.0);
-  EXPECT_NEAR(notes[1].hz, kPitHzExact / 1522, kPitHzExact / 1522 * 0.005);
+  const std::vector<RecordedTone> recorded = RecordedNotes(recording);
+  ASSERT_EQ(recorded.size(), std::size(kNotes));
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    SCOPED_TRACE(kNotes[i].name);
+    const double hz = kPitHzExact / kNotes[i].divisor;
+    EXPECT_NEAR(recorded[i].Length(), lengths_samples[i], 2.0);
+    EXPECT_NEAR(recorded[i].hz, hz, hz * 0.005);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace {
 
 constexpr double kGateRampSeconds = 0.001;
 constexpr double kDcBlockerCutoffHz = 5.0;
+// Once nothing sounds, what is left of the blocker's tail (a few thousandths
+// of full scale, slow to fade at 5 Hz) dies away within milliseconds, so that
+// the audio thread may rest soon after each note.
+constexpr double kSilentTailSeconds = 0.002;
 constexpr double kPi = 3.14159265358979323846;
 // Below this the DC blocker's fading tail counts as silence: half a step of
 // the 16-bit samples played, so what is played is 0 either way.
@@ -46,7 +50,8 @@ SpeakerRenderer::SpeakerRenderer(int sample_rate_hz)
     : sample_rate_hz_(sample_rate_hz),
       pit_counts_per_sample_(double(kPitHz) / sample_rate_hz),
       ramp_step_(1.0 / (kGateRampSeconds * sample_rate_hz)),
-      dc_pole_(1.0 - 2.0 * kPi * kDcBlockerCutoffHz / sample_rate_hz) {}
+      dc_pole_(1.0 - 2.0 * kPi * kDcBlockerCutoffHz / sample_rate_hz),
+      silent_tail_pole_(std::exp(-1.0 / (kSilentTailSeconds * sample_rate_hz))) {}
 
 bool SpeakerRenderer::Queue(const SpeakerEvent& event) {
   if (pending_count_ == kMaxPending) return false;
@@ -131,7 +136,8 @@ void SpeakerRenderer::Render(float* samples, int count) {
       envelope_ = std::fmax(0.0, envelope_ - ramp_step_);
     }
     const double input = envelope_ > 0 ? kLevel * envelope_ * SquareValue() : 0.0;
-    last_output_ = input - last_input_ + dc_pole_ * last_output_;
+    const double pole = Silent() ? silent_tail_pole_ : dc_pole_;
+    last_output_ = input - last_input_ + pole * last_output_;
     last_input_ = input;
     samples[i] = static_cast<float>(last_output_);
     ++next_sample_;

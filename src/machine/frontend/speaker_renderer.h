@@ -60,8 +60,8 @@ class SpeakerRenderer {
   // samples are all 0 until an event comes.
   bool AtRest() const;
 
-  // Takes an event in at once, whatever its time stamp; for a renderer at
-  // rest, to which a tone change or a closing gate makes no sound.
+  // Takes an event in at once, whatever its time stamp: for one whose time
+  // has passed, which the next sample would apply anyway.
   void ApplyAtOnce(const SpeakerEvent& event) { Apply(event); }
 
   // Closes the gate at once, dropping what is waiting.
@@ -77,6 +77,7 @@ class SpeakerRenderer {
   double pit_counts_per_sample_;
   double ramp_step_;        // envelope change per sample at a gate edge
   double dc_pole_;          // the DC blocker's feedback
+  double silent_tail_pole_;  // its feedback while nothing sounds
 
   uint64_t origin_ns_ = 0;  // time of sample 0
   uint64_t next_sample_ = 0;

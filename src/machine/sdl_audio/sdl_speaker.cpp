@@ -34,7 +34,7 @@ constexpr uint64_t kMaxStopWaitNs = 300000000;
 class QuietStderr {
  public:
   QuietStderr() {
-    saved_ = dup(STDERR_FILENO);
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
     if (null_fd >= 0) close(null_fd);
@@ -90,16 +90,16 @@ bool SdlSpeaker::Start() {
     return false;
   }
   renderer_ = std::make_unique<SpeakerRenderer>(obtained.freq);
+  wake_ = SDL_CreateSemaphore(0);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void SdlSpeaker::Stop() {
   if (device_ != 0) {
-    if (resting_) {
-      SDL_UnlockAudioDevice(device_);  // closing waits for the audio thread
-      resting_ = false;
-    }
+    // Closing waits for the audio thread, which must not rest again.
+    stopping_.store(true);
+    if (resting_.exchange(false)) SDL_SemPost(wake_);
     // Let what was posted last be rendered and played before closing.
     const uint64_t give_up_ns = now_ns_() + kMaxStopWaitNs;
     while (!silenced_.load() && rendered_until_ns_.load() < last_event_ns_ + 2 * kBufferNs &&
@@ -108,6 +108,8 @@ void SdlSpeaker::Stop() {
     }
     SDL_CloseAudioDevice(device_);
     device_ = 0;
+    SDL_DestroySemaphore(wake_);
+    wake_ = nullptr;
   }
   if (sdl_started_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -118,35 +120,38 @@ void SdlSpeaker::Stop() {
 void SdlSpeaker::Post(const SpeakerEvent& event) {
   if (device_ == 0) return;
   const bool opens_gate = event.kind == SpeakerEvent::kGate && event.open;
-  if (event.kind == SpeakerEvent::kGate) gate_open_posted_ = event.open;
-  if (resting_ && !opens_gate) {
-    // Silent either way; the audio thread, held, is not in the renderer.
-    renderer_->ApplyAtOnce(event);
-    return;
-  }
+  if (event.kind == SpeakerEvent::kGate) gate_open_posted_.store(event.open);
   last_event_ns_ = event.time_ns;
-  ring_.Push(event);
-  if (resting_) {
-    // The first buffer after the rest is set on the steady clock anew, one
-    // latency behind, so the note starts where its stamp says.
-    anchored_ = false;
-    resting_ = false;
-    SDL_UnlockAudioDevice(device_);
-  }
+  outbox_.Post(event);
+  // Only a note wakes a resting audio thread; a tone change or a closing
+  // gate waits in the ring, silent either way.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (opens_gate && resting_.exchange(false)) SDL_SemPost(wake_);
 }
 
-// SDL 2 wakes the audio thread at every buffer even while the device is
-// paused; holding the device's lock between two buffers keeps it asleep.
-void SdlSpeaker::RestWhenQuiet(uint64_t now_ns) {
-  if (device_ == 0 || resting_ || gate_open_posted_ || silenced_.load()) return;
-  if (now_ns < last_event_ns_ + kRestAfterSilenceNs) return;
-  SDL_LockAudioDevice(device_);
-  // The callback is not running now, so the renderer may be looked at.
-  if (ring_.Empty() && renderer_->AtRest()) {
-    resting_ = true;
+void SdlSpeaker::DeliverWaiting() {
+  if (device_ != 0) outbox_.DeliverWaiting();
+}
+
+// Inside the callback, once everything posted has been rendered and has
+// faded: the audio thread sleeps until the next note is posted. (SDL 2
+// would wake it at every buffer, even with the device paused.) The buffer
+// just filled is silent, and the first one after the rest is set on the
+// steady clock anew, one latency behind, so the note starts where its
+// stamp says.
+void SdlSpeaker::RestIfQuiet() {
+  if (stopping_.load() || gate_open_posted_.load() || !ring_.Empty() || !renderer_->AtRest()) {
     return;
   }
-  SDL_UnlockAudioDevice(device_);
+  resting_.store(true);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (gate_open_posted_.load() || !ring_.Empty() || stopping_.load()) {
+    // Something came meanwhile: no rest, unless the poster already saw the
+    // rest and will wake it.
+    if (resting_.exchange(false)) return;
+  }
+  SDL_SemWait(wake_);
+  anchored_ = false;
 }
 
 void SdlSpeaker::Callback(void* self, uint8_t* stream, int length_bytes) {
@@ -170,9 +175,17 @@ void SdlSpeaker::Fill(int16_t* samples, int count) {
     renderer_->SetNextSampleTime(wanted);
     anchored_ = true;
   }
-  // Events the renderer has no room for yet wait in the ring.
+  // Events the renderer has no room for yet wait in the ring. Those already
+  // past (taken in after a rest) are applied at once, as they would be at
+  // the first sample, so that no number of them holds up a new note.
   SpeakerEvent event;
-  while (renderer_->HasRoom() && ring_.Pop(event)) renderer_->Queue(event);
+  while (renderer_->HasRoom() && ring_.Pop(event)) {
+    if (event.time_ns <= renderer_->NextSampleTime()) {
+      renderer_->ApplyAtOnce(event);
+    } else {
+      renderer_->Queue(event);
+    }
+  }
   while (count > 0) {
     const int chunk = std::min(count, static_cast<int>(sizeof(mix_) / sizeof(mix_[0])));
     renderer_->Render(mix_, chunk);
@@ -184,4 +197,5 @@ void SdlSpeaker::Fill(int16_t* samples, int count) {
     count -= chunk;
   }
   rendered_until_ns_.store(renderer_->NextSampleTime());
+  RestIfQuiet();
 }

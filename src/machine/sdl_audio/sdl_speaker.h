@@ -1,23 +1,28 @@
 // The speaker through SDL2 audio: events from the program's thread are
 // rendered by SDL's audio callback a fixed latency after their time stamps.
-// Without an audio device the speaker stays silent and says nothing. After a
-// stretch of silence the audio thread rests until the next sound.
+// Without an audio device the speaker stays silent and says nothing. Once
+// the last note has been rendered and faded, the audio thread rests until
+// the next note is posted, so that notes apart cost it almost nothing.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "machine/frontend/speaker_outbox.h"
 #include "machine/frontend/speaker_renderer.h"
+
+struct SDL_semaphore;
 
 class SdlSpeaker {
  public:
   static constexpr int kSampleRateHz = 48000;
-  static constexpr int kBufferSamples = 480;  // 10 ms
   static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
-  // Silence this long after the last event lets the audio thread rest; the
-  // renderer's fading tail is over by then (under 0.3 s even for 18 Hz).
-  static constexpr uint64_t kRestAfterSilenceNs = 300000000;  // 0.3 s
+  // 20 ms: the audio thread wakes half as often as at 10 ms, and an event
+  // posted within 10 ms of its stamp still reaches the buffer its sample
+  // lies in, one latency later.
+  static constexpr int kBufferSamples = 960;
+  static_assert(uint64_t{kBufferSamples} * 1000000000 / kSampleRateHz < kLatencyNs);
 
   // now_ns: the steady clock the program's time stamps are on.
   explicit SdlSpeaker(uint64_t (*now_ns)());
@@ -30,13 +35,15 @@ class SdlSpeaker {
   bool Running() const { return device_ != 0; }
 
   // From the program's thread. An event that opens the gate wakes a
-  // resting audio thread; the others are taken in where it rests.
+  // resting audio thread; the others wait for it in the ring.
   void Post(const SpeakerEvent& event);
 
-  // From the program's thread while it waits: after a stretch of silence,
-  // with nothing waiting to be rendered, holds the audio thread still.
-  void RestWhenQuiet(uint64_t now_ns);
-  bool Resting() const { return resting_; }
+  // From the program's thread, whenever it looks at the clock or waits:
+  // hands over events a full ring could not take.
+  void DeliverWaiting();
+  bool Resting() const { return resting_.load(); }
+  // The audio thread has rendered the sound up to this steady time.
+  bool RenderedPast(uint64_t time_ns) const { return rendered_until_ns_.load() > time_ns; }
 
   // Async-signal-safe: no more sound from now on.
   void SilenceNow() { silenced_.store(true); }
@@ -44,19 +51,21 @@ class SdlSpeaker {
  private:
   static void Callback(void* self, uint8_t* stream, int length_bytes);
   void Fill(int16_t* samples, int count);
+  void RestIfQuiet();
 
   uint64_t (*now_ns_)();
   uint32_t device_ = 0;
   bool sdl_started_ = false;
   bool anchored_ = false;
   uint64_t last_event_ns_ = 0;
-  // The program's thread's own: the gate as last posted, and whether it
-  // holds the device's lock, which keeps the audio thread still.
-  bool gate_open_posted_ = false;
-  bool resting_ = false;
+  std::atomic<bool> gate_open_posted_{false};  // the gate as last posted
+  std::atomic<bool> resting_{false};  // the audio thread sleeps on wake_
+  std::atomic<bool> stopping_{false};
+  SDL_semaphore* wake_ = nullptr;
   std::atomic<bool> silenced_{false};
   std::atomic<uint64_t> rendered_until_ns_{0};  // time of the next sample to render
   SpeakerEventRing ring_;
+  SpeakerOutbox outbox_{ring_};
   std::unique_ptr<SpeakerRenderer> renderer_;
   float mix_[kBufferSamples * 4] = {};
 };

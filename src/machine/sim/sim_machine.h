@@ -68,8 +68,8 @@ class SimMachine : public Machine {
 
   // Called at every reading of the clock (the time of day too) and every
   // look into the keyboard buffer, before the answer is given, so a test can
-  // watch the program's records in the middle of its work. An empty read is
-  // looked at twice: once more after the idleness check.
+  // watch the program's records in the middle of its work. Each read is
+  // looked at once, before it counts towards the idleness check.
   std::function<void()> on_clock_read;
   std::function<void()> on_key_read;
 

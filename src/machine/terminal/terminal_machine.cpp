@@ -83,14 +83,16 @@ void TerminalMachine::ShowScreen() {
     return;
   }
   if (tty_out_ == nullptr) {
-    tty_out_ = fdopen(dup(tty_fd_), "w");
-    tty_in_ = fdopen(dup(tty_fd_), "r");
+    // Close-on-exec like the terminal itself: nothing the program starts
+    // inherits the screen's descriptors.
+    tty_out_ = fdopen(fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0), "we");
+    tty_in_ = fdopen(fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0), "re");
   }
   if (tty_out_ == nullptr || tty_in_ == nullptr || !view_.Open(tty_out_, tty_in_)) {
     RestoreTerminalNow();
     const char* term = std::getenv("TERM");
     WriteAll(STDERR_FILENO, std::string("gurdo: cannot drive this terminal (TERM=") +
-                                (term != nullptr ? term : "") + ")\n");
+                                (term != nullptr ? term : "") + "): " + view_.WhyNot() + "\n");
     std::exit(kNoTerminalExitCode);
   }
   SetUpKeyboard();
@@ -106,7 +108,7 @@ void TerminalMachine::ShowScreen() {
   SetScreenRestoreBytes(restore, view_.RestoreSequence(restore, sizeof restore));
   // Whatever writes to standard error now would land in the picture.
   if (isatty(STDERR_FILENO) && saved_stderr_fd_ < 0) {
-    saved_stderr_fd_ = dup(STDERR_FILENO);
+    saved_stderr_fd_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_fd >= 0) {
       dup2(null_fd, STDERR_FILENO);
@@ -193,7 +195,7 @@ void TerminalMachine::GoIdle() {
   }
   const uint64_t now = SteadyNs();
   UpdateTerminal(now);
-  speaker_.RestWhenQuiet(now);
+  speaker_.DeliverWaiting();
   SleepUntil(start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1));
 }
 
@@ -218,7 +220,7 @@ void TerminalMachine::GoIdleStepped() {
       case IdleStep::kSleep:
         break;
     }
-    speaker_.RestWhenQuiet(now);
+    speaker_.DeliverWaiting();
     SleepUntil(start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1));
   }
 }

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr int kMaxRestoreBytes = 256;
+// The handlers' own stack, so that a stack overflow still gives the terminal
+// back: they write a few prepared bytes and call tcsetattr, no more.
+constexpr size_t kHandlerStackBytes = 64 * 1024;
+alignas(16) char handler_stack[kHandlerStackBytes];
 
 // Handlers are process-wide, so their state is too; a program has one
 // terminal machine.
@@ -46,8 +50,16 @@ void SetHandler(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
+  action.sa_flags = SA_ONSTACK;
   sigaction(signal_number, &action, nullptr);
+}
+
+void UseHandlerStack() {
+  stack_t stack{};
+  stack.ss_sp = handler_stack;
+  stack.ss_size = sizeof handler_stack;
+  stack.ss_flags = 0;
+  sigaltstack(&stack, nullptr);
 }
 
 void OnEndingSignal(int signal_number) {
@@ -98,6 +110,7 @@ void InstallTerminalSignals(int tty_fd, const termios& saved_settings, SdlSpeake
       signal_state.wake_write_fd = fds[1];
     }
   }
+  UseHandlerStack();
   for (int signal_number : kEndingSignals) SetHandler(signal_number, OnEndingSignal);
   SetHandler(SIGTSTP, OnStopSignal);
   SetHandler(SIGWINCH, OnResizeSignal);

@@ -120,7 +120,7 @@ TimeOfDay WindowMachine::GetTimeOfDay() { return clock_.TimeOfDayAt(SteadyNs());
 void WindowMachine::GoIdle() {
   uint64_t now = SteadyNs();
   UpdateWindow(now);
-  speaker_.RestWhenQuiet(now);
+  speaker_.DeliverWaiting();
   uint64_t wake_ns = clock_.NextTickEdgeNs(now);
   if (view_.ShowsBlinkingCells()) {
     wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs));

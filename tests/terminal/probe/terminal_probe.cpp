@@ -3,6 +3,7 @@
 //   tone    plays the buzz (20 ticks of divisor 1522) and leaves
 //   blink   shows a line of blinking cells, echoes keys, ESC leaves
 //   echo    the same without blinking cells
+//   overflow  the same, and '!' overflows the stack (a crash)
 #include <cstring>
 #include <string>
 
@@ -18,10 +19,20 @@ namespace {
 constexpr uint8_t kTextMode = 7;
 constexpr uint8_t kLeaveMode = 3;
 
-[[noreturn]] void EchoKeys() {
+// Recurses until the stack runs out; the array keeps every frame real.
+volatile bool keep_recursing = true;
+int Overflow(int depth) {
+  volatile char frame[1024];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  if (!keep_recursing) return frame[0];
+  return Overflow(depth + 1) + frame[0];
+}
+
+[[noreturn]] void EchoKeys(bool overflow_on_bang) {
   for (;;) {
     const uint8_t key = PollKey();
     if (key == kKeyEsc) ExitToDos(kLeaveMode);
+    if (key == '!' && overflow_on_bang) Overflow(0);
     if (key == 0) continue;
     SetAttrKind(AttrKind::kNormal);
     GotoXY(1, 10);
@@ -54,5 +65,5 @@ int main(int argc, char** argv) {
     GotoXY(3, 6);
     PutText("Blinking cells, reverse");
   }
-  EchoKeys();
+  EchoKeys(std::strcmp(mode, "overflow") == 0);
 }
