@@ -1,5 +1,5 @@
-// gurdo: the program in this terminal, with sound; the command line decides
-// whether the run is recorded, played back, or shown in a window.
+// gurdo: the program in this terminal or in a window, with sound; the
+// command line decides which, and whether the run is recorded or played back.
 #include <iostream>
 
 #include "machine/sim/recorded_run.h"
@@ -15,7 +15,6 @@ int Refuse(const std::string& why) {
   return kUsageExitCode;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -27,15 +26,12 @@ int main(int argc, char** argv) {
     case CommandLine::kPlay: break;
   }
   if (!options.window && !options.look.empty()) return Refuse("--look: the look is the window's; add --window");
-  if (options.window) {
-    if (!options.record_path.empty() || !options.replay_path.empty()) {
-      return Refuse("--record and --replay play in the terminal, not with --window");
-    }
-    RunInWindow(options.look, RunProgram);
-  }
-  RecordedRun run;
   std::string error;
+  const LookColours* look = options.window ? WindowLook(options.look, error) : nullptr;
+  if (options.window && look == nullptr) return Refuse(error);
+  RecordedRun run;
   if (!run.Prepare(options.record_path, options.replay_path, error)) return Refuse(error);
+  if (options.window) RunInWindow(*look, run.Input(), RunProgram);
   TerminalMachine machine(run.Input());
   RunProgram(machine);
 }

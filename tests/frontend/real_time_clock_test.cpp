@@ -1,6 +1,6 @@
-// The real-time machines' clock: tick counts on the steady clock, the edges
-// they sleep until and stamp notes at, the blink phase; and their standard
-// output's line ends.
+// The real-time machines' clock: tick counts on the steady clock (or by
+// the steps of a recorded or played run), the edges they sleep until and
+// stamp notes at, the blink phase; and their standard output's line ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +78,71 @@ TEST(RealTimeClock, BlinkPhaseAndItsNextChange) {
     EXPECT_EQ(clock.BlinkOn(kStart + c.elapsed, kHalfBlink), c.on);
     EXPECT_EQ(clock.NextBlinkChangeNs(kStart + c.elapsed, kHalfBlink), kStart + c.next_change);
   }
+}
+
+std::string Text(const TimeOfDay& time) {
+  return std::to_string(time.hours) + ":" + std::to_string(time.minutes) + ":" +
+         std::to_string(time.seconds) + "." + std::to_string(time.hundredths);
+}
+
+// A played recording starts at the very start of its own first tick,
+// whatever the time of day, and its count moves by its steps, not by real
+// time; notes are stamped at the edges of the ticks stepped to.
+TEST(SteppedRealTimeClock, APlayedRecordingCountsFromItsOwnStartByItsSteps) {
+  Recording recording;
+  recording.start_count = 1000;
+  recording.steps = {IdleStep{IdleStep::kNextTick, 2, {}}, IdleStep{IdleStep::kKeys, 0, "a"}};
+  SteppedInput input(std::move(recording));
+  RealTimeClock clock(kStart, kNoon, &input);
+  SpeakerStamper stamper;
+  const uint64_t first_edge = clock.NextTickEdgeNs(kStart);
+  const uint64_t second_edge = clock.NextTickEdgeNs(first_edge);
+  const uint64_t in_first = first_edge + 1000;
+  const uint64_t in_second = second_edge + 1000;
+  EXPECT_EQ(clock.TickCount(in_first, stamper), 1000u) << "real time alone moved the count";
+  EXPECT_EQ(Text(clock.TimeOfDayAt(in_first)), Text(TimeOfDayForTicks(1000)));
+  EXPECT_EQ(clock.TakeStep(in_first, 64).kind, IdleStep::kNextTick);
+  EXPECT_EQ(clock.TickCount(in_first, stamper), 1001u);
+  EXPECT_EQ(stamper.Stamp(in_first), first_edge);
+  EXPECT_EQ(clock.TakeStep(in_first + 1000, 64).kind, IdleStep::kSleep) << "the next tick is not due";
+  EXPECT_EQ(clock.TakeStep(in_second, 64).kind, IdleStep::kNextTick);
+  EXPECT_EQ(clock.TickCount(in_second, stamper), 1002u);
+  EXPECT_EQ(stamper.Stamp(in_second), second_edge);
+  const IdleStep keys = clock.TakeStep(in_second, 64);
+  EXPECT_EQ(keys.kind, IdleStep::kKeys);
+  EXPECT_EQ(keys.keys, "a");
+  EXPECT_EQ(clock.TakeStep(in_second, 64).kind, IdleStep::kSleep) << "over, and no key pressed";
+}
+
+// Keeps the count a recorded run starts at.
+class StartCountNote : public StepRecorder {
+ public:
+  void Begin(uint32_t start_count) override { start = start_count; }
+  void NextTick() override {}
+  void Keys(std::string_view) override {}
+  uint32_t start = ~0u;
+};
+
+// A recorded run starts at the time of day, and after a stall its count
+// and time of day go on from where they were (as gurdo-sim will replay
+// them), while its notes keep to the real tick edges.
+TEST(SteppedRealTimeClock, ARecordedRunLeavesAStallOut) {
+  StartCountNote note;
+  SteppedInput input(note);
+  RealTimeClock clock(kStart, kNoon, &input);
+  const uint32_t noon = TicksForTimeOfDay({12, 0, 0, 0});
+  EXPECT_EQ(note.start, noon);
+  SpeakerStamper stamper;
+  RealTimeClock unstepped(kStart, kNoon);
+  uint64_t edge_of_tick_100 = kStart;
+  for (int tick = 0; tick < 100; ++tick) edge_of_tick_100 = unstepped.NextTickEdgeNs(edge_of_tick_100);
+  const uint64_t stalled = edge_of_tick_100 + 1000;
+  EXPECT_EQ(clock.TickCount(stalled, stamper), noon);
+  EXPECT_EQ(clock.TakeStep(stalled, 64).kind, IdleStep::kNextTick);
+  EXPECT_EQ(clock.TickCount(stalled, stamper), noon + 1);
+  EXPECT_EQ(Text(clock.TimeOfDayAt(stalled)), Text(TimeOfDayForTicks(noon + 1)));
+  EXPECT_EQ(stamper.Stamp(stalled), edge_of_tick_100);
+  EXPECT_EQ(clock.TakeStep(stalled, 64).kind, IdleStep::kSleep) << "caught up";
 }
 
 struct LineCase {

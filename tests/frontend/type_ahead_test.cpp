@@ -32,9 +32,11 @@ TEST(TypeAhead, AKeyThatDoesNotFitIsDroppedWhole) {
   const uint8_t x[] = {'x'};
   const uint8_t down[] = {0, 80};
   for (int i = 0; i < TypeAhead::kBytes - 1; ++i) buffer.Store(x, 1);
+  EXPECT_EQ(buffer.Room(), 1);
   buffer.Store(down, 2);  // one byte free: neither half goes in
   buffer.Store(x, 1);     // this one fits
   buffer.Store(x, 1);     // full
+  EXPECT_EQ(buffer.Room(), 0);
   const std::vector<int> bytes = TakeAll(buffer);
   EXPECT_EQ(bytes, std::vector<int>(TypeAhead::kBytes, 'x'));
 }

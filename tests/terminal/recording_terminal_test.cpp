@@ -298,8 +298,12 @@ const OptionCase kOptionCases[] = {
      "gurdo: late-clock.txt: line 2: clock is only allowed as the first command\n"},
     {"LookWithoutWindow", "--look green",            2, "",
      "gurdo: --look: the look is the window's; add --window\n"},
-    {"WindowRecorded",  "--window --record g.txt",   2, "",
-     "gurdo: --record and --replay play in the terminal, not with --window\n"},
+    {"WindowRecordedUnwritable", "--window --record no-such-dir/g.txt", 2, "",
+     "gurdo: cannot write the recording no-such-dir/g.txt: No such file or directory\n"},
+    {"WindowMalformedRecording", "--window --replay bad.txt", 2, "",
+     "gurdo: bad.txt: line 3: unknown key {jump}\n"},
+    {"WindowUnknownLookFirst", "--window --look purple --replay bad.txt", 2, "",
+     "gurdo: no look named \"purple\" (the looks: grey, green, amber, lcd)\n"},
 };
 
 void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.name; }

@@ -2,150 +2,16 @@
 // appears showing the program's screen, keys reach the program, ESC at the
 // menu ends it with code 1, and closing the window ends it at once.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "machine/frontend/monochrome_look.h"
-#include "machine/frontend/screen_picture.h"
-#include "machine/sim/sim_script.h"
-#include "machine/window/window_layout.h"
-#include "support/run_sim.h"
-#include "support/temp_dir.h"
 #include "terminal/disk_recording.h"
-#include "terminal/tmux_session.h"  // RunCommand, WaitUntil, ReadFileText
-#include "window/x_display.h"
+#include "window/real_window.h"
 
 namespace {
-
-constexpr LookColours kGrey{0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF};
-
-// The screen memory the program shows at the end of a gurdo-sim script.
-std::vector<uint8_t> SimulatedScreen(const std::string& script) {
-  ScopedTempDir dir;
-  std::vector<uint8_t> screen(kScreenBytes, 0);
-  EXPECT_TRUE(ScreenFromRawDump(RunScript(script + "raw\n").out, screen.data()));
-  return screen;
-}
-
-class RealWindow : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!x_.Start()) GTEST_SKIP() << "Xvfb is not installed";
-    key_log_ = (dir_.path() / "keys.log").string();
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Starts `gurdo --window` (and more arguments) and waits for its window;
-  // the sound goes nowhere, or into a recording.
-  void Launch(const std::vector<std::string>& more_arguments = {},
-              const std::string& audio_recording = "") {
-    const std::string out_path = (dir_.path() / "stdout.txt").string();
-    setenv("GURDO_TEST_KEY_LOG", key_log_.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", audio_recording.empty() ? "dummy" : "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", audio_recording.c_str(), 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> arguments = {GURDO_PATH, "--window"};
-    arguments.insert(arguments.end(), more_arguments.begin(), more_arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid_, GURDO_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    unsetenv("GURDO_TEST_KEY_LOG");
-    ASSERT_TRUE(WaitUntil([&] { return (window_ = x_.FindWindow("Gurdo")) != 0; }))
-        << "no window titled \"Gurdo\"";
-  }
-
-  // Waits for the program's end; its exit code, or -1 when it does not end.
-  int ExitCode() {
-    int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
-    if (!ended) return -1;
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  void Keys(const std::vector<std::string>& keys, int delay_ms = 30) {
-    std::vector<std::string> command = {"xdotool", "windowfocus", "--sync", std::to_string(window_),
-                                        "key", "--delay", std::to_string(delay_ms)};
-    command.insert(command.end(), keys.begin(), keys.end());
-    ASSERT_EQ(RunCommand(command), 0) << "xdotool failed";
-  }
-
-  // True when every cell that does not blink is shown, pixel for pixel, as
-  // the font and the look draw it (rows first_row .. last_row).
-  bool WindowIs(int width, int height) {
-    x_.ServeFullScreenRequests();
-    std::vector<uint32_t> pixels;
-    int shown_width = 0;
-    int shown_height = 0;
-    return x_.Capture(window_, pixels, shown_width, shown_height) && shown_width == width &&
-           shown_height == height;
-  }
-
-  // True when every pixel outside the picture's place is black.
-  bool BlackAround() {
-    std::vector<uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-    if (!x_.Capture(window_, pixels, width, height)) return false;
-    const PictureRect place = PlacePicture(width, height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
-                            y < place.y + place.height;
-        if (!inside && pixels[y * width + x] != 0xFF000000) return false;
-      }
-    }
-    return true;
-  }
-
-  bool Shows(const std::vector<uint8_t>& expected, int first_row, int last_row, int first_column = 0,
-             int last_column = kWindowColumns - 1, const LookColours& colours = kGrey) {
-    std::vector<uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-    if (!x_.Capture(window_, pixels, width, height)) return false;
-    const PictureRect place = PlacePicture(width, height);
-    if (place.width > width || place.height > height) return false;
-    std::vector<uint32_t> picture(kPictureWidth * kPictureHeight);
-    for (int row = first_row; row <= last_row; ++row) {
-      for (int column = first_column; column <= last_column; ++column) {
-        const uint8_t* cell = &expected[(row * kScreenColumns + column) * 2];
-        if (LookBlinks(cell[0], cell[1])) continue;
-        PaintCell(cell[0], cell[1], true, colours, column, row, picture.data());
-        for (int y = row * kGlyphHeight; y < (row + 1) * kGlyphHeight; ++y) {
-          for (int x = column * kGlyphWidth; x < (column + 1) * kGlyphWidth; ++x) {
-            const uint32_t shown =
-                pixels[(place.y + y * place.scale) * width + place.x + x * place.scale];
-            if (shown != picture[y * kPictureWidth + x]) return false;
-          }
-        }
-      }
-    }
-    return true;
-  }
-
-  ScopedTempDir dir_;
-  XDisplay x_;
-  pid_t pid_ = 0;
-  Window window_ = 0;
-  std::string key_log_;
-};
 
 TEST_F(RealWindow, ShowsTheMenuAndEscEndsWithCodeOne) {
   Launch();

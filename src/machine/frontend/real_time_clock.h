@@ -1,6 +1,7 @@
 // The clock of a real-time machine: the BIOS tick count on the steady clock,
 // anchored to the local time of day at start-up, and the moments a machine
-// sleeps until (the next tick edge, the next change of the blink phase).
+// sleeps until (the next tick edge, the next change of the blink phase). In
+// a recorded or played run the count moves only by the run's steps.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +9,25 @@
 #include "machine/machine.h"
 #include "machine/frontend/bios_clock.h"
 #include "machine/frontend/speaker_stamper.h"
+#include "machine/frontend/stepped_input.h"
 
 class RealTimeClock {
  public:
   // start_ns: the steady clock at start-up; start_of_day_ns: the local time
-  // of day then.
-  RealTimeClock(uint64_t start_ns, uint64_t start_of_day_ns)
-      : start_ns_(start_ns), clock_(start_of_day_ns) {}
+  // of day then. With `stepped` the run is recorded or played back: it is
+  // told the count it starts at, and a played recording starts at the very
+  // start of its own first tick instead of at start_of_day_ns.
+  RealTimeClock(uint64_t start_ns, uint64_t start_of_day_ns, SteppedInput* stepped = nullptr);
 
-  // The BIOS count at now_ns. The first reading of each tick gives that
-  // tick's edge to the stamper, so notes begin on tick edges.
+  // The BIOS count at now_ns (in a stepped run: the count stepped to). The
+  // first reading of each tick gives that tick's edge to the stamper, so
+  // notes begin on tick edges.
   uint32_t TickCount(uint64_t now_ns, SpeakerStamper& stamper);
   TimeOfDay TimeOfDayAt(uint64_t now_ns) const;
+
+  // A stepped run's step at an idle point at now_ns; room_bytes: free space
+  // in the machine's keyboard buffer.
+  IdleStep TakeStep(uint64_t now_ns, int room_bytes);
 
   // The steady time at which the next tick after now_ns begins.
   uint64_t NextTickEdgeNs(uint64_t now_ns) const;
@@ -31,8 +39,13 @@ class RealTimeClock {
 
  private:
   uint64_t Elapsed(uint64_t now_ns) const { return now_ns - start_ns_; }
+  // The tick the program is at, on the steady clock's time line: in a
+  // stepped run the one it has stepped to, stalls left out.
+  uint64_t ProgramTicks(uint64_t now_ns) const;
 
   uint64_t start_ns_;
   BiosClock clock_;
+  SteppedInput* stepped_;
+  uint64_t first_tick_;  // the tick running at start-up
   uint64_t last_ticks_ = ~uint64_t{0};
 };

@@ -14,6 +14,7 @@ class TypeAhead {
   bool Take(uint8_t& byte);
   void Clear() { first_ = count_ = 0; }
   bool Empty() const { return count_ == 0; }
+  int Room() const { return kBytes - count_; }
 
  private:
   uint8_t bytes_[kBytes] = {};

@@ -18,9 +18,10 @@ constexpr int kWindowClosedExitCode = 1;
 
 }  // namespace
 
-WindowMachine::WindowMachine(const LookColours& colours)
-    : clock_(SteadyNs(), LocalTimeOfDayNs()), view_(colours), speaker_(SteadyNs) {
+WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
+    : stepped_(stepped), clock_(SteadyNs(), LocalTimeOfDayNs(), stepped), view_(colours), speaker_(SteadyNs) {
   if (const char* log_path = std::getenv("GURDO_TEST_KEY_LOG")) key_log_ = std::fopen(log_path, "a");
+  if (stepped_ != nullptr) speaker_log_.OpenFromEnvironment();
   speaker_.Start();
 }
 
@@ -80,18 +81,27 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       const KeyDownResult key = TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod);
       if (key.action == WindowKeyAction::kToggleFullScreen) view_.ToggleFullScreen();
-      type_ahead_.Store(key.bytes, key.count);
+      KeyTyped(key.bytes, key.count);
       break;
     }
     case SDL_TEXTINPUT:
       for (const char byte : TranslateText(event.text.text)) {
         const auto key = static_cast<uint8_t>(byte);
-        type_ahead_.Store(&key, 1);
+        KeyTyped(&key, 1);
       }
       break;
     default:
       break;
   }
+}
+
+void WindowMachine::KeyTyped(const uint8_t* bytes, int count) {
+  if (stepped_ != nullptr) {
+    // Into the buffer at the next idle point, as a step of the run.
+    stepped_->KeyTyped(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)));
+    return;
+  }
+  type_ahead_.Store(bytes, count);
 }
 
 void WindowMachine::PumpEventsIfDue() {
@@ -118,10 +128,45 @@ uint32_t WindowMachine::CurrentTickCount() {
 TimeOfDay WindowMachine::GetTimeOfDay() { return clock_.TimeOfDayAt(SteadyNs()); }
 
 void WindowMachine::GoIdle() {
-  uint64_t now = SteadyNs();
+  if (stepped_ != nullptr) {
+    GoIdleStepped();
+    return;
+  }
+  const uint64_t now = SteadyNs();
   UpdateWindow(now);
   speaker_.DeliverWaiting();
-  uint64_t wake_ns = clock_.NextTickEdgeNs(now);
+  SleepUntil(clock_.NextTickEdgeNs(now));
+}
+
+// One step of a recorded or played run at each idle point; sleeps while
+// none is due. A played recording that is over keeps its last screen until
+// a key is pressed.
+void WindowMachine::GoIdleStepped() {
+  for (;;) {
+    const uint64_t now = SteadyNs();
+    UpdateWindow(now);
+    const IdleStep step = clock_.TakeStep(now, type_ahead_.Room());
+    switch (step.kind) {
+      case IdleStep::kKeys:
+        type_ahead_.Store(reinterpret_cast<const uint8_t*>(step.keys.data()),
+                          static_cast<int>(step.keys.size()));
+        return;
+      case IdleStep::kNextTick:
+      case IdleStep::kNothing:
+        return;
+      case IdleStep::kEnd:
+        EndProcess(0);
+      case IdleStep::kSleep:
+        break;
+    }
+    speaker_.DeliverWaiting();
+    SleepUntil(clock_.NextTickEdgeNs(now));
+  }
+}
+
+// Sleeps until wake_ns, the next blink change or a window event.
+void WindowMachine::SleepUntil(uint64_t wake_ns) {
+  uint64_t now = SteadyNs();
   if (view_.ShowsBlinkingCells()) {
     wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs));
   }
@@ -167,6 +212,7 @@ void WindowMachine::FlushKeyboard() {
 void WindowMachine::PostSpeakerEvent(SpeakerEvent event) {
   event.time_ns = stamper_.Stamp(SteadyNs());
   speaker_.Post(event);
+  if (stepped_ != nullptr) speaker_log_.Note(stepped_->ElapsedTicks(), event);
 }
 
 void WindowMachine::SetSpeakerDivisor(uint16_t divisor) {
@@ -187,5 +233,6 @@ void WindowMachine::EndProcess(int code) {
   speaker_.Stop();
   if (key_log_ != nullptr) std::fclose(key_log_);
   key_log_ = nullptr;
+  speaker_log_.Close();
   std::exit(code);
 }

@@ -1,6 +1,6 @@
 // The window machine: the program in a desktop window (SDL2 video) with
 // real sound (SDL2 audio), its clock the steady clock anchored to the local
-// time of day at start-up.
+// time of day at start-up; a run may be recorded or played back.
 #pragma once
 
 #include <SDL.h>
@@ -11,7 +11,9 @@
 #include "machine/machine.h"
 #include "machine/frontend/real_time_clock.h"
 #include "machine/frontend/screen_picture.h"
+#include "machine/frontend/speaker_call_log.h"
 #include "machine/frontend/speaker_stamper.h"
+#include "machine/frontend/stepped_input.h"
 #include "machine/frontend/type_ahead.h"
 #include "machine/sdl_audio/sdl_speaker.h"
 #include "machine/window/window_view.h"
@@ -22,7 +24,9 @@ class WindowMachine : public Machine {
   static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // as the terminal blinks
   static constexpr uint64_t kInputCheckNs = 1000000;  // 1 ms between looks while busy
 
-  explicit WindowMachine(const LookColours& colours);
+  // With `stepped` the run is recorded or played back: the clock and the
+  // keys change only at idle points, one step at each.
+  explicit WindowMachine(const LookColours& colours, SteppedInput* stepped = nullptr);
   ~WindowMachine() override;
 
   // Mode 7 shows the program's window; any other mode closes it.
@@ -47,9 +51,13 @@ class WindowMachine : public Machine {
   void UpdateIfDue(uint64_t now_ns);
   void PumpEventsIfDue();
   void HandleEvent(const SDL_Event& event);
+  void KeyTyped(const uint8_t* bytes, int count);
+  void GoIdleStepped();
+  void SleepUntil(uint64_t wake_ns);
   void PostSpeakerEvent(SpeakerEvent event);
   [[noreturn]] void WindowClosed();
 
+  SteppedInput* stepped_;  // a recorded or played run, or nullptr
   RealTimeClock clock_;
   uint64_t last_update_ns_ = 0;
   uint64_t events_checked_ns_ = 0;
@@ -57,6 +65,7 @@ class WindowMachine : public Machine {
   WindowView view_;
   TypeAhead type_ahead_;
   FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
+  SpeakerCallLog speaker_log_;  // test hook (GURDO_TEST_SPEAKER_LOG), stepped runs only
 
   SdlSpeaker speaker_;
   SpeakerStamper stamper_;

@@ -1,23 +1,23 @@
 // Starts the window machine for `gurdo --window`.
 #include "machine/window/window_main.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "machine/window/window_machine.h"
 
-void RunInWindow(std::string_view look_name, void (*program)(Machine&)) {
+const LookColours* WindowLook(std::string_view look_name, std::string& error) {
   if (look_name.empty()) look_name = kLooks[0].name;
   const LookColours* look = FindLook(look_name);
   if (look == nullptr) {
     std::string names;
     for (const NamedLook& named : kLooks) names += std::string(names.empty() ? "" : ", ") + std::string(named.name);
-    std::fprintf(stderr, "gurdo: no look named \"%.*s\" (the looks: %s)\n",
-                 static_cast<int>(look_name.size()), look_name.data(), names.c_str());
-    std::exit(2);
+    error = "no look named \"" + std::string(look_name) + "\" (the looks: " + names + ")";
   }
-  WindowMachine machine(*look);
+  return look;
+}
+
+void RunInWindow(const LookColours& look, SteppedInput* stepped, void (*program)(Machine&)) {
+  WindowMachine machine(look, stepped);
   program(machine);
   std::exit(1);  // the program ends through EndProcess; this is never reached
 }

@@ -1,10 +1,17 @@
 // The program in a desktop window: what `gurdo --window` runs.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "machine/machine.h"
+#include "machine/frontend/screen_picture.h"
+#include "machine/frontend/stepped_input.h"
 
-// Runs program on a window machine in the named look ("grey" when empty);
-// an unknown look is said on standard error and ends with exit code 2.
-[[noreturn]] void RunInWindow(std::string_view look_name, void (*program)(Machine&));
+// The look of that name ("grey" when empty); nullptr, and the message that
+// lists the looks, when there is none of that name.
+const LookColours* WindowLook(std::string_view look_name, std::string& error);
+
+// Runs program on a window machine in that look. With `stepped` the run is
+// recorded or played back.
+[[noreturn]] void RunInWindow(const LookColours& look, SteppedInput* stepped, void (*program)(Machine&));
