@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/frontend/stdout_lines.h"
 #include "machine/terminal/terminal_signals.h"
 
 namespace {
@@ -32,23 +33,27 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-}  // namespace
-
-TerminalMachine::TerminalMachine(SteppedInput* stepped) : stepped_(stepped), speaker_(SteadyNs) {
-  tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty_fd_ < 0 || tcgetattr(tty_fd_, &saved_settings_) != 0) {
+// The controlling terminal, its settings kept in `saved`; without one the
+// process ends.
+int OpenTerminalOrExit(termios& saved) {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || tcgetattr(fd, &saved) != 0) {
     WriteAll(STDERR_FILENO, "gurdo: needs a terminal to play in (/dev/tty)\n");
     std::exit(kNoTerminalExitCode);
   }
-  start_ns_ = SteadyNs();
-  // A played recording starts at the very start of its first tick.
-  const bool playing_back = stepped_ != nullptr && stepped_->PlayingBack();
-  clock_ = BiosClock(playing_back ? TickStartOfDayNs(stepped_->StartCount()) : LocalTimeOfDayNs());
-  first_tick_ = clock_.TicksAt(0);
-  if (stepped_ != nullptr) {
-    stepped_->Begin(static_cast<uint32_t>(first_tick_ % kTicksPerDay));
-    if (const char* log_path = std::getenv("GURDO_TEST_SPEAKER_LOG")) speaker_log_ = std::fopen(log_path, "w");
-  }
+  return fd;
+}
+
+}  // namespace
+
+// The clock's arguments in braces: the steady clock is read before the time
+// of day, as they are written.
+TerminalMachine::TerminalMachine(SteppedInput* stepped)
+    : tty_fd_(OpenTerminalOrExit(saved_settings_)),
+      stepped_(stepped),
+      clock_{SteadyNs(), LocalTimeOfDayNs(), stepped},
+      speaker_(SteadyNs) {
+  if (stepped_ != nullptr) speaker_log_.OpenFromEnvironment();
   InstallTerminalSignals(tty_fd_, saved_settings_, &speaker_);
   if (const char* log_path = std::getenv("GURDO_TEST_KEY_LOG")) key_log_ = std::fopen(log_path, "a");
   speaker_.Start();
@@ -58,7 +63,7 @@ TerminalMachine::~TerminalMachine() {
   HideScreen();
   speaker_.Stop();
   if (key_log_ != nullptr) std::fclose(key_log_);
-  if (speaker_log_ != nullptr) std::fclose(speaker_log_);
+  speaker_log_.Close();
 }
 
 // --- screen ---
@@ -131,10 +136,6 @@ void TerminalMachine::HideScreen() {
   }
 }
 
-bool TerminalMachine::BlinkOn(uint64_t now_ns) const {
-  return ElapsedNs(now_ns) / kBlinkHalfPeriodNs % 2 == 0;
-}
-
 void TerminalMachine::ReadWindowSize() {
   winsize size{};
   if (ioctl(tty_fd_, TIOCGWINSZ, &size) == 0) view_.Resize(size.ws_row, size.ws_col);
@@ -151,7 +152,7 @@ void TerminalMachine::TakeSignalNotes() {
 
 void TerminalMachine::UpdateTerminal(uint64_t now_ns) {
   TakeSignalNotes();
-  view_.Update(ScreenMemory(), BlinkOn(now_ns));
+  view_.Update(ScreenMemory(), clock_.BlinkOn(now_ns, kBlinkHalfPeriodNs));
   last_update_ns_ = now_ns;
 }
 
@@ -161,32 +162,13 @@ void TerminalMachine::UpdateIfDue(uint64_t now_ns) {
 
 // --- clock ---
 
-// The tick the program is at on the steady clock's time line: in a stepped
-// run the one it has stepped to, stalls left out.
-uint64_t TerminalMachine::ProgramTicks(uint64_t now_ns) const {
-  if (stepped_ == nullptr) return clock_.TicksAt(ElapsedNs(now_ns));
-  return first_tick_ + stepped_->SkippedTicks() + stepped_->ElapsedTicks();
-}
-
 uint32_t TerminalMachine::CurrentTickCount() {
   const uint64_t now = SteadyNs();
   UpdateIfDue(now);
-  const uint64_t ticks = ProgramTicks(now);
-  if (ticks != last_ticks_) {
-    last_ticks_ = ticks;
-    stamper_.NoteNewTick(start_ns_ + clock_.EdgeNs(ticks));
-  }
-  // A stepped run counts only its steps, as the simulated PC does.
-  const uint64_t count = stepped_ != nullptr ? ticks - stepped_->SkippedTicks() : ticks;
-  return static_cast<uint32_t>(count % kTicksPerDay);
+  return clock_.TickCount(now, stamper_);
 }
 
-TimeOfDay TerminalMachine::GetTimeOfDay() {
-  if (stepped_ != nullptr) {
-    return TimeOfDayForTicks(static_cast<uint32_t>((first_tick_ + stepped_->ElapsedTicks()) % kTicksPerDay));
-  }
-  return TimeOfDayForTicks(clock_.CountAt(ElapsedNs(SteadyNs())));
-}
+TimeOfDay TerminalMachine::GetTimeOfDay() { return clock_.TimeOfDayAt(SteadyNs()); }
 
 void TerminalMachine::GoIdle() {
   if (stepped_ != nullptr) {
@@ -196,7 +178,7 @@ void TerminalMachine::GoIdle() {
   const uint64_t now = SteadyNs();
   UpdateTerminal(now);
   speaker_.DeliverWaiting();
-  SleepUntil(start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1));
+  SleepUntil(clock_.NextTickEdgeNs(now));
 }
 
 // One step of a recorded or played run at each idle point; sleeps while
@@ -206,11 +188,10 @@ void TerminalMachine::GoIdleStepped() {
   for (;;) {
     const uint64_t now = SteadyNs();
     UpdateTerminal(now);
-    const IdleStep step =
-        stepped_->Take(clock_.TicksAt(ElapsedNs(now)) - first_tick_, kTypeAheadBytes - type_ahead_count_);
+    const IdleStep step = clock_.TakeStep(now, type_ahead_.Room());
     switch (step.kind) {
       case IdleStep::kKeys:
-        StoreKeyBytes(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
+        type_ahead_.Store(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
         return;
       case IdleStep::kNextTick:
       case IdleStep::kNothing:
@@ -221,7 +202,7 @@ void TerminalMachine::GoIdleStepped() {
         break;
     }
     speaker_.DeliverWaiting();
-    SleepUntil(start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1));
+    SleepUntil(clock_.NextTickEdgeNs(now));
   }
 }
 
@@ -229,8 +210,7 @@ void TerminalMachine::GoIdleStepped() {
 void TerminalMachine::SleepUntil(uint64_t wake_ns) {
   uint64_t now = SteadyNs();
   if (view_.ShowsBlinkingCells()) {
-    const uint64_t next_blink =
-        start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
+    const uint64_t next_blink = clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs);
     if (next_blink < wake_ns) wake_ns = next_blink;
   }
   now = SteadyNs();
@@ -288,25 +268,13 @@ void TerminalMachine::StoreKey(const DecodedKey& key) {
     stepped_->KeyTyped(std::string_view(reinterpret_cast<const char*>(key.bytes), static_cast<size_t>(key.count)));
     return;
   }
-  StoreKeyBytes(key.bytes, key.count);
-}
-
-void TerminalMachine::StoreKeyBytes(const uint8_t* bytes, int count) {
-  // A full buffer drops the whole key, as the PC's keyboard buffer does.
-  if (count == 0 || type_ahead_count_ + count > kTypeAheadBytes) return;
-  for (int i = 0; i < count; ++i) {
-    type_ahead_[(type_ahead_first_ + type_ahead_count_) % kTypeAheadBytes] = bytes[i];
-    ++type_ahead_count_;
-  }
+  type_ahead_.Store(key.bytes, key.count);
 }
 
 bool TerminalMachine::TakeKeyByte(uint8_t& byte) {
-  if (type_ahead_count_ == 0 && InputWaiting()) PumpInput();
+  if (type_ahead_.Empty() && InputWaiting()) PumpInput();
   UpdateIfDue(SteadyNs());
-  if (type_ahead_count_ == 0) return false;
-  byte = type_ahead_[type_ahead_first_];
-  type_ahead_first_ = (type_ahead_first_ + 1) % kTypeAheadBytes;
-  --type_ahead_count_;
+  if (!type_ahead_.Take(byte)) return false;
   stamper_.NoteKey();
   if (key_log_ != nullptr) {
     std::fprintf(key_log_, "%u\n", static_cast<unsigned>(byte));
@@ -318,8 +286,7 @@ bool TerminalMachine::TakeKeyByte(uint8_t& byte) {
 void TerminalMachine::FlushKeyboard() {
   input_checked_ns_ = 0;  // look now, whenever the last look was
   if (InputWaiting()) PumpInput();
-  type_ahead_first_ = 0;
-  type_ahead_count_ = 0;
+  type_ahead_.Clear();
 }
 
 // --- speaker ---
@@ -327,16 +294,7 @@ void TerminalMachine::FlushKeyboard() {
 void TerminalMachine::PostSpeakerEvent(SpeakerEvent event) {
   event.time_ns = stamper_.Stamp(SteadyNs());
   speaker_.Post(event);
-  if (speaker_log_ != nullptr) {
-    // As gurdo-sim's `sound` lists the calls.
-    const unsigned long long tick = stepped_->ElapsedTicks();
-    if (event.kind == SpeakerEvent::kDivisor) {
-      std::fprintf(speaker_log_, "%llu tone %u\n", tick, unsigned{event.divisor});
-    } else {
-      std::fprintf(speaker_log_, "%llu %s\n", tick, event.open ? "on" : "off");
-    }
-    std::fflush(speaker_log_);
-  }
+  if (stepped_ != nullptr) speaker_log_.Note(stepped_->ElapsedTicks(), event);
 }
 
 void TerminalMachine::SetSpeakerDivisor(uint16_t divisor) {
@@ -349,14 +307,7 @@ void TerminalMachine::SetSpeakerGate(bool open) {
 
 // --- standard output and the end ---
 
-void TerminalMachine::WriteStdout(std::string_view bytes) {
-  std::string line;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    line += bytes[i];
-  }
-  WriteAll(STDOUT_FILENO, line);
-}
+void TerminalMachine::WriteStdout(std::string_view bytes) { WriteStdoutLines(bytes); }
 
 void TerminalMachine::EndProcess(int code) {
   SetSpeakerGate(false);
@@ -364,8 +315,7 @@ void TerminalMachine::EndProcess(int code) {
   speaker_.Stop();
   if (key_log_ != nullptr) std::fclose(key_log_);
   key_log_ = nullptr;
-  if (speaker_log_ != nullptr) std::fclose(speaker_log_);
-  speaker_log_ = nullptr;
+  speaker_log_.Close();
   std::exit(code);
 }
 

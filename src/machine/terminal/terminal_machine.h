@@ -10,9 +10,11 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "machine/frontend/bios_clock.h"
+#include "machine/frontend/real_time_clock.h"
+#include "machine/frontend/speaker_call_log.h"
 #include "machine/frontend/speaker_stamper.h"
 #include "machine/frontend/stepped_input.h"
+#include "machine/frontend/type_ahead.h"
 #include "machine/terminal/key_decoder.h"
 #include "machine/terminal/screen_view.h"
 #include "machine/sdl_audio/sdl_speaker.h"
@@ -21,7 +23,6 @@ class TerminalMachine : public Machine {
  public:
   static constexpr uint64_t kBusyUpdateNs = 20000000;      // 20 ms
   static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // about 1.9 Hz
-  static constexpr int kTypeAheadBytes = 64;
   static constexpr uint64_t kInputCheckNs = 1000000;  // 1 ms between looks while busy
 
   // Opens the controlling terminal and the audio device; without a terminal
@@ -50,8 +51,6 @@ class TerminalMachine : public Machine {
   void GoIdle() override;
 
  private:
-  uint64_t ElapsedNs(uint64_t now_ns) const { return now_ns - start_ns_; }
-  bool BlinkOn(uint64_t now_ns) const;
   void ShowScreen();
   void HideScreen();
   void UpdateTerminal(uint64_t now_ns);
@@ -61,36 +60,31 @@ class TerminalMachine : public Machine {
   bool InputWaiting();
   void PumpInput();
   void StoreKey(const DecodedKey& key);
-  void StoreKeyBytes(const uint8_t* bytes, int count);
   void SleepUntil(uint64_t wake_ns);
   void GoIdleStepped();
-  uint64_t ProgramTicks(uint64_t now_ns) const;
   void PostSpeakerEvent(SpeakerEvent event);
   [[noreturn]] void TerminalGone();
 
+  // In this order: the terminal is opened (or the process ends) before the
+  // clock starts and a recording is told where it begins.
+  termios saved_settings_{};
   int tty_fd_ = -1;
   FILE* tty_out_ = nullptr;
   FILE* tty_in_ = nullptr;
-  termios saved_settings_{};
   int saved_stderr_fd_ = -1;  // standard error while the screen hides it
 
-  uint64_t start_ns_ = 0;
-  BiosClock clock_;
-  uint64_t last_ticks_ = ~uint64_t{0};
+  SteppedInput* stepped_ = nullptr;  // a recorded or played run
+  RealTimeClock clock_;
   uint64_t last_update_ns_ = 0;
 
   ScreenView view_;
   KeyDecoder decoder_;
-  uint8_t type_ahead_[kTypeAheadBytes] = {};
-  int type_ahead_first_ = 0;
-  int type_ahead_count_ = 0;
+  TypeAhead type_ahead_;
   uint64_t input_checked_ns_ = 0;  // when the terminal last had nothing to read
   int empty_input_wakes_ = 0;  // readable terminal, yet nothing read
   FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
 
-  SteppedInput* stepped_ = nullptr;  // a recorded or played run
-  uint64_t first_tick_ = 0;  // the clock's tick at the start
-  FILE* speaker_log_ = nullptr;  // test hook (GURDO_TEST_SPEAKER_LOG), stepped runs only
+  SpeakerCallLog speaker_log_;  // test hook (GURDO_TEST_SPEAKER_LOG), stepped runs only
 
   SdlSpeaker speaker_;
   SpeakerStamper stamper_;
