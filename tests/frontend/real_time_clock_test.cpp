@@ -114,6 +114,47 @@ TEST(SteppedRealTimeClock, APlayedRecordingCountsFromItsOwnStartByItsSteps) {
   EXPECT_EQ(clock.TakeStep(in_second, 64).kind, IdleStep::kSleep) << "over, and no key pressed";
 }
 
+struct StepIntoCase {
+  const char* name;
+  int waiting;       // bytes already in the keyboard buffer
+  IdleStep step;     // the played recording's only step
+  IdleStep::Kind kind;
+  std::string after;  // the buffer's bytes after the idle point, 'x' for those waiting
+};
+
+// A step's keys go into the machine's keyboard buffer as far as it has
+// room (the rest is lost, as on the PC); other steps leave the buffer be.
+TEST(SteppedRealTimeClock, AStepsKeysGoIntoTheKeyboardBuffer) {
+  const std::string full(TypeAhead::kBytes, 'x');
+  const StepIntoCase cases[] = {
+      {"keys", 0, IdleStep{IdleStep::kKeys, 0, "ab"}, IdleStep::kKeys, "ab"},
+      {"extended key", 2, IdleStep{IdleStep::kKeys, 0, std::string("\0;", 2)}, IdleStep::kKeys,
+       std::string("xx\0;", 4)},
+      {"room for one", TypeAhead::kBytes - 1, IdleStep{IdleStep::kKeys, 0, "ab"}, IdleStep::kKeys,
+       full.substr(1) + "a"},
+      {"no room", TypeAhead::kBytes, IdleStep{IdleStep::kKeys, 0, "ab"}, IdleStep::kKeys, full},
+      {"a tick", 1, IdleStep{IdleStep::kNextTick, 1, {}}, IdleStep::kNextTick, "x"},
+      {"nothing", 1, IdleStep{IdleStep::kNothing, 0, {}}, IdleStep::kNothing, "x"},
+  };
+  for (const StepIntoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recording recording;
+    recording.steps = {c.step};
+    SteppedInput input(std::move(recording));
+    RealTimeClock clock(kStart, kNoon, &input);
+    TypeAhead type_ahead;
+    for (int i = 0; i < c.waiting; ++i) {
+      const uint8_t x = 'x';
+      type_ahead.Store(&x, 1);
+    }
+    const uint64_t in_first = clock.NextTickEdgeNs(kStart) + 1000;
+    EXPECT_EQ(clock.TakeStepInto(in_first, type_ahead), c.kind);
+    std::string after;
+    for (uint8_t byte = 0; type_ahead.Take(byte);) after += static_cast<char>(byte);
+    EXPECT_EQ(after, c.after);
+  }
+}
+
 // Keeps the count a recorded run starts at.
 class StartCountNote : public StepRecorder {
  public:

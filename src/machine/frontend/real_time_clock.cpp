@@ -43,6 +43,14 @@ IdleStep RealTimeClock::TakeStep(uint64_t now_ns, int room_bytes) {
   return stepped_->Take(clock_.TicksAt(Elapsed(now_ns)) - first_tick_, room_bytes);
 }
 
+IdleStep::Kind RealTimeClock::TakeStepInto(uint64_t now_ns, TypeAhead& type_ahead) {
+  const IdleStep step = TakeStep(now_ns, type_ahead.Room());
+  if (step.kind == IdleStep::kKeys) {
+    type_ahead.Store(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
+  }
+  return step.kind;
+}
+
 uint64_t RealTimeClock::NextTickEdgeNs(uint64_t now_ns) const {
   return start_ns_ + clock_.EdgeNs(clock_.TicksAt(Elapsed(now_ns)) + 1);
 }

@@ -10,6 +10,7 @@
 #include "machine/frontend/bios_clock.h"
 #include "machine/frontend/speaker_stamper.h"
 #include "machine/frontend/stepped_input.h"
+#include "machine/frontend/type_ahead.h"
 
 class RealTimeClock {
  public:
@@ -28,6 +29,8 @@ class RealTimeClock {
   // A stepped run's step at an idle point at now_ns; room_bytes: free space
   // in the machine's keyboard buffer.
   IdleStep TakeStep(uint64_t now_ns, int room_bytes);
+  // The same step with its keys put in `type_ahead`; what is left is its kind.
+  IdleStep::Kind TakeStepInto(uint64_t now_ns, TypeAhead& type_ahead);
 
   // The steady time at which the next tick after now_ns begins.
   uint64_t NextTickEdgeNs(uint64_t now_ns) const;

@@ -14,13 +14,13 @@ std::string WithLinuxLineEnds(std::string_view bytes) {
   return line;
 }
 
-void WriteStdoutLines(std::string_view bytes) {
-  const std::string line = WithLinuxLineEnds(bytes);
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
-    rest.remove_prefix(static_cast<size_t>(written));
+    bytes.remove_prefix(static_cast<size_t>(written));
   }
 }
+
+void WriteStdoutLines(std::string_view bytes) { WriteAll(STDOUT_FILENO, WithLinuxLineEnds(bytes)); }

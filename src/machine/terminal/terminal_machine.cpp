@@ -24,15 +24,6 @@ constexpr int kTerminalGoneExitCode = 1;
 // anything has gone away.
 constexpr int kEmptyWakesForGone = 50;
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
 // The controlling terminal, its settings kept in `saved`; without one the
 // process ends.
 int OpenTerminalOrExit(termios& saved) {
@@ -188,11 +179,8 @@ void TerminalMachine::GoIdleStepped() {
   for (;;) {
     const uint64_t now = SteadyNs();
     UpdateTerminal(now);
-    const IdleStep step = clock_.TakeStep(now, type_ahead_.Room());
-    switch (step.kind) {
+    switch (clock_.TakeStepInto(now, type_ahead_)) {
       case IdleStep::kKeys:
-        type_ahead_.Store(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
-        return;
       case IdleStep::kNextTick:
       case IdleStep::kNothing:
         return;

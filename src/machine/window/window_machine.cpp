@@ -145,12 +145,8 @@ void WindowMachine::GoIdleStepped() {
   for (;;) {
     const uint64_t now = SteadyNs();
     UpdateWindow(now);
-    const IdleStep step = clock_.TakeStep(now, type_ahead_.Room());
-    switch (step.kind) {
+    switch (clock_.TakeStepInto(now, type_ahead_)) {
       case IdleStep::kKeys:
-        type_ahead_.Store(reinterpret_cast<const uint8_t*>(step.keys.data()),
-                          static_cast<int>(step.keys.size()));
-        return;
       case IdleStep::kNextTick:
       case IdleStep::kNothing:
         return;
