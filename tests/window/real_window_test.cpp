@@ -73,8 +73,13 @@ TEST_F(RealWindow, ResizedWindowKeepsAWholeScale) {
     const int width = size.first;
     const int height = size.second;
     SCOPED_TRACE(testing::Message() << width << "x" << height);
-    x_.ResizeWindow(window_, width, height);
-    EXPECT_TRUE(WaitUntil([&] { return WindowIs(width, height) && Shows(menu, 0, 9) && BlackAround(); }));
+    // Asked again while the window is not that size: without a window
+    // manager, a request made while SDL still places its new window can be
+    // undone by SDL's own placing.
+    EXPECT_TRUE(WaitUntil([&] {
+      if (!WindowIs(width, height)) x_.ResizeWindow(window_, width, height);
+      return WindowIs(width, height) && Shows(menu, 0, 9) && BlackAround();
+    }));
   }
 }
 

@@ -2,6 +2,8 @@
 // the program and the page (canvas, text copy, speaker, storage).
 #include "machine/browser/browser_machine.h"
 
+#include <algorithm>
+
 #include "machine/browser/page_calls.h"
 #include "machine/frontend/window_text.h"
 
@@ -20,23 +22,17 @@ const LookColours& ChosenLook() {
 BrowserMachine* BrowserMachine::page_machine_ = nullptr;
 
 BrowserMachine::BrowserMachine()
-    : picture_(ChosenLook()), settings_(kSettingsFileName) {
-  start_ns_ = NowNs();
-  last_yield_ns_ = start_ns_;
-  clock_ = BiosClock(PageTimeOfDayNs());
+    : clock_{NowNs(), PageTimeOfDayNs()}, picture_(ChosenLook()), settings_(kSettingsFileName) {
+  last_yield_ns_ = NowNs();
   settings_.PlaceFile(PageLoadSettings());
   page_machine_ = this;
 }
 
-uint64_t BrowserMachine::NowNs() const {
+uint64_t BrowserMachine::NowNs() {
   return static_cast<uint64_t>(PageNowMs() * 1e6);
 }
 
 // --- screen ---
-
-bool BrowserMachine::BlinkOn(uint64_t now_ns) const {
-  return ElapsedNs(now_ns) / kBlinkHalfPeriodNs % 2 == 0;
-}
 
 std::string BrowserMachine::ScreenLines() const { return WindowCharacterLines(ScreenMemory()); }
 
@@ -45,7 +41,7 @@ std::string BrowserMachine::AttrLines() const { return WindowAttrLines(ScreenMem
 // Everything the page shows, brought up to date before the page gets its
 // turn: the canvas, the text copy and the stored settings.
 void BrowserMachine::UpdatePage(uint64_t now_ns) {
-  if (picture_.Update(ScreenMemory(), BlinkOn(now_ns))) {
+  if (picture_.Update(ScreenMemory(), clock_.BlinkOn(now_ns, kBlinkHalfPeriodNs))) {
     const PictureRect changed = picture_.Changed();
     PagePaint(picture_.RgbaBytes(), changed.x, changed.y, changed.width, changed.height);
     std::string text = ScreenLines();
@@ -74,18 +70,10 @@ void BrowserMachine::YieldIfBusyTooLong(uint64_t now_ns) {
 uint32_t BrowserMachine::CurrentTickCount() {
   YieldIfBusyTooLong(NowNs());
   ++clock_reads_since_sleep_;
-  const uint64_t now = NowNs();
-  const uint64_t ticks = clock_.TicksAt(ElapsedNs(now));
-  if (ticks != last_ticks_) {
-    last_ticks_ = ticks;
-    stamper_.NoteNewTick(start_ns_ + clock_.EdgeNs(ticks));
-  }
-  return static_cast<uint32_t>(ticks % kTicksPerDay);
+  return clock_.TickCount(NowNs(), stamper_);
 }
 
-TimeOfDay BrowserMachine::GetTimeOfDay() {
-  return TimeOfDayForTicks(clock_.CountAt(ElapsedNs(NowNs())));
-}
+TimeOfDay BrowserMachine::GetTimeOfDay() { return clock_.TimeOfDayAt(NowNs()); }
 
 // Sleeps until the next tick edge, or the next blink when blinking cells
 // are shown; a key wakes it sooner. A program that has only looked at the
@@ -96,13 +84,10 @@ TimeOfDay BrowserMachine::GetTimeOfDay() {
 void BrowserMachine::GoIdle() {
   const uint64_t now = NowNs();
   UpdatePage(now);
-  uint64_t wake_ns = clock_reads_since_sleep_ > 0
-                         ? start_ns_ + clock_.EdgeNs(clock_.TicksAt(ElapsedNs(now)) + 1)
-                         : now + kKeysOnlySleepNs;
+  uint64_t wake_ns = clock_reads_since_sleep_ > 0 ? clock_.NextTickEdgeNs(now)
+                                                   : now + kKeysOnlySleepNs;
   if (picture_.ShowsBlinkingCells()) {
-    const uint64_t next_blink =
-        start_ns_ + (ElapsedNs(now) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
-    if (next_blink < wake_ns) wake_ns = next_blink;
+    wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs));
   }
   Sleep(wake_ns);
 }
@@ -112,29 +97,18 @@ void BrowserMachine::GoIdle() {
 bool BrowserMachine::TakePageKey(std::string_view key, bool ctrl, bool alt, bool meta) {
   const PcKey pc_key = PcKeyForBrowserKey(key, ctrl, alt, meta);
   if (pc_key.count == 0) return false;
-  // A full buffer drops the whole key, as the PC's keyboard buffer does.
-  if (type_ahead_count_ + pc_key.count > kTypeAheadBytes) return true;
-  for (int i = 0; i < pc_key.count; ++i) {
-    type_ahead_[(type_ahead_first_ + type_ahead_count_) % kTypeAheadBytes] = pc_key.bytes[i];
-    ++type_ahead_count_;
-  }
+  type_ahead_.Store(pc_key.bytes, pc_key.count);  // a full buffer drops the whole key
   return true;
 }
 
 bool BrowserMachine::TakeKeyByte(uint8_t& byte) {
   YieldIfBusyTooLong(NowNs());
-  if (type_ahead_count_ == 0) return false;
-  byte = type_ahead_[type_ahead_first_];
-  type_ahead_first_ = (type_ahead_first_ + 1) % kTypeAheadBytes;
-  --type_ahead_count_;
+  if (!type_ahead_.Take(byte)) return false;
   stamper_.NoteKey();
   return true;
 }
 
-void BrowserMachine::FlushKeyboard() {
-  type_ahead_first_ = 0;
-  type_ahead_count_ = 0;
-}
+void BrowserMachine::FlushKeyboard() { type_ahead_.Clear(); }
 
 // --- speaker ---
 

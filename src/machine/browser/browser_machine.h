@@ -12,15 +12,16 @@
 #include "machine/browser/browser_keys.h"
 #include "machine/browser/canvas_picture.h"
 #include "machine/browser/settings_mirror.h"
-#include "machine/frontend/bios_clock.h"
+#include "machine/frontend/real_time_clock.h"
 #include "machine/frontend/speaker_stamper.h"
+#include "machine/frontend/type_ahead.h"
 
 class BrowserMachine : public Machine {
  public:
   static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // about 1.9 Hz
   // A program busy this long without going idle still gives the page a turn.
   static constexpr uint64_t kBusyYieldNs = 30000000;
-  static constexpr int kTypeAheadBytes = 64;
+  static constexpr int kTypeAheadBytes = TypeAhead::kBytes;
   // How long a program that reads only keys sleeps when no key comes.
   static constexpr uint64_t kKeysOnlySleepNs = 1000000000;
 
@@ -50,9 +51,7 @@ class BrowserMachine : public Machine {
   void GoIdle() override;
 
  private:
-  uint64_t NowNs() const;
-  uint64_t ElapsedNs(uint64_t now_ns) const { return now_ns - start_ns_; }
-  bool BlinkOn(uint64_t now_ns) const;
+  static uint64_t NowNs();
   void UpdatePage(uint64_t now_ns);
   void YieldIfBusyTooLong(uint64_t now_ns);
   void Sleep(uint64_t wake_ns);
@@ -60,9 +59,7 @@ class BrowserMachine : public Machine {
 
   static BrowserMachine* page_machine_;
 
-  uint64_t start_ns_ = 0;
-  BiosClock clock_;
-  uint64_t last_ticks_ = ~uint64_t{0};
+  RealTimeClock clock_;
   uint64_t last_yield_ns_ = 0;
   int clock_reads_since_sleep_ = 0;
 
@@ -71,9 +68,7 @@ class BrowserMachine : public Machine {
   SettingsMirror settings_;
   std::string stdout_line_;
 
-  uint8_t type_ahead_[kTypeAheadBytes] = {};
-  int type_ahead_first_ = 0;
-  int type_ahead_count_ = 0;
+  TypeAhead type_ahead_;
 
   SpeakerStamper stamper_;
 };
