@@ -58,10 +58,12 @@ inline RecordedTone AnalyseRecording(const std::string& path) {
   return tone;
 }
 
-// The notes: sounding stretches apart by at least 10 ms of quiet (inside a
-// note only the square wave's edges are quiet, a sample or two each).
+// The notes: sounding stretches apart by at least half a millisecond of
+// quiet. Inside a note only the square wave's edges are quiet, a sample or
+// two each; between two notes there are at least the halves of their gate
+// ramps, even where the rest between them left nothing in the recording.
 inline std::vector<RecordedTone> RecordedNotes(const std::string& path) {
-  constexpr int kQuietBetweenNotes = kRecordingRateHz / 100;
+  constexpr int kQuietBetweenNotes = kRecordingRateHz / 2000;
   const std::vector<int16_t> samples = ReadRecording(path);
   std::vector<RecordedTone> notes;
   for (int i = 0; i < static_cast<int>(samples.size()); ++i) {

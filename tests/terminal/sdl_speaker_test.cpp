@@ -1,7 +1,8 @@
 // The SDL speaker on SDL's disk driver, in real time: between notes the
 // audio thread rests as soon as the last one has been played out, never
 // while one sounds, is let go only when the next note is due, and each note
-// after a rest still comes out whole, to the sample, at its pitch.
+// after a rest still comes out whole, to the sample, at its pitch, from the
+// first sample of the first buffer rendered after the rest.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -105,6 +106,9 @@ TEST(SdlSpeaker, RestsBetweenNotesAndEachNoteAfterARestComesOutWhole) {
     const double hz = kPitHzExact / kNotes[i].divisor;
     EXPECT_NEAR(recorded[i].Length(), lengths_samples[i], 2.0);
     EXPECT_NEAR(recorded[i].hz, hz, hz * 0.005);
+    // The buffer that ends a rest starts with the note (half way up its
+    // 1 ms ramp after 24 samples): none is spent on quiet before it.
+    EXPECT_NEAR(recorded[i].first % SdlSpeaker::kBufferSamples, kRecordingRateHz / 2000, 2);
   }
 }
 

@@ -13,10 +13,12 @@ namespace {
 
 constexpr double kGateRampSeconds = 0.001;
 constexpr double kDcBlockerCutoffHz = 5.0;
-// Once nothing sounds, what is left of the blocker's tail (a few thousandths
-// of full scale, slow to fade at 5 Hz) dies away within milliseconds, so that
-// the audio thread may rest soon after each note.
-constexpr double kSilentTailSeconds = 0.002;
+// Once nothing sounds, what is left of the blocker's tail (up to a few
+// hundredths of full scale after a low tone, slow to fade at 5 Hz) dies away
+// within a few milliseconds of the gate's ramp, so that a one-tick note and
+// its tail fit in three 20 ms buffers and the audio thread may rest after
+// them.
+constexpr double kSilentTailSeconds = 0.0004;
 constexpr double kPi = 3.14159265358979323846;
 // Below this the DC blocker's fading tail counts as silence: half a step of
 // the 16-bit samples played, so what is played is 0 either way.
@@ -95,7 +97,10 @@ double SpeakerRenderer::SquareValue() {
   const double period = period_counts_;
   const double step = pit_counts_per_sample_;
   const double start = phase_counts_;
-  phase_counts_ = std::fmod(start + step, period);
+  // Within two periods the remainder is a plain subtraction, as exact as
+  // fmod and cheaper, for every sample of a sounding buffer.
+  const double next = start + step;
+  phase_counts_ = next < period ? next : next < 2.0 * period ? next - period : std::fmod(next, period);
   // Tones the sample rate cannot carry are silent.
   if (2.0 * step > period) return 0.0;
   const double high = std::floor((period_counts_ + 1) / 2);

@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -90,7 +92,7 @@ bool SdlSpeaker::Start() {
     return false;
   }
   renderer_ = std::make_unique<SpeakerRenderer>(obtained.freq);
-  wake_ = SDL_CreateSemaphore(0);
+  alarm_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -99,7 +101,7 @@ void SdlSpeaker::Stop() {
   if (device_ != 0) {
     // Closing waits for the audio thread, which must not rest again.
     stopping_.store(true);
-    if (resting_.exchange(false)) SDL_SemPost(wake_);
+    if (resting_.exchange(false)) SetAlarm(0);
     // Let what was posted last be rendered and played before closing.
     const uint64_t give_up_ns = now_ns_() + kMaxStopWaitNs;
     while (!silenced_.load() && rendered_until_ns_.load() < last_event_ns_ + 2 * kBufferNs &&
@@ -108,8 +110,8 @@ void SdlSpeaker::Stop() {
     }
     SDL_CloseAudioDevice(device_);
     device_ = 0;
-    SDL_DestroySemaphore(wake_);
-    wake_ = nullptr;
+    if (alarm_fd_ >= 0) close(alarm_fd_);
+    alarm_fd_ = -1;
   }
   if (sdl_started_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -123,34 +125,51 @@ void SdlSpeaker::Post(const SpeakerEvent& event) {
   if (event.kind == SpeakerEvent::kGate) gate_open_posted_.store(event.open);
   last_event_ns_ = event.time_ns;
   outbox_.Post(event);
-  // Only a note wakes a resting audio thread; a tone change or a closing
-  // gate waits in the ring, silent either way.
+  // Only a note ends a rest; a tone change or a closing gate waits in the
+  // ring, silent either way. The note's first sample is due at the device
+  // one latency after its stamp: the audio thread is woken then, not now.
+  if (!opens_gate) return;
+  note_after_rest_ns_.store(event.time_ns);
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (opens_gate && resting_.exchange(false)) SDL_SemPost(wake_);
+  if (!resting_.exchange(false)) return;
+  const uint64_t now = now_ns_();
+  const uint64_t due = event.time_ns + kLatencyNs;
+  SetAlarm(due > now ? due - now : 0);
+}
+
+// Wakes the resting audio thread after delay_ns (at once for 0).
+void SdlSpeaker::SetAlarm(uint64_t delay_ns) {
+  itimerspec alarm{};
+  delay_ns = std::max<uint64_t>(delay_ns, 1);  // 0 would disarm the timer
+  alarm.it_value.tv_sec = static_cast<time_t>(delay_ns / kNsPerSecond);
+  alarm.it_value.tv_nsec = static_cast<long>(delay_ns % kNsPerSecond);
+  timerfd_settime(alarm_fd_, 0, &alarm, nullptr);
 }
 
 void SdlSpeaker::DeliverWaiting() {
   if (device_ != 0) outbox_.DeliverWaiting();
 }
 
-// Inside the callback, once everything posted has been rendered and has
-// faded: the audio thread sleeps until the next note is posted. (SDL 2
+// At the start of the callback, once everything posted has been rendered
+// and has faded in the buffers already handed to the device: the audio
+// thread sleeps until its alarm, set by the next note (or by Stop). (SDL 2
 // would wake it at every buffer, even with the device paused.) The buffer
-// just filled is silent, and the first one after the rest is set on the
-// steady clock anew, one latency behind, so the note starts where its
-// stamp says.
+// asked for is filled after the rest, from the note on.
 void SdlSpeaker::RestIfQuiet() {
-  if (stopping_.load() || gate_open_posted_.load() || !ring_.Empty() || !renderer_->AtRest()) {
+  if (alarm_fd_ < 0 || stopping_.load() || gate_open_posted_.load() || !ring_.Empty() ||
+      !renderer_->AtRest()) {
     return;
   }
   resting_.store(true);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (gate_open_posted_.load() || !ring_.Empty() || stopping_.load()) {
     // Something came meanwhile: no rest, unless the poster already saw the
-    // rest and will wake it.
+    // rest and is setting the alarm.
     if (resting_.exchange(false)) return;
   }
-  SDL_SemWait(wake_);
+  uint64_t expirations = 0;
+  while (read(alarm_fd_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+  }
   anchored_ = false;
 }
 
@@ -160,20 +179,25 @@ void SdlSpeaker::Callback(void* self, uint8_t* stream, int length_bytes) {
 }
 
 void SdlSpeaker::Fill(int16_t* samples, int count) {
+  RestIfQuiet();
   if (silenced_.load()) {
     std::fill(samples, samples + count, int16_t{0});
     return;
   }
   // The buffer asked for now starts playing about now: it stands for the
-  // program's time one latency ago.
+  // program's time one latency ago. After a rest the note that ended it
+  // starts the buffer, which its alarm has made due now.
   const uint64_t now = now_ns_();
   const uint64_t wanted = now > kLatencyNs ? now - kLatencyNs : 0;
+  if (!anchored_) {
+    const uint64_t note = note_after_rest_ns_.load();
+    renderer_->SetNextSampleTime(note <= wanted && wanted - note < kBufferNs ? note : wanted);
+    anchored_ = true;
+  }
   const int64_t drift = static_cast<int64_t>(renderer_->NextSampleTime() - wanted);
   const int64_t distance = drift < 0 ? -drift : drift;
-  if (!anchored_ || (distance > kDriftLimitNs && renderer_->Silent()) ||
-      distance > kHardDriftLimitNs) {
+  if ((distance > kDriftLimitNs && renderer_->Silent()) || distance > kHardDriftLimitNs) {
     renderer_->SetNextSampleTime(wanted);
-    anchored_ = true;
   }
   // Events the renderer has no room for yet wait in the ring. Those already
   // past (taken in after a rest) are applied at once, as they would be at
@@ -197,5 +221,4 @@ void SdlSpeaker::Fill(int16_t* samples, int count) {
     count -= chunk;
   }
   rendered_until_ns_.store(renderer_->NextSampleTime());
-  RestIfQuiet();
 }

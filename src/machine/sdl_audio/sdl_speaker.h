@@ -2,7 +2,9 @@
 // rendered by SDL's audio callback a fixed latency after their time stamps.
 // Without an audio device the speaker stays silent and says nothing. Once
 // the last note has been rendered and faded, the audio thread rests until
-// the next note is posted, so that notes apart cost it almost nothing.
+// one latency after the next note's time stamp, and then renders that note
+// from its first sample on, so that notes apart cost it only the buffers
+// they sound in.
 #pragma once
 
 #include <atomic>
@@ -11,8 +13,6 @@
 
 #include "machine/frontend/speaker_outbox.h"
 #include "machine/frontend/speaker_renderer.h"
-
-struct SDL_semaphore;
 
 class SdlSpeaker {
  public:
@@ -34,8 +34,9 @@ class SdlSpeaker {
   void Stop();
   bool Running() const { return device_ != 0; }
 
-  // From the program's thread. An event that opens the gate wakes a
-  // resting audio thread; the others wait for it in the ring.
+  // From the program's thread. An event that opens the gate sets a resting
+  // audio thread's alarm for one latency after its time stamp; the others
+  // wait for it in the ring.
   void Post(const SpeakerEvent& event);
 
   // From the program's thread, whenever it looks at the clock or waits:
@@ -52,6 +53,7 @@ class SdlSpeaker {
   static void Callback(void* self, uint8_t* stream, int length_bytes);
   void Fill(int16_t* samples, int count);
   void RestIfQuiet();
+  void SetAlarm(uint64_t delay_ns);
 
   uint64_t (*now_ns_)();
   uint32_t device_ = 0;
@@ -59,9 +61,10 @@ class SdlSpeaker {
   bool anchored_ = false;
   uint64_t last_event_ns_ = 0;
   std::atomic<bool> gate_open_posted_{false};  // the gate as last posted
-  std::atomic<bool> resting_{false};  // the audio thread sleeps on wake_
+  std::atomic<bool> resting_{false};  // the audio thread waits for its alarm
   std::atomic<bool> stopping_{false};
-  SDL_semaphore* wake_ = nullptr;
+  int alarm_fd_ = -1;  // a timer: what the resting audio thread waits for
+  std::atomic<uint64_t> note_after_rest_ns_{0};  // the time stamp that set the alarm
   std::atomic<bool> silenced_{false};
   std::atomic<uint64_t> rendered_until_ns_{0};  // time of the next sample to render
   SpeakerEventRing ring_;

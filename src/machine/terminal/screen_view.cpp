@@ -279,8 +279,28 @@ void ScreenView::DrawCell(int row, int column, const CellLook& look) {
   PutCp437(top_ + 1 + row, left_ + 1 + column, look.character, attributes);
 }
 
+// The window's rows of the screen memory, as the last update saw them.
+bool ScreenView::SameAsShown(const uint8_t* memory) const {
+  for (int row = 0; row < kWindowRows; ++row) {
+    if (std::memcmp(memory + row * kScreenColumns * 2, shown_ + row * kWindowColumns * 2,
+                    kWindowColumns * 2) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ScreenView::Update(const uint8_t* memory, bool blink_on) {
   if (!open_) return;
+  // Most updates come at a tick where nothing on screen changed: the cells
+  // are not looked at again.
+  if (!lay_anew_ && SameAsShown(memory) && (blink_on == shown_blink_on_ || !shows_blinking_cells_)) {
+    return;
+  }
+  for (int row = 0; row < kWindowRows; ++row) {
+    std::memcpy(shown_ + row * kWindowColumns * 2, memory + row * kScreenColumns * 2, kWindowColumns * 2);
+  }
+  shown_blink_on_ = blink_on;
   bool changed = lay_anew_;
   if (lay_anew_) Lay();
   if (too_small_) {
