@@ -11,7 +11,7 @@ namespace {
 
 enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay };
 
-struct OptionSpec {
+struct KnownOption {
   Option option;
   std::string_view name;
   std::string_view argument;  // empty: takes none
@@ -19,7 +19,7 @@ struct OptionSpec {
 };
 
 // option            name         argument  help
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {Option::kHelp,    "--help",    "",     "show this help and leave"},
     {Option::kVersion, "--version", "",     "show the program's version and this edition's, and leave"},
     {Option::kWindow,  "--window",  "",     "play in a desktop window instead of this terminal"},
@@ -28,9 +28,9 @@ constexpr OptionSpec kOptions[] = {
     {Option::kReplay,  "--replay",  "FILE", "play the recording FILE back at its own speed"},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const KnownOption* FindOption(std::string_view name) {
+  for (const KnownOption& known : kOptions) {
+    if (known.name == name) return &known;
   }
   return nullptr;
 }
@@ -57,10 +57,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     // --name=value or --name value
     const size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) return Refused("unknown option '" + std::string(name) + "'");
+    const KnownOption* known = FindOption(name);
+    if (known == nullptr) return Refused("unknown option '" + std::string(name) + "'");
     std::string value;
-    if (spec->argument.empty()) {
+    if (known->argument.empty()) {
       if (equals != std::string_view::npos) {
         return Refused("option '" + std::string(name) + "' takes no argument");
       }
@@ -69,10 +69,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (i + 1 < argc) {
       value = argv[++i];
     }
-    if (!spec->argument.empty() && value.empty()) {
-      return Refused("option '" + std::string(name) + "' needs a " + std::string(spec->argument));
+    if (!known->argument.empty() && value.empty()) {
+      return Refused("option '" + std::string(name) + "' needs a " + std::string(known->argument));
     }
-    switch (spec->option) {
+    switch (known->option) {
       case Option::kHelp: help = true; break;
       case Option::kVersion: version = true; break;
       case Option::kWindow: line.window = true; break;
@@ -97,11 +97,11 @@ std::string HelpText() {
       "A digit-shooting game for one to four players at one keyboard, and an RPN\n"
       "calculator. Without options it plays in this terminal.\n"
       "\n";
-  for (const OptionSpec& spec : kOptions) {
-    std::string left = "  " + std::string(spec.name);
-    if (!spec.argument.empty()) left += " " + std::string(spec.argument);
+  for (const KnownOption& known : kOptions) {
+    std::string left = "  " + std::string(known.name);
+    if (!known.argument.empty()) left += " " + std::string(known.argument);
     left.resize(19, ' ');
-    text += left + std::string(spec.help) + "\n";
+    text += left + std::string(known.help) + "\n";
   }
   text +=
       "\n"
