@@ -1,6 +1,7 @@
 // The window's picture, cell by cell, against screen memory: the title, a
 // four-player board and the calculator as the program draws them, shown
-// through SDL's offscreen video driver and read back from the renderer.
+// through SDL's offscreen video driver (a resized window on a private X
+// display) and read back from the window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "machine/window/window_view.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
+#include "x_display.h"
 
 namespace {
 
@@ -158,20 +160,48 @@ TEST_P(WindowPicture, PaintsOnlyWhenSomethingChanged) {
 }
 
 // A window of another shape keeps the largest whole scale that fits,
-// centred, black around.
-TEST_P(WindowPicture, ResizedWindowLetterboxed) {
-  // SDL's software renderer, the stand-in here for a graphics card's, keeps
-  // drawing into the offscreen window's first surface when it is resized.
-  if (GetParam() == WindowDrawing::kRenderer) GTEST_SKIP() << "not with the offscreen renderer";
+// centred, black around. On a private X display: SDL's offscreen driver
+// keeps a resized window's renderer drawing into its first surface.
+class ResizedWindowPicture : public WindowPicture {
+ protected:
+  void SetUp() override {
+    if (!x_.Start()) GTEST_SKIP() << "Xvfb is not installed";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    ASSERT_TRUE(view_.Open(GetParam())) << SDL_GetError();
+    ASSERT_EQ(view_.Drawing(), GetParam());
+  }
+  void TearDown() override { view_.Close(); }
+
+  // Waits for the X server to take the new size and SDL to hear of it.
+  bool ResizeTo(int width, int height) {
+    SDL_SetWindowSize(view_.Window(), width, height);
+    for (int look = 0; look < 500; ++look) {
+      SDL_PumpEvents();
+      int shown_width = 0;
+      int shown_height = 0;
+      SDL_GetWindowSize(view_.Window(), &shown_width, &shown_height);
+      if (shown_width == width && shown_height == height) return true;
+      SDL_Delay(10);
+    }
+    return false;
+  }
+
+  XDisplay x_;
+};
+
+TEST_P(ResizedWindowPicture, KeepsAWholeScaleBlackAround) {
   std::vector<uint8_t> screen(kScreenBytes, 0);
   for (int i = 0; i < kWindowColumns; ++i) {
     screen[i * 2] = 0xDB;
     screen[i * 2 + 1] = 0x07;
   }
   view_.Update(screen.data(), true);
-  for (const auto& [width, height] : {std::pair{700, 900}, std::pair{1000, 520}, std::pair{330, 300}}) {
+  for (const auto& size : {std::pair{700, 900}, std::pair{1000, 520}, std::pair{330, 300}}) {
+    const int width = size.first;
+    const int height = size.second;
     SCOPED_TRACE(testing::Message() << width << "x" << height);
-    SDL_SetWindowSize(view_.Window(), width, height);
+    ASSERT_TRUE(ResizeTo(width, height));
     view_.Present();  // as the machine does on the window's resize event
     std::vector<uint32_t> out;
     int shown_width = 0;
@@ -182,6 +212,12 @@ TEST_P(WindowPicture, ResizedWindowLetterboxed) {
     EXPECT_EQ(CellsDiffering(screen, true), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawings, ResizedWindowPicture,
+                         testing::Values(WindowDrawing::kRenderer, WindowDrawing::kSurface),
+                         [](const testing::TestParamInfo<WindowDrawing>& drawing) {
+                           return drawing.param == WindowDrawing::kRenderer ? "Renderer" : "Surface";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Drawings, WindowPicture,
                          testing::Values(WindowDrawing::kRenderer, WindowDrawing::kSurface),

@@ -65,7 +65,11 @@ bool ParseKeyText(std::string_view text, std::string& bytes, std::string& error)
           break;
         }
         default:
-          error = std::string("unknown escape '\\") + e + "'";
+          // Built up in place: GCC 12's whole-program pass misreads the
+          // concatenation here as an overflow.
+          error = "unknown escape '\\";
+          error += e;
+          error += '\'';
           return false;
       }
     } else if (c == '{') {
