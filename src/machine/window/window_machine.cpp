@@ -26,8 +26,8 @@ WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
 }
 
 WindowMachine::~WindowMachine() {
+  speaker_.Stop();  // before the window, as in EndProcess
   view_.Close();
-  speaker_.Stop();
   if (key_log_ != nullptr) std::fclose(key_log_);
 }
 
@@ -223,10 +223,13 @@ void WindowMachine::SetSpeakerGate(bool open) {
 
 void WindowMachine::WriteStdout(std::string_view bytes) { WriteStdoutLines(bytes); }
 
+// The audio device goes before the window: an event its thread adds while
+// the window is being destroyed would wake the event wait through a window
+// that is no longer there, an X error that ends the process.
 void WindowMachine::EndProcess(int code) {
   SetSpeakerGate(false);
-  view_.Close();
   speaker_.Stop();
+  view_.Close();
   if (key_log_ != nullptr) std::fclose(key_log_);
   key_log_ = nullptr;
   speaker_log_.Close();
