@@ -57,6 +57,24 @@ TEST(RealTimeClock, NewTicksGiveTheStamperTheirEdges) {
   EXPECT_EQ(stamper.Stamp(edge + 13'000'000), edge + 13'000'000);
 }
 
+// An idle machine sleeps to the next tick edge while the program watches the
+// clock, and waits for a key (up to a second) once it has gone an idle
+// period without reading it: each idle point starts a new period.
+TEST(RealTimeClock, IdleWakeIsTheTickEdgeOnlyForAProgramReadingTheClock) {
+  RealTimeClock clock(kStart, kNoon);
+  SpeakerStamper stamper;
+  const uint64_t keys_only = RealTimeClock::kKeysOnlySleepNs;
+  uint64_t now = kStart + 1'000'000;
+  EXPECT_EQ(clock.IdleWakeNs(now), now + keys_only) << "no reading since start-up";
+  clock.TickCount(now, stamper);
+  EXPECT_EQ(clock.IdleWakeNs(now), clock.NextTickEdgeNs(now)) << "read in this period";
+  now += 3'000'000;
+  EXPECT_EQ(clock.IdleWakeNs(now), now + keys_only) << "keys only in this period";
+  EXPECT_EQ(clock.IdleWakeNs(now), now + keys_only) << "and in the next";
+  clock.TickCount(now, stamper);
+  EXPECT_EQ(clock.IdleWakeNs(now), clock.NextTickEdgeNs(now)) << "reading again";
+}
+
 struct BlinkCase {
   uint64_t elapsed;
   bool on;

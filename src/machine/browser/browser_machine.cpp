@@ -56,7 +56,6 @@ void BrowserMachine::UpdatePage(uint64_t now_ns) {
 void BrowserMachine::Sleep(uint64_t wake_ns) {
   PageSleepUntil(static_cast<double>(wake_ns) / 1e6);
   last_yield_ns_ = NowNs();
-  clock_reads_since_sleep_ = 0;
 }
 
 void BrowserMachine::YieldIfBusyTooLong(uint64_t now_ns) {
@@ -69,23 +68,19 @@ void BrowserMachine::YieldIfBusyTooLong(uint64_t now_ns) {
 
 uint32_t BrowserMachine::CurrentTickCount() {
   YieldIfBusyTooLong(NowNs());
-  ++clock_reads_since_sleep_;
   return clock_.TickCount(NowNs(), stamper_);
 }
 
 TimeOfDay BrowserMachine::GetTimeOfDay() { return clock_.TimeOfDayAt(NowNs()); }
 
-// Sleeps until the next tick edge, or the next blink when blinking cells
-// are shown; a key wakes it sooner. A program that has only looked at the
-// keyboard since it last slept (the menu, the calculator) waits for a key
-// alone: the next tick changes nothing for it, and its next look at the
-// clock reads the present anyway. A hidden tab's timers run late, and the
-// program then simply finds later tick readings.
+// Sleeps until the next tick edge (or, for a program waiting on the
+// keyboard alone, a key), or the next blink when blinking cells are shown;
+// a key wakes it sooner. A hidden tab's timers run late, and the program
+// then simply finds later tick readings.
 void BrowserMachine::GoIdle() {
   const uint64_t now = NowNs();
   UpdatePage(now);
-  uint64_t wake_ns = clock_reads_since_sleep_ > 0 ? clock_.NextTickEdgeNs(now)
-                                                   : now + kKeysOnlySleepNs;
+  uint64_t wake_ns = clock_.IdleWakeNs(now);
   if (picture_.ShowsBlinkingCells()) {
     wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs));
   }

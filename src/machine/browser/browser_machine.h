@@ -22,8 +22,6 @@ class BrowserMachine : public Machine {
   // A program busy this long without going idle still gives the page a turn.
   static constexpr uint64_t kBusyYieldNs = 30000000;
   static constexpr int kTypeAheadBytes = TypeAhead::kBytes;
-  // How long a program that reads only keys sleeps when no key comes.
-  static constexpr uint64_t kKeysOnlySleepNs = 1000000000;
 
   BrowserMachine();
 
@@ -61,7 +59,6 @@ class BrowserMachine : public Machine {
 
   RealTimeClock clock_;
   uint64_t last_yield_ns_ = 0;
-  int clock_reads_since_sleep_ = 0;
 
   CanvasPicture picture_;
   std::string shown_text_;

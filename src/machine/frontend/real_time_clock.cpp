@@ -22,6 +22,7 @@ uint64_t RealTimeClock::ProgramTicks(uint64_t now_ns) const {
 }
 
 uint32_t RealTimeClock::TickCount(uint64_t now_ns, SpeakerStamper& stamper) {
+  read_since_idle_ = true;
   const uint64_t ticks = ProgramTicks(now_ns);
   if (ticks != last_ticks_) {
     last_ticks_ = ticks;
@@ -53,6 +54,12 @@ IdleStep::Kind RealTimeClock::TakeStepInto(uint64_t now_ns, TypeAhead& type_ahea
 
 uint64_t RealTimeClock::NextTickEdgeNs(uint64_t now_ns) const {
   return start_ns_ + clock_.EdgeNs(clock_.TicksAt(Elapsed(now_ns)) + 1);
+}
+
+uint64_t RealTimeClock::IdleWakeNs(uint64_t now_ns) {
+  const bool read = read_since_idle_;
+  read_since_idle_ = false;
+  return read ? NextTickEdgeNs(now_ns) : now_ns + kKeysOnlySleepNs;
 }
 
 bool RealTimeClock::BlinkOn(uint64_t now_ns, uint64_t half_period_ns) const {

@@ -35,6 +35,14 @@ class RealTimeClock {
   // The steady time at which the next tick after now_ns begins.
   uint64_t NextTickEdgeNs(uint64_t now_ns) const;
 
+  // Until when an idle machine sleeps, if no key or window event comes
+  // first: the next tick edge; but a program that has not read the tick
+  // count since the last idle point waits on the keyboard alone (the menu,
+  // the calculator, a Y/N prompt), and the next tick changes nothing for
+  // it: then a second from now. Each call starts a new idle period.
+  uint64_t IdleWakeNs(uint64_t now_ns);
+  static constexpr uint64_t kKeysOnlySleepNs = 1000000000;  // 1 s
+
   // The blink phase at now_ns (on for the first half period from start-up),
   // and the steady time of its next change.
   bool BlinkOn(uint64_t now_ns, uint64_t half_period_ns) const;
@@ -51,4 +59,5 @@ class RealTimeClock {
   SteppedInput* stepped_;
   uint64_t first_tick_;  // the tick running at start-up
   uint64_t last_ticks_ = ~uint64_t{0};
+  bool read_since_idle_ = false;  // the tick count, since the last idle point
 };

@@ -42,6 +42,7 @@ class SdlSpeaker {
   // From the program's thread, whenever it looks at the clock or waits:
   // hands over events a full ring could not take.
   void DeliverWaiting();
+  bool EventsWaiting() const { return outbox_.Waiting(); }
   bool Resting() const { return resting_.load(); }
   // The audio thread has rendered the sound up to this steady time.
   bool RenderedPast(uint64_t time_ns) const { return rendered_until_ns_.load() > time_ns; }

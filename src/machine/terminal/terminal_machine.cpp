@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -169,7 +170,11 @@ void TerminalMachine::GoIdle() {
   const uint64_t now = SteadyNs();
   UpdateTerminal(now);
   speaker_.DeliverWaiting();
-  SleepUntil(clock_.NextTickEdgeNs(now));
+  uint64_t wake_ns = clock_.IdleWakeNs(now);
+  // Speaker events a full ring could not take are handed over at the next
+  // idle point: it comes at the next tick edge at the latest.
+  if (speaker_.EventsWaiting()) wake_ns = std::min(wake_ns, clock_.NextTickEdgeNs(now));
+  SleepUntil(wake_ns);
 }
 
 // One step of a recorded or played run at each idle point; sleeps while

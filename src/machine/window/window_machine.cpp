@@ -135,7 +135,11 @@ void WindowMachine::GoIdle() {
   const uint64_t now = SteadyNs();
   UpdateWindow(now);
   speaker_.DeliverWaiting();
-  SleepUntil(clock_.NextTickEdgeNs(now));
+  uint64_t wake_ns = clock_.IdleWakeNs(now);
+  // Speaker events a full ring could not take are handed over at the next
+  // idle point: it comes at the next tick edge at the latest.
+  if (speaker_.EventsWaiting()) wake_ns = std::min(wake_ns, clock_.NextTickEdgeNs(now));
+  SleepUntil(wake_ns);
 }
 
 // One step of a recorded or played run at each idle point; sleeps while
