@@ -4,7 +4,9 @@
 // the gate edges and a DC blocker keep clicks and thumps out.
 #include "machine/frontend/speaker_renderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "machine/frontend/bios_clock.h"
 #include "machine/machine.h"
@@ -23,6 +25,11 @@ constexpr double kPi = 3.14159265358979323846;
 // Below this the DC blocker's fading tail counts as silence: half a step of
 // the 16-bit samples played, so what is played is 0 either way.
 constexpr double kQuietLevel = 0.5 / 32768;
+
+// std::fmin and std::fmax are library calls here, once or twice a sample;
+// these values are never NaN.
+double Min(double a, double b) { return a < b ? a : b; }
+double Max(double a, double b) { return a > b ? a : b; }
 
 }  // namespace
 
@@ -51,6 +58,7 @@ bool SpeakerEventRing::Empty() const {
 SpeakerRenderer::SpeakerRenderer(int sample_rate_hz)
     : sample_rate_hz_(sample_rate_hz),
       pit_counts_per_sample_(double(kPitHz) / sample_rate_hz),
+      two_per_step_(2.0 / pit_counts_per_sample_),
       ramp_step_(1.0 / (kGateRampSeconds * sample_rate_hz)),
       dc_pole_(1.0 - 2.0 * kPi * kDcBlockerCutoffHz / sample_rate_hz),
       silent_tail_pole_(std::exp(-1.0 / (kSilentTailSeconds * sample_rate_hz))) {}
@@ -107,10 +115,10 @@ double SpeakerRenderer::SquareValue() {
   // The high time from the start of the period up to x, for x below two
   // periods (one sample spans less than one period here).
   auto high_time_until = [&](double x) {
-    return x < period ? std::fmin(x, high) : high + std::fmin(x - period, high);
+    return x < period ? Min(x, high) : high + Min(x - period, high);
   };
   const double high_counts = high_time_until(start + step) - high_time_until(start);
-  return 2.0 * high_counts / step - 1.0;
+  return high_counts * two_per_step_ - 1.0;
 }
 
 bool SpeakerRenderer::AtRest() const {
@@ -118,34 +126,37 @@ bool SpeakerRenderer::AtRest() const {
 }
 
 void SpeakerRenderer::Render(float* samples, int count) {
-  // Most of the time nothing sounds and nothing is due: the samples are 0.
-  const bool event_due =
-      pending_count_ > 0 &&
-      SampleForTime(pending_[pending_first_].time_ns) < next_sample_ + static_cast<uint64_t>(count);
-  if (Silent() && !event_due && std::fabs(last_output_) < kQuietLevel) {
-    last_output_ = 0;
-    last_input_ = 0;
-    for (int i = 0; i < count; ++i) samples[i] = 0.0f;
-    next_sample_ += static_cast<uint64_t>(count);
-    return;
-  }
-  for (int i = 0; i < count; ++i) {
-    while (pending_count_ > 0 && SampleForTime(pending_[pending_first_].time_ns) <= next_sample_) {
+  // The sample of the next waiting event, worked out once per event.
+  auto next_due = [&] {
+    return pending_count_ > 0 ? SampleForTime(pending_[pending_first_].time_ns) : UINT64_MAX;
+  };
+  uint64_t due = next_due();
+  for (int i = 0; i < count;) {
+    while (due <= next_sample_) {
       Apply(pending_[pending_first_]);
       pending_first_ = (pending_first_ + 1) % kMaxPending;
       --pending_count_;
+      due = next_due();
     }
-    if (gate_open_) {
-      envelope_ = std::fmin(1.0, envelope_ + ramp_step_);
-    } else {
-      envelope_ = std::fmax(0.0, envelope_ - ramp_step_);
+    // Most of the time nothing sounds: the samples are 0 up to the next
+    // event or the end of the buffer.
+    if (Silent() && std::fabs(last_output_) < kQuietLevel) {
+      const uint64_t quiet = std::min<uint64_t>(due - next_sample_, static_cast<uint64_t>(count - i));
+      std::fill(samples + i, samples + i + quiet, 0.0f);
+      last_output_ = 0;
+      last_input_ = 0;
+      i += static_cast<int>(quiet);
+      next_sample_ += quiet;
+      continue;
     }
+    envelope_ = gate_open_ ? Min(1.0, envelope_ + ramp_step_) : Max(0.0, envelope_ - ramp_step_);
     const double input = envelope_ > 0 ? kLevel * envelope_ * SquareValue() : 0.0;
     const double pole = Silent() ? silent_tail_pole_ : dc_pole_;
     last_output_ = input - last_input_ + pole * last_output_;
     last_input_ = input;
     samples[i] = static_cast<float>(last_output_);
     ++next_sample_;
+    ++i;
   }
 }
 

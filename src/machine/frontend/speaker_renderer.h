@@ -75,6 +75,7 @@ class SpeakerRenderer {
 
   int sample_rate_hz_;
   double pit_counts_per_sample_;
+  double two_per_step_;     // 2 / pit_counts_per_sample_: high counts to level
   double ramp_step_;        // envelope change per sample at a gate edge
   double dc_pole_;          // the DC blocker's feedback
   double silent_tail_pole_;  // its feedback while nothing sounds
