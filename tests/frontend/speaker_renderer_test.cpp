@@ -165,7 +165,7 @@ TEST(SpeakerRenderer, TonesAboveWhatTheRateCarriesAreSilent) {
 // After a note the renderer comes to rest (its output exactly still) soon
 // after the gate's ramp, whatever the tone, so the audio thread may rest
 // before the next note, which comes a few ticks later: a one-tick note
-// (54.9 ms) and its fading fit in three 20 ms buffers.
+// (54.9 ms) and its fading fit in three 27 ms buffers.
 TEST(SpeakerRenderer, ComesToRestWithinMillisecondsOfANotesEnd) {
   constexpr double kRestWithinSeconds = 0.005;
   for (const uint16_t divisor : std::vector<uint16_t>{100, 600, 1522, 2280, 5000, 20000, 0}) {

@@ -18,7 +18,7 @@ constexpr double kDcBlockerCutoffHz = 5.0;
 // Once nothing sounds, what is left of the blocker's tail (up to a few
 // hundredths of full scale after a low tone, slow to fade at 5 Hz) dies away
 // within a few milliseconds of the gate's ramp, so that a one-tick note and
-// its tail fit in three 20 ms buffers and the audio thread may rest after
+// its tail fit in three 27 ms buffers and the audio thread may rest after
 // them.
 constexpr double kSilentTailSeconds = 0.0004;
 constexpr double kPi = 3.14159265358979323846;

@@ -18,10 +18,13 @@ class SdlSpeaker {
  public:
   static constexpr int kSampleRateHz = 48000;
   static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
-  // 20 ms: the audio thread wakes half as often as at 10 ms, and an event
-  // posted within 10 ms of its stamp still reaches the buffer its sample
-  // lies in, one latency later.
-  static constexpr int kBufferSamples = 960;
+  // 27 ms, a whole number of milliseconds just under half a tick: a held
+  // tone wakes the audio thread about twice a tick. An event posted within
+  // 3 ms of its stamp still reaches the buffer its sample lies in, one
+  // latency later; and as the buffers after a rest start on a note's tick
+  // edge, the tick edges of the second after fall at most 17 ms into a
+  // buffer, which leaves the program over 10 ms to post what it does there.
+  static constexpr int kBufferSamples = 1296;
   static_assert(uint64_t{kBufferSamples} * 1000000000 / kSampleRateHz < kLatencyNs);
 
   // now_ns: the steady clock the program's time stamps are on.

@@ -152,6 +152,7 @@ bool ScreenView::Open(FILE* out, FILE* in) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  typeahead(-1);  // a refresh is sent whole, without looking for keys first
   leaveok(stdscr, TRUE);
   curs_set(cursor_visible_ ? 1 : 0);
   DrawAllAnew();
