@@ -108,8 +108,9 @@ class Machine {
 
   // The program has read the same clock and no key several times in a row:
   // it has done all it can do at this moment. The terminal machine brings
-  // the terminal up to date and sleeps until the next tick edge or key; the
-  // simulated machine moves its virtual clock on. The read that found the
+  // the terminal up to date and sleeps until the next tick edge or key (a
+  // program that read only keys since its last idle point waits for a key);
+  // the simulated machine moves its virtual clock on. The read that found the
   // program idle still returns what it found; the change shows at the next.
   virtual void GoIdle() = 0;
 
