@@ -38,24 +38,16 @@ int OpenTerminalOrExit(termios& saved) {
 
 }  // namespace
 
-// The clock's arguments in braces: the steady clock is read before the time
-// of day, as they are written.
-TerminalMachine::TerminalMachine(SteppedInput* stepped)
-    : tty_fd_(OpenTerminalOrExit(saved_settings_)),
-      stepped_(stepped),
-      clock_{SteadyNs(), LocalTimeOfDayNs(), stepped},
-      speaker_(SteadyNs) {
-  if (stepped_ != nullptr) speaker_log_.OpenFromEnvironment();
+ControllingTerminal::ControllingTerminal() : tty_fd_(OpenTerminalOrExit(saved_settings_)) {}
+
+TerminalMachine::TerminalMachine(SteppedInput* stepped) : DesktopMachine(stepped) {
   InstallTerminalSignals(tty_fd_, saved_settings_, &speaker_);
-  if (const char* log_path = std::getenv("GURDO_TEST_KEY_LOG")) key_log_ = std::fopen(log_path, "a");
   speaker_.Start();
 }
 
 TerminalMachine::~TerminalMachine() {
   HideScreen();
   speaker_.Stop();
-  if (key_log_ != nullptr) std::fclose(key_log_);
-  speaker_log_.Close();
 }
 
 // --- screen ---
@@ -113,7 +105,7 @@ void TerminalMachine::ShowScreen() {
     }
   }
   view_.SetCursorVisible((GetCursorShape().start_line & 0x20) == 0);
-  UpdateTerminal(SteadyNs());
+  Update(SteadyNs());
 }
 
 void TerminalMachine::HideScreen() {
@@ -142,64 +134,13 @@ void TerminalMachine::TakeSignalNotes() {
   if (resumed || resized) ReadWindowSize();
 }
 
-void TerminalMachine::UpdateTerminal(uint64_t now_ns) {
+void TerminalMachine::UpdateView(uint64_t now_ns) {
   TakeSignalNotes();
   view_.Update(ScreenMemory(), clock_.BlinkOn(now_ns, kBlinkHalfPeriodNs));
-  last_update_ns_ = now_ns;
 }
 
-void TerminalMachine::UpdateIfDue(uint64_t now_ns) {
-  if (now_ns - last_update_ns_ >= kBusyUpdateNs) UpdateTerminal(now_ns);
-}
+// --- sleeping ---
 
-// --- clock ---
-
-uint32_t TerminalMachine::CurrentTickCount() {
-  const uint64_t now = SteadyNs();
-  UpdateIfDue(now);
-  return clock_.TickCount(now, stamper_);
-}
-
-TimeOfDay TerminalMachine::GetTimeOfDay() { return clock_.TimeOfDayAt(SteadyNs()); }
-
-void TerminalMachine::GoIdle() {
-  if (stepped_ != nullptr) {
-    GoIdleStepped();
-    return;
-  }
-  const uint64_t now = SteadyNs();
-  UpdateTerminal(now);
-  speaker_.DeliverWaiting();
-  uint64_t wake_ns = clock_.IdleWakeNs(now);
-  // Speaker events a full ring could not take are handed over at the next
-  // idle point: it comes at the next tick edge at the latest.
-  if (speaker_.EventsWaiting()) wake_ns = std::min(wake_ns, clock_.NextTickEdgeNs(now));
-  SleepUntil(wake_ns);
-}
-
-// One step of a recorded or played run at each idle point; sleeps while
-// none is due. A played recording that is over keeps its last screen until
-// a key is pressed.
-void TerminalMachine::GoIdleStepped() {
-  for (;;) {
-    const uint64_t now = SteadyNs();
-    UpdateTerminal(now);
-    switch (clock_.TakeStepInto(now, type_ahead_)) {
-      case IdleStep::kKeys:
-      case IdleStep::kNextTick:
-      case IdleStep::kNothing:
-        return;
-      case IdleStep::kEnd:
-        EndProcess(0);
-      case IdleStep::kSleep:
-        break;
-    }
-    speaker_.DeliverWaiting();
-    SleepUntil(clock_.NextTickEdgeNs(now));
-  }
-}
-
-// Sleeps until wake_ns, the next blink change, a key or a signal's note.
 void TerminalMachine::SleepUntil(uint64_t wake_ns) {
   uint64_t now = SteadyNs();
   if (view_.ShowsBlinkingCells()) {
@@ -218,7 +159,7 @@ void TerminalMachine::SleepUntil(uint64_t wake_ns) {
   if (ready <= 0) return;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
   if ((fds[0].revents & POLLIN) != 0) PumpInput();
-  if (WakeFd() >= 0 && (fds[1].revents & POLLIN) != 0) UpdateTerminal(SteadyNs());
+  if (WakeFd() >= 0 && (fds[1].revents & POLLIN) != 0) Update(SteadyNs());
 }
 
 // --- keyboard ---
@@ -249,53 +190,20 @@ void TerminalMachine::PumpInput() {
     const DecodedKey key = decoder_.Decode(code);
     if (key.redraw) view_.DrawAllAnew();
     if (key.resize) ReadWindowSize();
-    StoreKey(key);
+    KeyTyped(key.bytes, key.count);
   }
   empty_input_wakes_ = codes > 0 ? 0 : empty_input_wakes_ + 1;
   if (empty_input_wakes_ >= kEmptyWakesForGone) TerminalGone();
 }
 
-void TerminalMachine::StoreKey(const DecodedKey& key) {
-  if (stepped_ != nullptr) {
-    // Into the buffer at the next idle point, as a step of the run.
-    stepped_->KeyTyped(std::string_view(reinterpret_cast<const char*>(key.bytes), static_cast<size_t>(key.count)));
-    return;
-  }
-  type_ahead_.Store(key.bytes, key.count);
-}
-
-bool TerminalMachine::TakeKeyByte(uint8_t& byte) {
-  if (type_ahead_.Empty() && InputWaiting()) PumpInput();
-  UpdateIfDue(SteadyNs());
-  if (!type_ahead_.Take(byte)) return false;
-  stamper_.NoteKey();
-  if (key_log_ != nullptr) {
-    std::fprintf(key_log_, "%u\n", static_cast<unsigned>(byte));
-    std::fflush(key_log_);
-  }
-  return true;
+void TerminalMachine::LookForKeys() {
+  if (InputWaiting()) PumpInput();
 }
 
 void TerminalMachine::FlushKeyboard() {
   input_checked_ns_ = 0;  // look now, whenever the last look was
   if (InputWaiting()) PumpInput();
   type_ahead_.Clear();
-}
-
-// --- speaker ---
-
-void TerminalMachine::PostSpeakerEvent(SpeakerEvent event) {
-  event.time_ns = stamper_.Stamp(SteadyNs());
-  speaker_.Post(event);
-  if (stepped_ != nullptr) speaker_log_.Note(stepped_->ElapsedTicks(), event);
-}
-
-void TerminalMachine::SetSpeakerDivisor(uint16_t divisor) {
-  PostSpeakerEvent({0, SpeakerEvent::kDivisor, divisor, false});
-}
-
-void TerminalMachine::SetSpeakerGate(bool open) {
-  PostSpeakerEvent({0, SpeakerEvent::kGate, 0, open});
 }
 
 // --- standard output and the end ---
@@ -306,9 +214,7 @@ void TerminalMachine::EndProcess(int code) {
   SetSpeakerGate(false);
   HideScreen();
   speaker_.Stop();
-  if (key_log_ != nullptr) std::fclose(key_log_);
-  key_log_ = nullptr;
-  speaker_log_.Close();
+  CloseTestLogs();
   std::exit(code);
 }
 
