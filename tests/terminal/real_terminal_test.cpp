@@ -4,8 +4,10 @@
 // at the menu, in a game and in the calculator, each giving the terminal back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,6 +77,57 @@ TEST_F(RealTerminal, CtrlZSuspendsAndResumesWithTheWholePicture) {
   ExpectShownThenEscLeavesAsFound();
 }
 
+// The local modes of the pane's terminal as they are now (0 if it cannot
+// be read).
+tcflag_t PaneLocalModes(TmuxSession& tmux) {
+  const int fd = open(tmux.Query("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios settings{};
+  const bool read = fd >= 0 && tcgetattr(fd, &settings) == 0;
+  if (fd >= 0) close(fd);
+  return read ? settings.c_lflag : 0;
+}
+
+TEST_F(RealTerminal, StopThenFgTakesTheTerminalBackInTheProgramsModes) {
+  // SIGSTOP cannot be caught: the program is stopped without giving the
+  // terminal back. The shell then puts the terminal in canonical, echoing
+  // mode and wipes the picture, as another program would, then brings the
+  // job back with fg, which continues it.
+  const std::string key_log = dir_ + "/keys.log";
+  const std::string program_lines = "GURDO_TEST_KEY_LOG=" + key_log + " " + GURDO_PATH +
+                                    "\nstty icanon echo\n"
+                                    "printf '\\033[H\\033[2J'\n"
+                                    "stty -g > stty.stopped\n"
+                                    "while [ ! -f go ]; do sleep 0.02; done\n"
+                                    "fg";
+  if (!Launch(program_lines)) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
+  tmux_.SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return tmux_.Capture().find("RPN-calc") != std::string::npos; }))
+      << tmux_.Capture();
+  const pid_t pid = ProgramPid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGSTOP);
+  ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(dir_ + "/stty.stopped").empty(); }))
+      << tmux_.Capture();
+  const tcflag_t line_modes = ICANON | ECHO;
+  ASSERT_EQ(PaneLocalModes(tmux_) & line_modes, line_modes);
+  ASSERT_FALSE(FrameShown()) << tmux_.Capture();
+
+  std::ofstream(dir_ + "/go").close();
+  EXPECT_TRUE(WaitForFrame()) << "drawn anew\n" << tmux_.Capture();
+  EXPECT_TRUE(WaitUntil([&] { return (PaneLocalModes(tmux_) & line_modes) == 0; }))
+      << "back in the program's modes";
+  // A digit reaches the calculator as it is typed, not after Enter.
+  tmux_.SendKeys({"7"});
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log) == "13\n55\n"; })) << ReadFileText(key_log);
+  tmux_.SendKeys({"Escape"});
+  ASSERT_TRUE(WaitUntil([&] { return tmux_.Capture().find("HIGH:") != std::string::npos; }))
+      << tmux_.Capture();
+  tmux_.SendKeys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1) << tmux_.Capture();
+  ExpectTerminalGivenBack();
+}
+
 // --- faults: a table of where the program is and what befalls it ---
 
 // A place in the program, reached with keys from a first start (no
@@ -125,6 +178,27 @@ const FaultCase kFaultCases[] = {
     // crash signals
     {"SegvAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGSEGV, false},
     {"FpeAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGFPE,  false},
+    {"BusAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGBUS,  false},
+    {"IllAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGILL,  false},
+    {"TrapAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGTRAP, false},
+    {"SysAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGSYS,  false},
+    {"AbrtAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGABRT, false},
+    // every other signal whose default action ends the process
+    {"Usr1AtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGUSR1, false},
+    {"Usr1InGame",           "",                    "",              &kInGame,          0,  0,   SIGUSR1, false},
+    {"Usr1InCalculator",     "",                    "",              &kInCalculator,    0,  0,   SIGUSR1, false},
+    {"Usr2AtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGUSR2, false},
+    {"AlrmAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGALRM, false},
+    {"PipeAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGPIPE, false},
+    {"VtalrmAtMenu",         "",                    "",              &kAtMenu,          0,  0,   SIGVTALRM, false},
+    {"ProfAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGPROF, false},
+    {"XcpuAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGXCPU, false},
+    {"XfszAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGXFSZ, false},
+    {"StkfltAtMenu",         "",                    "",              &kAtMenu,          0,  0,   SIGSTKFLT, false},
+    {"IoAtMenu",             "",                    "",              &kAtMenu,          0,  0,   SIGIO,   false},
+    {"PwrAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGPWR,  false},
+    {"RtMinAtMenu",          "",                    "",              &kAtMenu,          0,  0,   SIGRTMIN, false},
+    {"RtMaxInGame",          "",                    "",              &kInGame,          0,  0,   SIGRTMAX, false},
     // smaller than the frame: a note until the size comes back
     {"ShrunkAtMenu",         "",                    "",              &kAtMenu,          38, 12,  0,       false},
     {"ShrunkInGame",         "",                    "",              &kInGame,          30, 10,  SIGTERM, false},

@@ -51,6 +51,26 @@ class QuietStderr {
   int saved_;
 };
 
+// The threads SDL and the sound server's library start meanwhile take this
+// thread's signal mask: every signal sent to the process is then handled by
+// the program's own thread, never in the middle of an audio callback. The
+// faults of a thread's own making still reach it.
+class SentSignalsHeldOff {
+ public:
+  SentSignalsHeldOff() {
+    sigset_t sent_signals;
+    sigfillset(&sent_signals);
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+      sigdelset(&sent_signals, signal_number);
+    }
+    pthread_sigmask(SIG_BLOCK, &sent_signals, &saved_mask_);
+  }
+  ~SentSignalsHeldOff() { pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr); }
+
+ private:
+  sigset_t saved_mask_;
+};
+
 void DiscardLog(void*, int, SDL_LogPriority, const char*) {}
 
 }  // namespace
@@ -62,6 +82,7 @@ SdlSpeaker::~SdlSpeaker() { Stop(); }
 bool SdlSpeaker::Start() {
   if (device_ != 0) return true;
   QuietStderr quiet;
+  SentSignalsHeldOff held_off;
   SDL_LogSetOutputFunction(DiscardLog, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -74,18 +95,8 @@ bool SdlSpeaker::Start() {
   wanted.callback = Callback;
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
-  // The audio thread starts here and takes this thread's signal mask: the
-  // terminal's signals are then always handled by the program's thread.
-  sigset_t terminal_signals;
-  sigset_t saved_mask;
-  sigemptyset(&terminal_signals);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) {
-    sigaddset(&terminal_signals, signal_number);
-  }
-  pthread_sigmask(SIG_BLOCK, &terminal_signals, &saved_mask);
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
   if (device_ == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl_started_ = false;

@@ -1,7 +1,7 @@
-// The signal handlers. Ending signals restore the terminal, silence the
-// speaker and are raised again with their default action, so the program
-// ends as the signal means; Ctrl-Z restores, stops, and leaves a resume
-// note; a resize leaves a note.
+// The signal handlers. Every signal whose default action ends the process
+// restores the terminal, silences the speaker and is raised again with that
+// default action, so the program ends as the signal means; Ctrl-Z restores
+// and stops; every continue, and a resize, leaves a note.
 #include "machine/terminal/terminal_signals.h"
 
 #include <fcntl.h>
@@ -32,13 +32,19 @@ struct SignalState {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
   volatile sig_atomic_t noted = 0;  // either of the above since the last look
+  volatile sig_atomic_t ending = 0;  // an ending signal has given the terminal back
   int wake_read_fd = -1;
   int wake_write_fd = -1;
 };
 SignalState signal_state;
 
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                  SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Every signal whose default action ends the process, with or without a
+// core file; the real-time ones, whose numbers are known only at run time,
+// besides. SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,     SIGPWR,  SIGSYS};
 
 void WakeProgram() {
   signal_state.noted = 1;
@@ -46,11 +52,15 @@ void WakeProgram() {
   [[maybe_unused]] const ssize_t written = write(signal_state.wake_write_fd, &note, 1);
 }
 
-void SetHandler(int signal_number, void (*handler)(int)) {
+void SetHandler(int signal_number, void (*handler)(int), int flags = 0, bool block_all = false) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_ONSTACK;
+  if (block_all) {
+    sigfillset(&action.sa_mask);
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
+  action.sa_flags = SA_ONSTACK | flags;
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -62,11 +72,26 @@ void UseHandlerStack() {
   sigaltstack(&stack, nullptr);
 }
 
+// Runs with every other signal held off; a second ending signal, let in
+// after the first's default action was raised, ends the program without
+// giving the terminal back twice.
 void OnEndingSignal(int signal_number) {
-  if (signal_state.speaker != nullptr) signal_state.speaker->SilenceNow();
-  RestoreTerminalNow();
+  if (signal_state.ending == 0) {
+    signal_state.ending = 1;
+    if (signal_state.speaker != nullptr) signal_state.speaker->SilenceNow();
+    RestoreTerminalNow();
+  }
   SetHandler(signal_number, SIG_DFL);
   raise(signal_number);  // delivered with the default action on return
+}
+
+// A signal ignored by whoever started the program (nohup, a shell's trap
+// '') stays ignored, so the program does not end by it.
+void SetEndingHandler(int signal_number) {
+  struct sigaction found {};
+  if (sigaction(signal_number, nullptr, &found) != 0) return;  // not one this system has
+  if (found.sa_handler == SIG_IGN) return;
+  SetHandler(signal_number, OnEndingSignal, 0, true);
 }
 
 void OnStopSignal(int signal_number) {
@@ -77,8 +102,16 @@ void OnStopSignal(int signal_number) {
   sigemptyset(&stop_set);
   sigaddset(&stop_set, signal_number);
   sigprocmask(SIG_UNBLOCK, &stop_set, nullptr);
-  raise(signal_number);  // stops here until continued
+  raise(signal_number);  // stops here until continued; OnContinueSignal notes it
   SetHandler(signal_number, OnStopSignal);
+  errno = saved_errno;
+}
+
+// Whatever stopped the program (Ctrl-Z, or SIGSTOP, which cannot be caught),
+// and whoever has had the terminal meanwhile, the program's thread takes
+// it back in its own modes and draws it all anew.
+void OnContinueSignal(int) {
+  const int saved_errno = errno;
   signal_state.resumed = 1;
   WakeProgram();
   errno = saved_errno;
@@ -111,8 +144,13 @@ void InstallTerminalSignals(int tty_fd, const termios& saved_settings, SdlSpeake
     }
   }
   UseHandlerStack();
-  for (int signal_number : kEndingSignals) SetHandler(signal_number, OnEndingSignal);
+  for (int signal_number : kEndingSignals) SetEndingHandler(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    SetEndingHandler(signal_number);
+  }
   SetHandler(SIGTSTP, OnStopSignal);
+  // A write the stop interrupted goes on where it was, not with an error.
+  SetHandler(SIGCONT, OnContinueSignal, SA_RESTART);
   SetHandler(SIGWINCH, OnResizeSignal);
 }
 

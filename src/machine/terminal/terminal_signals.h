@@ -8,7 +8,7 @@
 class SdlSpeaker;
 
 // Keeps the terminal's settings as found at start-up, and the speaker to
-// silence; installs the handlers. Resizes and resumes after a suspend are
+// silence; installs the handlers. Resizes and continues after any stop are
 // left for the program's thread, which polls WakeFd().
 void InstallTerminalSignals(int tty_fd, const termios& saved_settings, SdlSpeaker* speaker);
 
@@ -20,7 +20,8 @@ void SetScreenRestoreBytes(const char* bytes, int length);
 int WakeFd();
 
 // Takes what the signals left: the terminal changed its size; the program
-// came back from a suspend. Drains WakeFd().
+// was continued (after Ctrl-Z, SIGSTOP, or none), so whoever had the
+// terminal meanwhile may have changed its modes and screen. Drains WakeFd().
 void TakeSignalNotes(bool& resized, bool& resumed);
 
 // Puts the terminal back as found (async-signal-safe).
