@@ -179,12 +179,14 @@ void ScreenView::DrawAllAnew() { lay_anew_ = true; }
 
 void ScreenView::Resume() {
   if (!open_) return;
-  // endwin, then a refresh, is ncurses' way back from the shell. The stop
-  // handler already gave the terminal back, so endwin's own bytes go
-  // nowhere: sent twice, its leaving of the alternate screen would put the
-  // cursor back where the program first started. The refresh enters the
-  // program's screen from where the shell left the cursor. Keypad mode is
-  // sent again by hand, as the handler turned it off unseen.
+  // endwin, then a refresh, is ncurses' way back from the shell. After
+  // Ctrl-Z the stop handler already gave the terminal back; after a stop
+  // from outside, the shell may have changed its modes. Either way endwin's
+  // own bytes go nowhere: sent twice, its leaving of the alternate screen
+  // would put the cursor back where the program first started. The refresh
+  // puts back the program's modes and enters its screen from where the
+  // shell left the cursor. Keypad mode is sent again by hand, as the
+  // handler may have turned it off unseen.
   fflush(out_);
   {
     MutedOutput muted(fileno(out_));
