@@ -286,6 +286,7 @@
   if (window.location.protocol === 'file:') {
     document.getElementById('not-served').classList.add('shown');
     document.body.classList.add('dimmed');
+    help.hidden = true;  // no keys to tell of
   } else {
     const program = document.createElement('script');
     program.src = 'gurdo.js';
