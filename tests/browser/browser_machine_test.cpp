@@ -107,9 +107,9 @@ TEST_F(BrowserMachineTest, TheClockCountsBiosTicksFromThePagesTimeOfDay) {
 
 TEST_F(BrowserMachineTest, HandsOverKeysAsThePcKeyboardDoes) {
   page_.on_sleep = [this] {
-    EXPECT_TRUE(Machine().TakePageKey("ArrowUp", false, false, false));
-    EXPECT_TRUE(Machine().TakePageKey("q", false, false, false));
-    EXPECT_FALSE(Machine().TakePageKey("r", true, false, false));  // Ctrl+R
+    EXPECT_TRUE(Machine().TakePageKey({.key = "ArrowUp"}));
+    EXPECT_TRUE(Machine().TakePageKey({.key = "q"}));
+    EXPECT_FALSE(Machine().TakePageKey({.key = "r", .ctrl = true}));  // Ctrl+R
     page_.on_sleep = nullptr;
   };
   IdleOnKeys();
@@ -120,19 +120,19 @@ TEST_F(BrowserMachineTest, HandsOverKeysAsThePcKeyboardDoes) {
 
   // A full buffer drops a whole key, never half of an extended one.
   for (int i = 0; i < BrowserMachine::kTypeAheadBytes - 1; ++i) {
-    Machine().TakePageKey("a", false, false, false);
+    Machine().TakePageKey({.key = "a"});
   }
-  EXPECT_TRUE(Machine().TakePageKey("ArrowDown", false, false, false));  // the program's, dropped
+  EXPECT_TRUE(Machine().TakePageKey({.key = "ArrowDown"}));  // the program's, dropped
   for (int i = 0; i < BrowserMachine::kTypeAheadBytes - 1; ++i) EXPECT_EQ(Machine().ReadKeyByte(), 'a');
   EXPECT_EQ(Machine().ReadKeyByte(), 0);
 
-  Machine().TakePageKey("b", false, false, false);
+  Machine().TakePageKey({.key = "b"});
   Machine().FlushKeyboard();
   EXPECT_EQ(Machine().ReadKeyByte(), 0);
 }
 
 TEST_F(BrowserMachineTest, WaitingKeysDoNotWakeAProgramThatWatchesOnlyTheClock) {
-  Machine().TakePageKey("a", false, false, false);
+  Machine().TakePageKey({.key = "a"});
   IdleOnClock();
   ASSERT_EQ(page_.sleeps.size(), 1u);
   EXPECT_NEAR(page_.sleeps[0], TickEdgeMs(1), 1e-6);
@@ -142,7 +142,7 @@ TEST_F(BrowserMachineTest, ABusyProgramStillGivesThePageItsTurn) {
   // Keys waiting at every look: the program is never idle.
   for (int ms = 0; ms <= 40; ++ms) {
     page_.now_ms = kStartMs + ms;
-    Machine().TakePageKey("a", false, false, false);
+    Machine().TakePageKey({.key = "a"});
     EXPECT_EQ(Machine().ReadKeyByte(), 'a');
   }
   const double busy_ms = static_cast<double>(BrowserMachine::kBusyYieldNs) / 1e6;
@@ -161,7 +161,7 @@ TEST_F(BrowserMachineTest, StampsTheSpeakerAtTheTickEdgeOrAtAKey) {
   Machine().TickCount();  // a new tick, seen late
   Machine().SetSpeakerGate(false);
   page_.now_ms += 3;
-  Machine().TakePageKey("x", false, false, false);
+  Machine().TakePageKey({.key = "x"});
   Machine().ReadKeyByte();  // after a key: the present
   Machine().SetSpeakerGate(true);
   ASSERT_EQ(page_.speaker.size(), 4u);

@@ -22,19 +22,27 @@ TEST(SettingsText, RoundTripsEveryByte) {
   EXPECT_EQ(BytesForStorageText(text), bytes);
 }
 
-TEST(SettingsText, ReadsOnlyHexDigitsInPairs) {
+TEST(SettingsText, ReadsTheWholeHexPairsBeforeAnyDamage) {
   const struct {
     const char* text;
-    std::optional<std::string> bytes;
+    std::string bytes;
   } cases[] = {
-      {"", std::string()},
+      {"", ""},
       {"00", std::string(1, '\0')},
-      {"FFa0", std::string("\xFF\xA0")},
-      {"0", std::nullopt},
-      {"0g", std::nullopt},
-      {"00 ", std::nullopt},
-      {"-1", std::nullopt},
-      {"null", std::nullopt},
+      {"FFa0", "\xFF\xA0"},
+      {"0201010000000000", std::string("\x02\x01\x01\0\0\0\0\0", 8)},
+      // Damaged: the pairs before the first character that is not a hex
+      // digit, or before a digit left without its pair.
+      {"0", ""},
+      {"123", "\x12"},
+      {"0g", ""},
+      {"00 ", std::string(1, '\0')},
+      {"-1", ""},
+      {"null", ""},
+      {"0201zz0000000000", "\x02\x01"},
+      {"02010100000000g0", std::string("\x02\x01\x01\0\0\0\0", 7)},
+      {"0201 01000000000", "\x02\x01"},
+      {"0x0201010000000000", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(BytesForStorageText(c.text), c.bytes) << c.text;
 }
@@ -65,20 +73,37 @@ TEST_F(SettingsMirrorTest, PlacesTheStoredRecordAndStoresOnlyChanges) {
   EXPECT_EQ(mirror.TextToStore(), "");
 }
 
-TEST_F(SettingsMirrorTest, NoStoredTextOrADamagedOneLeavesNoFile) {
-  for (const std::optional<std::string>& stored :
-       {std::optional<std::string>(), std::optional<std::string>("zz"),
-        std::optional<std::string>("123")}) {
+TEST_F(SettingsMirrorTest, NoStoredTextLeavesNoFile) {
+  WriteFile("left over");
+  SettingsMirror mirror(path_);
+  mirror.PlaceFile(std::nullopt);
+  EXPECT_EQ(FileBytes(), std::nullopt);
+  EXPECT_EQ(mirror.TextToStore(), std::nullopt);
+  // The program then creates the file anew, empty, and fills it.
+  WriteFile("");
+  EXPECT_EQ(mirror.TextToStore(), "");
+  WriteFile(std::string(8, '\0'));
+  EXPECT_EQ(mirror.TextToStore(), "0000000000000000");
+}
+
+TEST_F(SettingsMirrorTest, ADamagedTextIsTheFileOfTheBytesBeforeTheDamage) {
+  const struct {
+    const char* stored;
+    std::string file;
+  } cases[] = {
+      {"zz", ""},
+      {"123", "\x12"},
+      {"030101zz00000000", "\x03\x01\x01"},
+  };
+  for (const auto& c : cases) {
     WriteFile("left over");
     SettingsMirror mirror(path_);
-    mirror.PlaceFile(stored);
-    EXPECT_EQ(FileBytes(), std::nullopt) << stored.value_or("(none)");
-    EXPECT_EQ(mirror.TextToStore(), std::nullopt);
-    // The program then creates the file anew, empty, and fills it.
-    WriteFile("");
-    EXPECT_EQ(mirror.TextToStore(), "");
-    WriteFile(std::string(8, '\0'));
-    EXPECT_EQ(mirror.TextToStore(), "0000000000000000");
+    mirror.PlaceFile(std::string(c.stored));
+    EXPECT_EQ(FileBytes(), c.file) << c.stored;
+    EXPECT_EQ(mirror.TextToStore(), std::nullopt) << c.stored;  // as placed
+    // The program reads the short file, makes it anew and fills it.
+    WriteFile(std::string("\x03\x01\x01\0\0\0\0\0", 8));
+    EXPECT_EQ(mirror.TextToStore(), "0301010000000000") << c.stored;
   }
 }
 

@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const support = require('./page_support.cjs');
+const { readFont, readLook } = support;
 
 const kSourceDir = path.resolve(__dirname, '..', '..');
 const kSiteDir = process.env.GURDO_SITE || path.join(kSourceDir, 'build-web', 'site');
@@ -115,7 +116,10 @@ test('the menu\'s choices and the high score survive a reload, under every rule 
       { name: 'a short record', stored: '0401', file: Buffer.from('0401', 'hex') },
       { name: 'a longer file', stored: record.toString('hex') + 'abcd',
         file: Buffer.concat([record, Buffer.from('abcd', 'hex')]) },
-      { name: 'text that is not a record', stored: 'not hex', file: undefined },
+      { name: 'text that is not a record', stored: 'not hex', file: Buffer.alloc(0) },
+      // A record damaged part way: the bytes before the damage, as a short file.
+      { name: 'a damaged record', stored: record.toString('hex').slice(0, 6) + 'zz' +
+        record.toString('hex').slice(8), file: record.subarray(0, 3) },
     ];
     // Two players, contest, sound on, then Enter: the choices are saved and
     // a game begins.
@@ -146,29 +150,6 @@ test('the menu\'s choices and the high score survive a reload, under every rule 
       });
     }
   });
-
-// The 8x16 font as the program's source holds it: 16 rows a glyph, bit 7
-// the leftmost pixel.
-function readFont() {
-  const text = fs.readFileSync(path.join(kSourceDir, 'src/machine/frontend/pc_font.cpp'), 'utf8');
-  const font = [];
-  for (const match of text.matchAll(/\{((?:\s*0x[0-9A-Fa-f]{2},?){16})\s*\},\s*\/\/ 0x([0-9A-Fa-f]{2})/g)) {
-    font[parseInt(match[2], 16)] = match[1].split(',').map(function (v) { return parseInt(v, 16); });
-  }
-  assert.equal(font.filter(Boolean).length, 256, 'every glyph of the font');
-  return font;
-}
-
-function readLook(name) {
-  const text = fs.readFileSync(path.join(kSourceDir, 'src/machine/frontend/screen_picture.h'), 'utf8');
-  const match = text.match(new RegExp('\\{"' + name + '", \\{(0x[0-9A-F]{8}), (0x[0-9A-F]{8}), (0x[0-9A-F]{8})\\}\\}'));
-  assert.ok(match, 'the look ' + name);
-  const rgba = function (hex) {
-    const v = parseInt(hex, 16);
-    return [(v >>> 16) & 255, (v >>> 8) & 255, v & 255, (v >>> 24) & 255];
-  };
-  return { dark: rgba(match[1]), normal: rgba(match[2]), bright: rgba(match[3]) };
-}
 
 test('the canvas shows the cells in the font and the chosen look', async function () {
   const font = readFont();
@@ -288,18 +269,61 @@ test('the program reads its keys and leaves the browser its own', async function
   });
 });
 
+test('the keypad gives what a PC gives, by NumLock and Shift', async function () {
+  // In the calculator: digits show, a cursor key does nothing there.
+  const typed = '11{down}3.0';
+  const sim = support.runSim('type \\r\nwait 5\nscreen\ntype ' + typed + '\nwait 5\nscreen\n');
+  const [calculator, after] = support.simDumps(sim.output, 'screen');
+  // Keydowns as systems send them: some leave the cursor key with Shift and
+  // NumLock off, some the digit with Shift and NumLock on.
+  const events = [
+    { key: '1', code: 'Numpad1', modifierNumLock: true },             // 1
+    { key: 'End', code: 'Numpad1', shiftKey: true },                  // 1
+    { key: '2', code: 'Numpad2', shiftKey: true, modifierNumLock: true },  // Down
+    null,                                                             // Shift+3, NumLock off
+    { key: '.', code: 'NumpadDecimal', modifierNumLock: true },       // .
+    { key: 'Insert', code: 'Numpad0', shiftKey: true },               // 0
+  ];
+  await withPage({}, async function (page) {
+    await pressKeys(page, '\\r');
+    await waitForScreen(page, calculator, 'the calculator');
+    for (const init of events) {
+      if (init === null) {
+        // The browser's own keypad with NumLock off, Shift held.
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Numpad3');
+        await page.keyboard.up('Shift');
+        continue;
+      }
+      const taken = await page.evaluate(function (fields) {
+        const event = new KeyboardEvent('keydown', Object.assign({ cancelable: true, bubbles: true,
+          location: KeyboardEvent.DOM_KEY_LOCATION_NUMPAD }, fields));
+        window.dispatchEvent(event);
+        return event.defaultPrevented;
+      }, init);
+      assert.ok(taken, JSON.stringify(init));
+    }
+    await waitForScreen(page, after, 'after the keypad\'s ' + typed);
+  });
+});
+
 test('ESC at the menu ends the program, and the page offers to start again', async function () {
   const sim = support.runSim('screen\n');
+  const endMessage = function (page) {
+    return page.$eval('#ended', function (element) {
+      return element.checkVisibility() ? element.querySelector('p').textContent : '';
+    });
+  };
   await withPage({}, async function (page) {
     await pressKeys(page, '\\e');
     await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 5000 });
     assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), 1);
-    const message = await page.$eval('#ended', function (element) {
-      return getComputedStyle(element).display !== 'none' ? element.textContent : '';
-    });
-    assert.match(message, /ended/);
+    assert.equal(await endMessage(page), 'Gurdo has ended.', 'its ordinary way out, no code');
     await Promise.all([page.waitForNavigation(), page.click('#start-again')]);
     await support.waitForFirstScreen(page);
     assert.equal(await screenOf(page), support.simDumps(sim.output, 'screen')[0]);
+    // Any other end is not the program's own: its code is told.
+    await page.evaluate(function () { Module.gurdoPage.programEnded(3); });
+    assert.equal(await endMessage(page), 'Gurdo has ended unexpectedly (exit code 3).');
   });
 });

@@ -10,6 +10,8 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
+const kSourceDir = path.resolve(__dirname, '..', '..');
+
 const kContentTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -54,7 +56,8 @@ function launchBrowser() {
 
 // A page in a fresh profile (empty localStorage), the site loaded and its
 // first screen shown. storedSettings: a text put under the settings key
-// before the program starts, or undefined for none.
+// before the program starts, or undefined for none; viewport: the window's
+// size, as puppeteer's setViewport takes it.
 async function openPage(browser, siteUrl, options = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
@@ -72,6 +75,7 @@ async function openPage(browser, siteUrl, options = {}) {
       }
     }, options.storedSettings);
   }
+  if (options.viewport) await page.setViewport(options.viewport);
   await page.goto(siteUrl + (options.query || ''));
   await waitForFirstScreen(page);
   return { context: context, page: page };
@@ -109,4 +113,29 @@ function simDumps(output, name) {
   return dumps;
 }
 
-module.exports = { startServer, launchBrowser, openPage, waitForFirstScreen, runSim, simDumps };
+// The 8x16 font as the program's source holds it: 16 rows a glyph, bit 7
+// the leftmost pixel.
+function readFont() {
+  const text = fs.readFileSync(path.join(kSourceDir, 'src/machine/frontend/pc_font.cpp'), 'utf8');
+  const font = [];
+  for (const match of text.matchAll(/\{((?:\s*0x[0-9A-Fa-f]{2},?){16})\s*\},\s*\/\/ 0x([0-9A-Fa-f]{2})/g)) {
+    font[parseInt(match[2], 16)] = match[1].split(',').map(function (v) { return parseInt(v, 16); });
+  }
+  if (font.filter(Boolean).length !== 256) throw new Error('the font lacks glyphs');
+  return font;
+}
+
+function readLook(name) {
+  const text = fs.readFileSync(path.join(kSourceDir, 'src/machine/frontend/screen_picture.h'), 'utf8');
+  const match = text.match(new RegExp('\\{"' + name + '", \\{(0x[0-9A-F]{8}), (0x[0-9A-F]{8}), (0x[0-9A-F]{8})\\}\\}'));
+  if (!match) throw new Error('no look ' + name);
+  const rgba = function (hex) {
+    const v = parseInt(hex, 16);
+    return [(v >>> 16) & 255, (v >>> 8) & 255, v & 255, (v >>> 24) & 255];
+  };
+  return { dark: rgba(match[1]), normal: rgba(match[2]), bright: rgba(match[3]) };
+}
+
+module.exports = {
+  startServer, launchBrowser, openPage, waitForFirstScreen, runSim, simDumps, readFont, readLook,
+};

@@ -41,6 +41,27 @@ constexpr NamedKey kNamedKeys[] = {
     {"F10",          true,     68},
 };
 
+struct KeypadKey {
+  std::string_view code;
+  char digit;        // with NumLock on
+  uint8_t scan_code;  // with NumLock off, after a 0; 0: no key at all
+};
+
+constexpr KeypadKey kKeypadKeys[] = {
+    // code             digit  scan code
+    {"Numpad0",         '0',   82},  // Insert
+    {"Numpad1",         '1',   79},  // End
+    {"Numpad2",         '2',   80},  // Down
+    {"Numpad3",         '3',   81},  // PageDown
+    {"Numpad4",         '4',   75},  // Left
+    {"Numpad5",         '5',   0},
+    {"Numpad6",         '6',   77},  // Right
+    {"Numpad7",         '7',   71},  // Home
+    {"Numpad8",         '8',   72},  // Up
+    {"Numpad9",         '9',   73},  // PageUp
+    {"NumpadDecimal",   '.',   83},  // Delete
+};
+
 // The one code point of a UTF-8 text, or -1 when the text is not exactly
 // one well-formed character.
 long SingleCodePoint(std::string_view text) {
@@ -70,22 +91,65 @@ long SingleCodePoint(std::string_view text) {
   return static_cast<long>(code_point);
 }
 
+const NamedKey* FindNamedKey(std::string_view key) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.name == key) return &named;
+  }
+  return nullptr;
+}
+
+const KeypadKey* FindKeypadKey(std::string_view code) {
+  for (const KeypadKey& keypad : kKeypadKeys) {
+    if (keypad.code == code) return &keypad;
+  }
+  return nullptr;
+}
+
+// Control characters are not typed as key values; 0 would read as no key.
+PcKey CharacterKey(long code_point) {
+  if (code_point < 0x20) return {{0, 0}, 0};
+  const int byte = UnicodeToCp437(static_cast<char32_t>(code_point));
+  if (byte <= 0) return {{0, 0}, 0};
+  return {{static_cast<uint8_t>(byte), 0}, 1};
+}
+
+// Systems differ on the keypad with Shift: some turn it the other way
+// themselves, some do not, some have no NumLock. Without Shift the key value
+// is the system's answer; with Shift, NumLock's state decides, as on a PC.
+PcKey KeypadPcKey(const KeypadKey& keypad, std::string_view key, bool shift, bool num_lock) {
+  const long code_point = SingleCodePoint(key);
+  const bool typed = code_point >= 0x20;
+  bool digits;
+  if (shift) {
+    digits = !num_lock;
+  } else if (typed) {
+    digits = true;
+  } else if (FindNamedKey(key) != nullptr) {
+    digits = false;
+  } else {
+    digits = num_lock;
+  }
+  if (!digits) {
+    if (keypad.scan_code == 0) return {{0, 0}, 0};
+    return {{0, keypad.scan_code}, 2};
+  }
+  // The character the system typed (a decimal comma in some layouts), else
+  // the key's own digit.
+  return CharacterKey(typed ? code_point : keypad.digit);
+}
+
 }  // namespace
 
-PcKey PcKeyForBrowserKey(std::string_view key, bool ctrl, bool alt, bool meta) {
-  const long code_point = SingleCodePoint(key);
-  const bool alt_graph = ctrl && alt && !meta && code_point >= 0;
-  if ((ctrl || alt || meta) && !alt_graph) return {{0, 0}, 0};
-  if (code_point >= 0) {
-    const int byte = UnicodeToCp437(static_cast<char32_t>(code_point));
-    // Control characters are not typed as key values; 0 would read as no key.
-    if (byte <= 0 || code_point < 0x20) return {{0, 0}, 0};
-    return {{static_cast<uint8_t>(byte), 0}, 1};
+PcKey PcKeyForBrowserKey(const BrowserKey& event) {
+  const long code_point = SingleCodePoint(event.key);
+  const bool alt_graph = event.ctrl && event.alt && !event.meta && code_point >= 0;
+  if ((event.ctrl || event.alt || event.meta) && !alt_graph) return {{0, 0}, 0};
+  if (const KeypadKey* keypad = FindKeypadKey(event.code); keypad != nullptr && !alt_graph) {
+    return KeypadPcKey(*keypad, event.key, event.shift, event.num_lock);
   }
-  for (const NamedKey& named : kNamedKeys) {
-    if (named.name != key) continue;
-    if (named.extended) return {{0, named.code}, 2};
-    return {{named.code, 0}, 1};
-  }
-  return {{0, 0}, 0};
+  if (code_point >= 0) return CharacterKey(code_point);
+  const NamedKey* named = FindNamedKey(event.key);
+  if (named == nullptr) return {{0, 0}, 0};
+  if (named->extended) return {{0, named->code}, 2};
+  return {{named->code, 0}, 1};
 }

@@ -11,8 +11,21 @@ struct PcKey {
   int count;  // 0: not a key of the program's; the browser keeps it
 };
 
-// key: the event's key value (a character as UTF-8, or a key name such as
-// "ArrowUp"); ctrl, alt and meta: the modifiers held. Keys with Ctrl, Alt or
-// Meta are the browser's shortcuts, except a character typed with Ctrl and
-// Alt together (AltGr on some systems).
-PcKey PcKeyForBrowserKey(std::string_view key, bool ctrl, bool alt, bool meta);
+// What a keydown event tells: its key value (a character as UTF-8, or a key
+// name such as "ArrowUp"), its code (the physical key, such as "Numpad2";
+// empty when unknown) and the modifiers held, NumLock's state among them.
+struct BrowserKey {
+  std::string_view key;
+  std::string_view code = {};
+  bool ctrl = false;
+  bool alt = false;
+  bool meta = false;
+  bool shift = false;
+  bool num_lock = false;
+};
+
+// Keys with Ctrl, Alt or Meta are the browser's shortcuts, except a
+// character typed with Ctrl and Alt together (AltGr on some systems). The
+// keypad's digit keys follow the PC whatever the system's own rule: digits
+// with NumLock on, the cursor keys with it off, and Shift the other way.
+PcKey PcKeyForBrowserKey(const BrowserKey& event);

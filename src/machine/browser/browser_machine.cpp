@@ -89,8 +89,8 @@ void BrowserMachine::GoIdle() {
 
 // --- keyboard ---
 
-bool BrowserMachine::TakePageKey(std::string_view key, bool ctrl, bool alt, bool meta) {
-  const PcKey pc_key = PcKeyForBrowserKey(key, ctrl, alt, meta);
+bool BrowserMachine::TakePageKey(const BrowserKey& key) {
+  const PcKey pc_key = PcKeyForBrowserKey(key);
   if (pc_key.count == 0) return false;
   type_ahead_.Store(pc_key.bytes, pc_key.count);  // a full buffer drops the whole key
   return true;

@@ -30,7 +30,7 @@ class BrowserMachine : public Machine {
 
   // Called from the page for each keydown; true when the key was the
   // program's (the page then keeps it from the browser).
-  bool TakePageKey(std::string_view key, bool ctrl, bool alt, bool meta);
+  bool TakePageKey(const BrowserKey& key);
 
   // The window as gurdo-sim's screen and attrs dumps show it.
   std::string ScreenLines() const;

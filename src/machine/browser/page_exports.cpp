@@ -14,11 +14,16 @@ std::string exported_text;  // kept until the next call, for the page to read
 
 extern "C" {
 
-// 1 when the key was the program's, so the page keeps it from the browser.
-EMSCRIPTEN_KEEPALIVE int gurdo_key(const char* key, int ctrl, int alt, int meta) {
+// A keydown's key and code values and its modifiers, one bit each:
+// 1 Ctrl, 2 Alt, 4 Meta, 8 Shift, 16 NumLock. 1 when the key was the
+// program's, so the page keeps it from the browser.
+EMSCRIPTEN_KEEPALIVE int gurdo_key(const char* key, const char* code, int modifiers) {
   BrowserMachine* machine = BrowserMachine::PageMachine();
   if (machine == nullptr) return 0;
-  return machine->TakePageKey(key, ctrl != 0, alt != 0, meta != 0) ? 1 : 0;
+  const BrowserKey event{.key = key, .code = code, .ctrl = (modifiers & 1) != 0,
+                         .alt = (modifiers & 2) != 0, .meta = (modifiers & 4) != 0,
+                         .shift = (modifiers & 8) != 0, .num_lock = (modifiers & 16) != 0};
+  return machine->TakePageKey(event) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* gurdo_screen_lines() {

@@ -41,13 +41,12 @@ std::string StorageTextForBytes(std::string_view bytes) {
   return text;
 }
 
-std::optional<std::string> BytesForStorageText(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
+std::string BytesForStorageText(std::string_view text) {
   std::string bytes;
-  for (size_t i = 0; i < text.size(); i += 2) {
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
     const int high = HexDigitValue(text[i]);
     const int low = HexDigitValue(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
+    if (high < 0 || low < 0) break;
     bytes += static_cast<char>(high << 4 | low);
   }
   return bytes;
@@ -57,11 +56,10 @@ void SettingsMirror::PlaceFile(const std::optional<std::string>& stored_text) {
   std::remove(path_.c_str());
   stored_bytes_.reset();
   if (!stored_text) return;
-  std::optional<std::string> bytes = BytesForStorageText(*stored_text);
-  if (!bytes) return;
+  std::string bytes = BytesForStorageText(*stored_text);
   std::FILE* file = std::fopen(path_.c_str(), "wb");
   if (file == nullptr) return;
-  const bool written = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   if (std::fclose(file) == 0 && written) stored_bytes_ = std::move(bytes);
 }
 

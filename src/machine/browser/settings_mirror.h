@@ -10,16 +10,18 @@
 // Two lower-case hex digits a byte.
 std::string StorageTextForBytes(std::string_view bytes);
 
-// The bytes of a stored text; nullopt unless it is hex digits in pairs.
-std::optional<std::string> BytesForStorageText(std::string_view text);
+// The bytes of a stored text: its leading whole pairs of hex digits, up to
+// the first character that is not one (or a last digit without its pair):
+// a damaged text gives a damaged file, of the bytes before the damage.
+std::string BytesForStorageText(std::string_view text);
 
 class SettingsMirror {
  public:
   explicit SettingsMirror(std::string path) : path_(std::move(path)) {}
 
   // Before the program runs: the stored text (nullopt when the page has
-  // none) becomes the file. A text that is not hex digits in pairs leaves
-  // no file, as a lost record would; the program then makes a new one.
+  // none) becomes the file, which the program then reads by the file's
+  // own rules, whether it is whole, short or damaged.
   void PlaceFile(const std::optional<std::string>& stored_text);
 
   // At each idle point: the text to store when the file differs from what

@@ -1,4 +1,5 @@
-// The page around the program: it shows the canvas at a whole-number scale,
+// The page around the program: it shows the canvas at a whole-number scale
+// (or shrunk to fit a smaller window), holds the page still under touch,
 // turns keydown into the program's keys, plays the speaker through WebAudio
 // at the program's own times, keeps the settings in localStorage, and
 // offers window.gurdo for tests and tools.
@@ -26,20 +27,34 @@
 
   // --- the canvas at the largest whole-number scale that fits ---
 
-  const hint = document.getElementById('hint');
+  const help = document.getElementById('help');
 
+  // In device pixels a picture pixel: whole from 1 up; below 1 the picture
+  // is shrunk to fit (still nearest neighbour) rather than cut off.
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
     const room = 0.95;
-    const height = window.innerHeight - hint.getBoundingClientRect().height * 2;
-    const scale = Math.max(1, Math.floor(Math.min(
-      window.innerWidth * ratio * room / canvas.width,
-      height * ratio * room / canvas.height)));
+    const helpHeight = help.getBoundingClientRect().height +
+      parseFloat(getComputedStyle(help).marginTop);
+    const fit = Math.min(window.innerWidth * ratio * room / canvas.width,
+      Math.max(0, window.innerHeight - helpHeight) * ratio * room / canvas.height);
+    const scale = fit >= 1 ? Math.floor(fit) : fit;
     canvas.style.width = (canvas.width * scale / ratio) + 'px';
     canvas.style.height = (canvas.height * scale / ratio) + 'px';
   }
   window.addEventListener('resize', fitCanvas);
   fitCanvas();
+
+  // --- under touch the page stays put: no scrolling, zooming, swipe back
+  // or pull to refresh (the style says so too, for browsers that heed it) ---
+
+  function holdStill(event) {
+    if (event.cancelable) event.preventDefault();
+  }
+  document.addEventListener('touchmove', holdStill, { passive: false });
+  for (const gesture of ['gesturestart', 'gesturechange', 'gestureend']) {
+    document.addEventListener(gesture, holdStill, { passive: false });
+  }
 
   // --- the program's sleep: until a time, or until a key comes ---
 
@@ -157,18 +172,28 @@
 
   // --- keys ---
 
+  // A text in the program's heap, for the caller to free.
+  function copyText(text) {
+    const bytes = new TextEncoder().encode(text);
+    const pointer = Module._malloc(bytes.length + 1);
+    Module.HEAPU8.set(bytes, pointer);
+    Module.HEAPU8[pointer + bytes.length] = 0;
+    return pointer;
+  }
+
   window.addEventListener('keydown', function (event) {
     startSound();
     if (!runtimeReady || exitCode !== null) return;
     // Called directly, not through ccall: while the program sleeps, ccall
     // would wait for the program itself to finish.
-    const name = new TextEncoder().encode(event.key);
-    const pointer = Module._malloc(name.length + 1);
-    Module.HEAPU8.set(name, pointer);
-    Module.HEAPU8[pointer + name.length] = 0;
-    const taken = Module._gurdo_key(pointer, event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0,
-      event.metaKey ? 1 : 0);
-    Module._free(pointer);
+    const key = copyText(event.key);
+    const code = copyText(event.code || '');
+    // One bit a modifier: Ctrl, Alt, Meta, Shift, NumLock.
+    const modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0) |
+      (event.shiftKey ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
+    const taken = Module._gurdo_key(key, code, modifiers);
+    Module._free(key);
+    Module._free(code);
     if (taken) {
       event.preventDefault();
       if (wakeProgram !== null) wakeProgram();
@@ -193,9 +218,11 @@
   function programEnded(code) {
     exitCode = code;
     if (wakeProgram !== null) wakeProgram();
-    endedText.textContent = 'Gurdo has ended (exit code ' + code + ').';
+    // 1 is the program's own way out, from the menu.
+    endedText.textContent = code === 1 ? 'Gurdo has ended.'
+      : 'Gurdo has ended unexpectedly (exit code ' + code + ').';
     ended.classList.add('shown');
-    document.body.classList.add('ended');
+    document.body.classList.add('dimmed');
     document.getElementById('start-again').focus();
   }
 
@@ -253,4 +280,16 @@
     stdout: function () { return stdoutLines.slice(); },
     soundStarted: function () { return audio !== null; },
   };
+
+  // A page opened as a file cannot load the program's WebAssembly: it says
+  // how to serve it instead of showing a black screen.
+  if (window.location.protocol === 'file:') {
+    document.getElementById('not-served').classList.add('shown');
+    document.body.classList.add('dimmed');
+    help.hidden = true;  // no keys to tell of
+  } else {
+    const program = document.createElement('script');
+    program.src = 'gurdo.js';
+    document.body.appendChild(program);
+  }
 })();
