@@ -1,6 +1,7 @@
 // The settings file: its 8-byte record moved field by field between memory
-// and "gurdo.cfg" in the current directory (or a folder the shell names). Every failure is silent: it only
-// sets the pending-error indicator, and the next operation is tried anyway.
+// and "gurdo.cfg" in the current directory (or a folder the shell names).
+// Every failure is silent: it only sets the pending-error indicator, and the
+// next operation is tried anyway.
 #include "settings/settings.h"
 
 #include <fcntl.h>

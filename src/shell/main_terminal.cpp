@@ -7,8 +7,8 @@
 #include "machine/sim/script_recorder.h"
 #include "machine/terminal/terminal_machine.h"
 #include "machine/window/window_main.h"
-#include "shell/command_line.h"
 #include "settings/settings.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {

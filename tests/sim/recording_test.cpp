@@ -1,6 +1,8 @@
 // Recordings as gurdo-sim scripts: key bytes written as `type` text and read
 // back unchanged, the clock line naming the very tick, a recording complete
-// after every step, and malformed recordings refused at their line.
+// after every step, malformed recordings refused at their line; the file
+// taken only at the first step and only where it is a plain file, and a
+// disk that fills up leaving it whole up to its last step.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
