@@ -1,6 +1,7 @@
 // The settings file: its 8-byte record moved field by field between memory
-// and "gurdo.cfg" in the current directory. Every failure is silent: it only
-// sets the pending-error indicator, and the next operation is tried anyway.
+// and "gurdo.cfg" in the current directory (or a folder the shell names).
+// Every failure is silent: it only sets the pending-error indicator, and the
+// next operation is tried anyway.
 #include "settings/settings.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "glyphs/seats.h"
 
@@ -18,6 +20,12 @@ SettingsFileState SettingsFile;
 namespace {
 
 constexpr const char* kSettingsFileName = "gurdo.cfg";
+
+// The folder the shell named for the file; empty for the current directory.
+std::string& SettingsFolder() {
+  static std::string folder;
+  return folder;
+}
 
 // CheckValue's two moduli; the second is below 256 so the result fits a byte.
 constexpr int32_t kCheckModulus1 = 99991;
@@ -58,31 +66,69 @@ bool FileIsOpen() {
   return false;
 }
 
+// Makes the settings folder, and any folder above it that is missing, for
+// the user alone. Nothing to make for the current directory.
+bool MakeSettingsFolder() {
+  const std::string& folder = SettingsFolder();
+  for (size_t end = 1; end <= folder.size(); ++end) {
+    if (end < folder.size() && folder[end] != '/') continue;
+    const std::string part = folder.substr(0, end);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// A link is followed only where that cannot write another's file: the
+// link and the plain file it leads to both belong to the user running the
+// program (a link someone else put there is never followed, by root
+// either). `target` receives the file's status.
+bool LinkMayBeFollowed(const std::string& path, const struct stat& link, struct stat& target) {
+  const uid_t user = geteuid();
+  return link.st_uid == user && stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+         target.st_uid == user;
+}
+
 // Opens the file with `flags`. A file still open is closed first (as
 // creating over an open file does), so no descriptor is ever left behind.
+// Only a plain file holds the record. Whatever else stands there (a
+// directory, a pipe, a device) is never opened: reading it could wait for
+// ever. A file is made only at the name itself, never through a link, and
+// emptied only once it is known to be the one meant.
 void OpenSettingsFile(int flags) {
   if (SettingsFile.IsOpen) {
     close(SettingsFile.Handle);
     SettingsFile.IsOpen = false;
   }
-  // A link is followed, as users keep the file where they like; but only a
-  // plain file holds the record. Whatever else stands there (a directory,
-  // a pipe, a device) is never opened: reading it could wait for ever.
+  const std::string path = SettingsFilePath();
+  struct stat name_status;
   struct stat status;
-  if (stat(kSettingsFileName, &status) == 0 && !S_ISREG(status.st_mode)) {
+  const bool named = lstat(path.c_str(), &name_status) == 0;
+  const bool link = named && S_ISLNK(name_status.st_mode);
+  int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW;
+  if (link) {
+    if (!LinkMayBeFollowed(path, name_status, status)) {
+      NoteFailure();
+      return;
+    }
+    open_flags = flags & ~(O_CREAT | O_TRUNC);
+  } else if (named ? !S_ISREG(name_status.st_mode)
+                   : (flags & O_CREAT) != 0 && !MakeSettingsFolder()) {
     NoteFailure();
     return;
   }
   int fd;
   do {
-    fd = open(kSettingsFileName, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    fd = open(path.c_str(), open_flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     NoteFailure();
     return;
   }
-  // The same check on what was opened, in case the name changed meanwhile.
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  // The same checks on what was opened, in case the name changed meanwhile.
+  struct stat opened;
+  const bool same = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                    (!link || (opened.st_dev == status.st_dev && opened.st_ino == status.st_ino));
+  if (!same || ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0)) {
     close(fd);
     NoteFailure();
     return;
@@ -181,6 +227,14 @@ void WriteSettingsAndClose() {
 }
 
 }  // namespace
+
+void SetSettingsFolder(const std::string& folder) { SettingsFolder() = folder; }
+
+std::string SettingsFilePath() {
+  const std::string& folder = SettingsFolder();
+  if (folder.empty()) return kSettingsFileName;
+  return folder + (folder.back() == '/' ? "" : "/") + kSettingsFileName;
+}
 
 uint8_t CheckValue(int32_t score) {
   // C++ division truncates, so each remainder has the sign of the score.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The record as the program holds it. On disk it is 8 bytes without gaps:
 // Players at 0, Contest at 1, Sound at 2, HighScore little-endian at 3..6,
@@ -37,6 +38,14 @@ struct SettingsFileState {
   bool PendingError;
 };
 extern SettingsFileState SettingsFile;
+
+// Where the file is kept: "gurdo.cfg" in the current directory, or in
+// `folder` once the shell names one before the program runs (empty: the
+// current directory again). The folder, and any above it, is made when the
+// file is first made. It outlives ClearSettingsVariables.
+void SetSettingsFolder(const std::string& folder);
+// The file's name as it is opened: "gurdo.cfg" or FOLDER/gurdo.cfg.
+std::string SettingsFilePath();
 
 // The check byte of a high score: 0 for a score of 0, so that an all-zero
 // record is valid.

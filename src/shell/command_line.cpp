@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay };
+enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay, kDataHome };
 
 struct KnownOption {
   Option option;
@@ -26,6 +26,7 @@ constexpr KnownOption kOptions[] = {
     {Option::kLook,    "--look",    "NAME", "the window's look: grey, green, amber or lcd"},
     {Option::kRecord,  "--record",  "FILE", "play as usual and write the session to FILE as it goes"},
     {Option::kReplay,  "--replay",  "FILE", "play the recording FILE back at its own speed"},
+    {Option::kDataHome, "--data-home", "",  "keep gurdo.cfg in the user's data folder (see below)"},
 };
 
 const KnownOption* FindOption(std::string_view name) {
@@ -79,6 +80,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       case Option::kLook: line.look = value; break;
       case Option::kRecord: line.record_path = value; break;
       case Option::kReplay: line.replay_path = value; break;
+      case Option::kDataHome: line.data_home = true; break;
     }
   }
   if (help) {
@@ -89,6 +91,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return Refused("--record and --replay cannot go together");
   }
   return line;
+}
+
+std::string DataHomeFolder(const char* xdg_data_home, const char* home) {
+  if (xdg_data_home != nullptr && xdg_data_home[0] == '/') return std::string(xdg_data_home) + "/gurdo";
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/gurdo";
+  return "";
 }
 
 std::string HelpText() {
@@ -107,7 +115,9 @@ std::string HelpText() {
       "\n"
       "A recording is a gurdo-sim script: gurdo-sim FILE replays it on a simulated\n"
       "PC. The settings and the high score are kept in gurdo.cfg in the current\n"
-      "directory. The keys and the rest: man 6 gurdo.\n";
+      "directory; with --data-home in $XDG_DATA_HOME/gurdo/ (else\n"
+      "~/.local/share/gurdo/), made when first needed. The keys and the rest:\n"
+      "man 6 gurdo.\n";
   return text;
 }
 

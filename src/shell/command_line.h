@@ -11,10 +11,17 @@ struct CommandLine {
   std::string look;         // --look NAME: the window's look
   std::string record_path;  // --record FILE
   std::string replay_path;  // --replay FILE
+  bool data_home = false;   // --data-home: the settings file in the user's data folder
   std::string error;        // kError: what is wrong, for one line on standard error
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The folder --data-home keeps gurdo.cfg in: $XDG_DATA_HOME/gurdo, else
+// $HOME/.local/share/gurdo (each given here, nullptr when unset). A
+// relative XDG_DATA_HOME is not one (it is then as if unset); empty when
+// HOME is not an absolute path either.
+std::string DataHomeFolder(const char* xdg_data_home, const char* home);
 
 // For --help and --version, on standard output.
 std::string HelpText();

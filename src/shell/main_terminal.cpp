@@ -1,10 +1,13 @@
 // gurdo: the program in this terminal or in a window, with sound; the
 // command line decides which, and whether the run is recorded or played back.
+#include <cstdlib>
 #include <iostream>
 
 #include "machine/sim/recorded_run.h"
+#include "machine/sim/script_recorder.h"
 #include "machine/terminal/terminal_machine.h"
 #include "machine/window/window_main.h"
+#include "settings/settings.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 
@@ -29,6 +32,15 @@ int main(int argc, char** argv) {
   std::string error;
   const LookColours* look = options.window ? WindowLook(options.look, error) : nullptr;
   if (options.window && look == nullptr) return Refuse(error);
+  if (options.data_home) {
+    const std::string folder = DataHomeFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (folder.empty()) return Refuse("--data-home: neither XDG_DATA_HOME nor HOME is a full path");
+    SetSettingsFolder(folder);
+  }
+  // The settings save would write over the recording's first bytes.
+  if (!options.record_path.empty() && SameFileOrPlace(options.record_path, SettingsFilePath())) {
+    return Refuse("cannot write the recording " + options.record_path + ": it is the settings file");
+  }
   RecordedRun run;
   if (!run.Prepare(options.record_path, options.replay_path, error)) return Refuse(error);
   if (options.window) RunInWindow(*look, run.Input(), RunProgram);

@@ -230,13 +230,79 @@ TEST_F(SettingsFileTest, LinkToAPlainFileIsFollowed) {
   EXPECT_TRUE(std::filesystem::is_symlink(kFile));
 }
 
-TEST_F(SettingsFileTest, LinkToANewFileMakesItWhereTheLinkPoints) {
-  std::filesystem::create_directory("mine");
-  std::filesystem::create_symlink("mine/gurdo.cfg", kFile);
-  LoadSettings();
-  SaveSettings({3, false, false, 0});
-  EXPECT_EQ(ReadFileBytes("mine/gurdo.cfg"), RecordBytes(3, 0, 0, 0));
-  EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+// Whose a link and its file are decides whether the link is followed: only
+// where that cannot write someone else's file, and a link that leads
+// nowhere never makes its file. Run as the user and, when the tests run as
+// root, as root too with "nobody" as the other user; root writes any file,
+// so each file the other owns is left writable to all.
+TEST_F(SettingsFileTest, LinksAreFollowedOnlyBetweenTheUsersOwnFiles) {
+  struct Case {
+    const char* name;
+    bool users_link;
+    bool file_there;
+    bool users_file;
+    bool followed;
+  };
+  const Case cases[] = {
+      // name                       user's link  file   user's file  followed
+      {"own link to own file",      true,        true,  true,        true},
+      {"own link to other's file",  true,        true,  false,       false},
+      {"other's link to own file",  false,       true,  true,        false},
+      {"other's link, other's file", false,      true,  false,       false},
+      {"own link to no file",       true,        false, true,        false},
+  };
+  const uid_t self = geteuid();
+  constexpr uid_t kNobody = 65534;
+  struct Runner {
+    uid_t user;
+    uid_t other;
+  };
+  std::vector<Runner> runners = {{self, self}};
+  if (self == 0) runners = {{kNobody, 0}, {0, kNobody}};
+  ASSERT_EQ(chmod(".", 0777), 0);  // a file made through a link could land here
+  const std::string in_file = RecordBytes(2, 1, 1, 500) + "tail";
+  for (const Runner& runner : runners) {
+    for (const Case& c : cases) {
+      if (runner.user == runner.other && (!c.users_link || !c.users_file)) continue;  // no other user
+      SCOPED_TRACE(std::string(c.name) + " as uid " + std::to_string(runner.user));
+      std::filesystem::remove(kFile);
+      std::filesystem::remove("target");
+      if (c.file_there) {
+        WriteFileBytes("target", in_file);
+        ASSERT_EQ(chmod("target", c.users_file ? 0644 : 0666), 0);
+        const uid_t owner = c.users_file ? runner.user : runner.other;
+        ASSERT_EQ(chown("target", owner, owner), 0);
+      }
+      std::filesystem::create_symlink("target", kFile);
+      const uid_t link_owner = c.users_link ? runner.user : runner.other;
+      ASSERT_EQ(lchown(kFile, link_owner, link_owner), 0);
+
+      ClearProgramVariables();
+      Settings = {3, 1, 0, 42, CheckValue(42)};
+      if (runner.user != self) {
+        ASSERT_EQ(seteuid(runner.user), 0);
+      }
+      LoadSettings();
+      const SettingsRecord loaded = Settings;
+      SaveSettings({1, false, false, 900});
+      StoreHighScore(1200);
+      if (runner.user != self) {
+        ASSERT_EQ(seteuid(self), 0);
+      }
+
+      EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+      if (c.followed) {
+        EXPECT_EQ(loaded.HighScore, 500);
+        EXPECT_EQ(ReadFileBytes("target"), RecordBytes(1, 0, 0, 1200) + "tail");
+      } else {
+        EXPECT_EQ(loaded.HighScore, 42);
+        EXPECT_EQ(std::filesystem::exists("target"), c.file_there);
+        if (c.file_there) {
+          EXPECT_EQ(ReadFileBytes("target"), in_file);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SettingsFileTest, LinkToWhatIsNotAPlainFileFailsSilentlyAndTouchesNothing) {
@@ -378,6 +444,33 @@ TEST_F(SettingsFileTest, ReadOnlyFileIsNeitherReadNorReplaced) {
   EXPECT_FALSE(open_after_second_load);
   EXPECT_EQ(ReadFileBytes(kFile), on_disk);
   EXPECT_EQ(Settings.HighScore, 1999);
+}
+
+// The folder the shell names (the user's data folder) holds the file; it is
+// made, for the user alone, only when the file is made.
+TEST_F(SettingsFileTest, ANamedFolderHoldsTheFileAndIsMadeWithIt) {
+  const std::string folder = (dir.path() / "share" / "gurdo").string();
+  SetSettingsFolder(folder);
+  EXPECT_EQ(SettingsFilePath(), folder + "/gurdo.cfg");
+  StoreHighScore(300);  // a missing file is not made, nor its folder
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "share"));
+  LoadSettings();
+  SaveSettings({2, true, false, 300});
+  const std::string in_folder = ReadFileBytes(folder + "/gurdo.cfg");
+  struct stat status;
+  const int stat_result = stat(folder.c_str(), &status);
+  const std::vector<std::string> names = DirectoryNames();
+  SetSettingsFolder("");
+
+  EXPECT_EQ(in_folder, RecordBytes(2, 1, 0, 300));
+  ASSERT_EQ(stat_result, 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  EXPECT_EQ(names, std::vector<std::string>{"share"});
+  // Without a folder the file is in the current directory again.
+  EXPECT_EQ(SettingsFilePath(), "gurdo.cfg");
+  LoadSettings();
+  SaveSettings({1, false, false, 0});
+  EXPECT_EQ(ReadFileBytes(kFile), RecordBytes(1, 0, 0, 0));
 }
 
 TEST_F(SettingsFileTest, AFreshProgramClosesTheFileAnEarlierRunLeftOpen) {

@@ -2,6 +2,8 @@
 // wrong, with the one line said about it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTable, ::testing::ValuesIn(kCases),
 TEST(CommandLineHelp, NamesEveryOptionOnALineOfItsOwnWithinEightyColumns) {
   const std::string help = HelpText();
   for (const char* option :
-       {"--help", "--version", "--window", "--look NAME", "--record FILE", "--replay FILE"}) {
+       {"--help", "--version", "--window", "--look NAME", "--record FILE", "--replay FILE",
+        "--data-home"}) {
     EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   }
   size_t start = 0;
@@ -87,6 +90,64 @@ TEST(CommandLineHelp, NamesEveryOptionOnALineOfItsOwnWithinEightyColumns) {
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
     start = end + 1;
   }
+}
+
+TEST(CommandLineDataHome, IsAnOptionOfItsOwnBesideTheOthers) {
+  const char* argv[] = {"gurdo", "--window", "--data-home", "--record", "g.txt"};
+  const CommandLine line = ParseCommandLine(5, argv);
+  EXPECT_EQ(line.action, CommandLine::kPlay);
+  EXPECT_TRUE(line.data_home);
+  EXPECT_TRUE(line.window);
+  EXPECT_EQ(line.record_path, "g.txt");
+  const char* plain[] = {"gurdo", "--window"};
+  EXPECT_FALSE(ParseCommandLine(2, plain).data_home);
+  const char* with_value[] = {"gurdo", "--data-home=/tmp"};
+  EXPECT_EQ(ParseCommandLine(2, with_value).error,
+            "option '--data-home' takes no argument (gurdo --help lists the options)");
+}
+
+TEST(CommandLineDataHome, IsTheDataFolderOfTheUserAsTheEnvironmentNamesIt) {
+  struct Case {
+    const char* xdg_data_home;  // nullptr: unset
+    const char* home;
+    const char* folder;
+  };
+  const Case cases[] = {
+      // XDG_DATA_HOME      HOME            folder
+      {"/data/me",          "/home/me",     "/data/me/gurdo"},
+      {nullptr,             "/home/me",     "/home/me/.local/share/gurdo"},
+      {"",                  "/home/me",     "/home/me/.local/share/gurdo"},
+      {"relative/share",    "/home/me",     "/home/me/.local/share/gurdo"},
+      {nullptr,             nullptr,        ""},
+      {nullptr,             "me",           ""},
+      {"/data/me",          nullptr,        "/data/me/gurdo"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DataHomeFolder(c.xdg_data_home, c.home), c.folder)
+        << (c.xdg_data_home ? c.xdg_data_home : "(unset)") << " " << (c.home ? c.home : "(unset)");
+  }
+}
+
+// The desktop menu starts the window with the settings in the data folder,
+// not in whatever folder the launcher starts in.
+TEST(CommandLineDataHome, IsWhatTheDesktopEntryAsksFor) {
+  std::ifstream entry(std::string(GURDO_SOURCE_DIR) + "/data/gurdo.desktop");
+  ASSERT_TRUE(entry) << "data/gurdo.desktop";
+  std::string exec;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+  }
+  std::istringstream words(exec);
+  std::vector<std::string> arguments;
+  for (std::string word; words >> word;) arguments.push_back(word);
+  ASSERT_FALSE(arguments.empty());
+  EXPECT_EQ(arguments[0], "gurdo");
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(line.action, CommandLine::kPlay) << line.error;
+  EXPECT_TRUE(line.window);
+  EXPECT_TRUE(line.data_home);
 }
 
 TEST(CommandLineVersion, GivesTheProgramsVersionThenTheEditions) {

@@ -1,8 +1,18 @@
 // Recordings as gurdo-sim scripts: key bytes written as `type` text and read
 // back unchanged, the clock line naming the very tick, a recording complete
-// after every step, and malformed recordings refused at their line.
+// after every step, malformed recordings refused at their line; the file
+// taken only at the first step and only where it is a plain file, and a
+// disk that fills up leaving it whole up to its last step.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -227,6 +237,215 @@ TEST(ScriptRecorder, AFileThatCannotBeWrittenIsRefusedWithTheReason) {
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_FALSE(recorder.Open(".", error));
   EXPECT_EQ(error, "Is a directory");
+}
+
+// --- the place of the recording, and a disk that fills up ---
+
+std::vector<std::string> NamesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ScriptRecorder, RefusesANameThatIsNotAPlainFileAndLeavesItAlone) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    const char* error;
+  };
+  const Case cases[] = {
+      {"link to a file", [] { WriteFileBytes("victim", "secret\n"); symlink("victim", "game.txt"); },
+       "it is a symbolic link"},
+      {"link to nothing", [] { symlink("victim", "game.txt"); }, "it is a symbolic link"},
+      {"pipe", [] { mkfifo("game.txt", 0644); }, "it is not a regular file"},
+      {"directory", [] { std::filesystem::create_directory("game.txt"); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    c.make();
+    const std::vector<std::string> names = NamesHere();
+    ScriptRecorder recorder;
+    std::string error;
+    EXPECT_FALSE(recorder.Open("game.txt", error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(NamesHere(), names);
+    if (std::filesystem::exists("victim")) {
+      EXPECT_EQ(ReadFileBytes("victim"), "secret\n");
+    }
+  }
+}
+
+// A run that ends before its first step (no terminal, no display) leaves
+// the file as it was; the first step puts the recording in its place, a new
+// file with the old one's permissions, and nothing else is left beside it.
+TEST(ScriptRecorder, TouchesTheFileOnlyAtTheFirstStep) {
+  ScopedTempDir dir;
+  WriteFileBytes("game.txt", "data\n");
+  ASSERT_EQ(chmod("game.txt", 0640), 0);
+  {
+    ScriptRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open("game.txt", error)) << error;
+    recorder.Begin(TicksForTimeOfDay(TimeOfDay{9, 30, 0, 0}));
+    EXPECT_EQ(ReadFileBytes("game.txt"), "data\n");
+    EXPECT_EQ(NamesHere(), std::vector<std::string>{"game.txt"});
+    EXPECT_EQ(recorder.End(1), 1);
+  }
+  EXPECT_EQ(ReadFileBytes("game.txt"), "data\n");
+
+  ScriptRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Open("game.txt", error)) << error;
+  recorder.Begin(TicksForTimeOfDay(TimeOfDay{9, 30, 0, 0}));
+  recorder.NextTick();
+  EXPECT_EQ(ReadFileBytes("game.txt"),
+            "# gurdo recording: replay it with gurdo --replay FILE or gurdo-sim FILE\n"
+            "clock 09:29:59.97\n"
+            "wait 1\n");
+  struct stat status;
+  ASSERT_EQ(stat("game.txt", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(NamesHere(), std::vector<std::string>{"game.txt"});
+  EXPECT_EQ(recorder.End(1), 1);
+}
+
+// What the recorder says on standard error, caught in a file.
+class StderrCatcher {
+ public:
+  StderrCatcher() : saved_(dup(STDERR_FILENO)) {
+    const int fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~StderrCatcher() { Release(); }
+  std::string Release() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+    return ReadFileBytes("stderr.txt");
+  }
+
+ private:
+  int saved_;
+};
+
+// A disk that fills up, as a limit on the size of the files this process
+// writes: a write that crosses it stops part way, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(ScriptRecorder, AFullDiskLeavesAWholeRecordingUpToItsLastStepAndIsSaidOnceAtTheEnd) {
+  struct Case {
+    rlim_t room_bytes;
+    bool placed;
+  };
+  // Room for none of it; for the header and some lines, cut in the
+  // middle of a `type` line; cut in the middle of the growing `wait`.
+  const Case cases[] = {{40, false}, {130, true}, {138, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room_bytes);
+    ScopedTempDir dir;
+    WriteFileBytes("game.txt", "data\n");
+    ScriptRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open("game.txt", error)) << error;
+    std::string said;
+    int code = 0;
+    int again = 0;
+    {
+      const FileSizeLimit limit(c.room_bytes);
+      recorder.Begin(TicksForTimeOfDay(TimeOfDay{9, 30, 0, 0}));
+      for (int step = 0; step < 30; ++step) {
+        if (step % 3 == 2) {
+          recorder.Keys("q");
+        } else {
+          recorder.NextTick();
+        }
+      }
+    }
+    StderrCatcher catcher;
+    code = recorder.End(1);
+    again = recorder.End(1);
+    said = catcher.Release();
+    EXPECT_EQ(code, kRecordingLostExitCode);
+    EXPECT_EQ(again, kRecordingLostExitCode);
+    EXPECT_EQ(NamesHere(), (std::vector<std::string>{"game.txt", "stderr.txt"}));
+    const std::string written = ReadFileBytes("game.txt");
+    if (!c.placed) {
+      EXPECT_EQ(written, "data\n");
+      EXPECT_EQ(said, "gurdo: cannot write the recording game.txt: File too large (nothing was recorded)\n");
+      continue;
+    }
+    EXPECT_EQ(said, "gurdo: the recording game.txt could not be written whole (File too large): "
+                    "it ends at the last step written\n");
+    EXPECT_LE(written.size(), c.room_bytes);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\n') << written;
+    // Every line whole: the recording reads back, and its steps are the
+    // first ones taken.
+    const Recording recording = ReadBack("game.txt");
+    const std::vector<StepText> all_steps = {
+        {IdleStep::kNextTick, 2, ""}, {IdleStep::kKeys, 0, "q"}, {IdleStep::kNextTick, 2, ""},
+        {IdleStep::kKeys, 0, "q"},    {IdleStep::kNextTick, 2, ""}, {IdleStep::kKeys, 0, "q"}};
+    const std::vector<StepText> steps = StepsOf(recording);
+    ASSERT_GE(steps.size(), 2u) << written;
+    ASSERT_LE(steps.size(), all_steps.size()) << written;
+    EXPECT_TRUE(std::equal(steps.begin(), steps.end() - 1, all_steps.begin())) << written;
+  }
+}
+
+TEST(SameFileOrPlace, SeesOneFileOrPlaceUnderEveryName) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("sub");
+  WriteFileBytes("gurdo.cfg", "12345678");
+  WriteFileBytes("other", "x");
+  ASSERT_EQ(link("gurdo.cfg", "hard"), 0);
+  ASSERT_EQ(symlink("gurdo.cfg", "soft"), 0);
+  ASSERT_EQ(symlink("sub/new.cfg", "dangling"), 0);
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"gurdo.cfg",          "gurdo.cfg",            true},
+      {"./gurdo.cfg",        "gurdo.cfg",            true},
+      {"sub/../gurdo.cfg",   "gurdo.cfg",            true},
+      {here + "/gurdo.cfg",  "gurdo.cfg",            true},
+      {"hard",               "gurdo.cfg",            true},
+      {"soft",               "gurdo.cfg",            true},
+      {"other",              "gurdo.cfg",            false},
+      {"sub/new.cfg",        "sub/./new.cfg",        true},   // neither there yet
+      {"sub/new.cfg",        "dangling",             true},
+      {"sub/new.cfg",        "gurdo.cfg",            false},
+      {"sub/gurdo.cfg",      "gurdo.cfg",            false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameFileOrPlace(c.a, c.b), c.same) << c.a << " and " << c.b;
+    EXPECT_EQ(SameFileOrPlace(c.b, c.a), c.same) << c.b << " and " << c.a;
+  }
 }
 
 }  // namespace

@@ -315,6 +315,7 @@ TEST_P(SettingsFile, TheMenusChoicesAreSavedWithoutLosingAHighScore) {
   if (settings.linked) {
     std::filesystem::create_directory(dir_ + "/mine");
     std::filesystem::create_symlink(settings.record_path, dir_ + "/gurdo.cfg");
+    std::ofstream(record).close();  // no file is ever made through a link
   }
   if (!Launch(GURDO_PATH)) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitForText("HIGH:")) << tmux_.Capture();

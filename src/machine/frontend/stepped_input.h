@@ -31,6 +31,9 @@ class StepRecorder {
   virtual void Begin(uint32_t start_count) = 0;
   virtual void NextTick() = 0;
   virtual void Keys(std::string_view bytes) = 0;
+  // The run ends on its own way out, its screen given back: the exit code
+  // to end with instead of exit_code.
+  virtual int End(int exit_code) { return exit_code; }
 };
 
 // A recording read back: the count it starts at and its steps.
@@ -61,6 +64,9 @@ class SteppedInput {
   // real time left out after stalls.
   uint64_t ElapsedTicks() const { return elapsed_ticks_; }
   uint64_t SkippedTicks() const { return skipped_ticks_; }
+
+  // The run's own end: the exit code its recording asks for.
+  int End(int exit_code) { return recorder_ != nullptr ? recorder_->End(exit_code) : exit_code; }
 
   // A key (one or two bytes) typed on the real keyboard.
   void KeyTyped(std::string_view bytes);

@@ -215,7 +215,9 @@ void TerminalMachine::EndProcess(int code) {
   HideScreen();
   speaker_.Stop();
   CloseTestLogs();
-  std::exit(code);
+  // A recording that could not be written whole is told of now, the
+  // terminal given back.
+  std::exit(stepped_ != nullptr ? stepped_->End(code) : code);
 }
 
 void TerminalMachine::TerminalGone() {

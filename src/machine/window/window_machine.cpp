@@ -97,7 +97,7 @@ void WindowMachine::PumpEventsIfDue() {
 
 void WindowMachine::WindowClosed() {
   speaker_.SilenceNow();
-  std::_Exit(kWindowClosedExitCode);
+  std::_Exit(stepped_ != nullptr ? stepped_->End(kWindowClosedExitCode) : kWindowClosedExitCode);
 }
 
 // --- sleeping ---
@@ -146,5 +146,5 @@ void WindowMachine::EndProcess(int code) {
   speaker_.Stop();
   view_.Close();
   CloseTestLogs();
-  std::exit(code);
+  std::exit(stepped_ != nullptr ? stepped_->End(code) : code);
 }
