@@ -41,7 +41,9 @@ constexpr KeyBytes kKeys[] = {
     {SDLK_F10,          0,    68},
 };
 
-// The keypad's keys without Num Lock; with it they type their digits.
+// The keypad's keys as a PC reads them: the navigation keys when Num Lock
+// and Shift are both off or both on; otherwise they type their digits, which
+// arrive as text.
 constexpr KeyBytes kKeypadKeys[] = {
     {SDLK_KP_7,         0,    71},
     {SDLK_KP_8,         0,    72},
@@ -80,7 +82,8 @@ KeyDownResult TranslateKeyDown(SDL_Keycode key, uint16_t modifiers) {
   for (const KeyBytes& entry : kKeys) {
     if (entry.key == key) return Bytes(entry);
   }
-  if ((modifiers & KMOD_NUM) == 0) {
+  const bool num_lock = (modifiers & KMOD_NUM) != 0;
+  if (num_lock == shift) {
     for (const KeyBytes& entry : kKeypadKeys) {
       if (entry.key == key) return Bytes(entry);
     }
