@@ -115,13 +115,34 @@ TEST_F(RealWindow, MenuNoteReachesTheRecordedStream) {
   EXPECT_NEAR(tone.hz, 1193182.0 / 1522, 1193182.0 / 1522 * 0.005);
 }
 
-TEST(NoDisplay, SaysSoAndEndsWithCodeTwo) {
-  std::string output;
-  EXPECT_EQ(RunCommand({"sh", "-c", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                        std::string(GURDO_PATH) + " --window 2>&1"},
-                       &output),
-            2);
-  EXPECT_NE(output.find("gurdo: cannot open a window (no display"), std::string::npos) << output;
+// Without a display the program's own line is all that standard error
+// shows, however the environment names no display: nothing named, an X
+// display or a Wayland socket nobody serves, and no XDG_RUNTIME_DIR (which
+// the Wayland client library complains of when it is tried).
+TEST(NoDisplay, SaysSoAloneAndEndsWithCodeTwo) {
+  struct Case {
+    const char* what;
+    const char* variables;
+  };
+  const Case cases[] = {
+      {"nothing named", ""},
+      {"an X display nobody serves", "DISPLAY=:4093"},
+      {"a Wayland socket nobody serves", "WAYLAND_DISPLAY=gurdo-test-nobody"},
+      {"both", "DISPLAY=:4093 WAYLAND_DISPLAY=gurdo-test-nobody"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string errors;
+    EXPECT_EQ(RunCommand({"sh", "-c",
+                          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " +
+                              std::string(c.variables) + " " + GURDO_PATH +
+                              " --window 2>&1 >/dev/null"},
+                         &errors),
+              2);
+    EXPECT_EQ(errors,
+              "gurdo: cannot open a window (no display: neither DISPLAY nor WAYLAND_DISPLAY leads "
+              "to one)\n");
+  }
 }
 
 TEST_F(RealWindow, ClosingTheWindowEndsTheProgram) {

@@ -3,8 +3,10 @@
 #include "machine/window/window_view.h"
 
 #include <cstring>
+#include <string>
 
 #include "machine/frontend/monochrome_look.h"
+#include "machine/window/window_display.h"
 
 namespace {
 
@@ -30,24 +32,30 @@ bool ShowsOnADisplay() {
   return asked != nullptr && std::strcmp(asked, driver) == 0;
 }
 
+bool NoDisplay() {
+  SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one");
+  return false;
+}
+
 }  // namespace
 
 bool WindowView::Open(WindowDrawing drawing) {
   if (window_ != nullptr) return true;
-  // Nothing to show a window on: said before SDL goes looking (and warns).
-  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
-      SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
-    SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one");
-    return false;
+  // Unless a driver is asked for by name, SDL tries only those that can
+  // reach the display the environment names; with none, nothing is tried.
+  const bool drivers_chosen = SDL_getenv("SDL_VIDEODRIVER") == nullptr;
+  if (drivers_chosen) {
+    const std::string drivers = ReachableVideoDrivers();
+    if (drivers.empty()) return NoDisplay();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   if (!video_started_) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return drivers_chosen ? NoDisplay() : false;
     video_started_ = true;
   }
   if (!ShowsOnADisplay()) {
     Close();
-    SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one");
-    return false;
+    return NoDisplay();
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The surface is the window's own pixels, not a texture of a renderer.
