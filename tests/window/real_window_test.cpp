@@ -151,4 +151,19 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheProgram) {
   EXPECT_EQ(ExitCode(), 1);
 }
 
+// `make window`, as a new user types it, opens the window (here with
+// nothing left to build) and says nothing but the banner; Esc ends it.
+TEST_F(RealWindow, MakeWindowOpensTheWindow) {
+  LaunchCommand({"env", "-u", "MAKELEVEL", "-u", "MAKEFLAGS", "-u", "MFLAGS", "make", "-f",
+                 std::string(GURDO_SOURCE_DIR) + "/Makefile",
+                 std::string("BUILD_DIR=") + GURDO_BUILD_DIR, "window"},
+                "", 60000);
+  const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(menu, 0, 9); }));
+  Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), 0) << "make failed: " << StandardError();
+  EXPECT_EQ(StandardOutput(), "Gurdo for LX ver 1.02 - Linux edition\n");
+  EXPECT_EQ(StandardError(), "");
+}
+
 }  // namespace
