@@ -166,4 +166,31 @@ TEST_F(RealWindow, MakeWindowOpensTheWindow) {
   EXPECT_EQ(StandardError(), "");
 }
 
+// A window destroyed from outside (`xdotool windowclose`, a window manager
+// gone wrong) ends the program as closing it does: code 1, nothing said;
+// at the menu, and in a four-player game, whose screen changes all the time.
+TEST_F(RealWindow, AWindowDestroyedFromOutsideEndsTheProgramQuietly) {
+  for (const bool in_game : {false, true}) {
+    SCOPED_TRACE(in_game ? "in a game" : "at the menu");
+    Launch();
+    const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(menu, 0, 9); }));
+    if (in_game) {
+      Keys({"Right", "Right", "Right", "Right", "Return"});
+      ASSERT_TRUE(WaitUntil([&] { return ReadFileText(key_log_).ends_with("13\n"); }));
+    }
+    x_.DestroyWindow(window_);
+    EXPECT_EQ(ExitCode(), 1);
+    EXPECT_EQ(StandardError(), "");
+  }
+}
+
+// The display going away ends the program as a closed window does.
+TEST_F(RealWindow, TheDisplayGoingAwayEndsTheProgramQuietly) {
+  Launch();
+  x_.Stop();
+  EXPECT_EQ(ExitCode(), 1);
+  EXPECT_EQ(StandardError(), "");
+}
+
 }  // namespace

@@ -182,6 +182,13 @@ class XDisplay {
     XFlush(display_);
   }
 
+  // Destroys the window from outside its program, as `xdotool windowclose`
+  // does.
+  void DestroyWindow(Window window) {
+    XDestroyWindow(display_, window);
+    XFlush(display_);
+  }
+
   // Asks the window to close, as the close button of a window manager does.
   void CloseWindow(Window window) {
     XEvent event{};

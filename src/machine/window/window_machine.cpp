@@ -16,6 +16,10 @@ namespace {
 constexpr int kNoDisplayExitCode = 2;
 constexpr int kWindowClosedExitCode = 1;
 
+// The machine whose window is shown, for the end of a window destroyed
+// from outside (reported through a plain function).
+WindowMachine* g_shown = nullptr;
+
 }  // namespace
 
 WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
@@ -45,6 +49,8 @@ void WindowMachine::ShowWindow() {
     std::fprintf(stderr, "gurdo: cannot open a window (%s)\n", SDL_GetError());
     std::_Exit(kNoDisplayExitCode);
   }
+  g_shown = this;
+  view_.EndWhenGone([] { g_shown->WindowClosed(); });
   Update(SteadyNs());
 }
 
@@ -60,6 +66,9 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           WindowClosed();
+        case SDL_WINDOWEVENT_HIDDEN:
+          view_.CheckStillThere();  // destroyed from outside, or only hidden
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:

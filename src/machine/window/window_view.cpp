@@ -7,6 +7,7 @@
 
 #include "machine/frontend/monochrome_look.h"
 #include "machine/window/window_display.h"
+#include "machine/window/window_x11.h"
 
 namespace {
 
@@ -92,7 +93,16 @@ bool WindowView::Open(WindowDrawing drawing) {
   return true;
 }
 
+void WindowView::EndWhenGone(void (*gone)()) {
+  if (window_ != nullptr) WatchXWindow(window_, gone);
+}
+
+void WindowView::CheckStillThere() {
+  if (window_ != nullptr) CheckXWindow();
+}
+
 void WindowView::Close() {
+  StopWatchingXWindow();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);

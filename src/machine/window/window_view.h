@@ -27,6 +27,11 @@ class WindowView {
   bool Open(WindowDrawing drawing = WindowDrawing::kChoose);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
+  // `gone` (which does not return) is called when the window turns out to
+  // have been destroyed from outside, or the display went away; until the
+  // window is closed. CheckStillThere asks, after the window was hidden.
+  void EndWhenGone(void (*gone)());
+  void CheckStillThere();
   WindowDrawing Drawing() const { return drawing_; }
 
   // Paints the cells that changed since the last update (and the blinking
