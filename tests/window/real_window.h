@@ -110,9 +110,10 @@ class RealWindow : public testing::Test {
   }
 
   // True when the window is width x height pixels, once the requests for
-  // full screen are answered.
-  bool WindowIs(int width, int height) {
-    x_.ServeFullScreenRequests();
+  // full screen are answered (unless the display is to have no window
+  // manager at all).
+  bool WindowIs(int width, int height, bool serve_full_screen = true) {
+    if (serve_full_screen) x_.ServeFullScreenRequests();
     std::vector<uint32_t> pixels;
     int shown_width = 0;
     int shown_height = 0;

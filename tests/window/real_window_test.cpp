@@ -47,20 +47,30 @@ TEST_F(RealWindow, KeysPressedTogetherAllArriveInOrder) {
 
 // F11 and Alt+Enter fill the screen (1280x1024 here: scale 4) and give the
 // window back at its first size (scale 3); the picture is whole each time.
+// With a window manager it is asked for full screen; without one the
+// window fills the screen itself.
 TEST_F(RealWindow, FullScreenAndBack) {
-  Launch();
-  const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
-  ASSERT_TRUE(WaitUntil([&] { return WindowIs(960, 768) && Shows(menu, 0, 9); }));
-  for (const char* key : {"F11", "alt+Return"}) {
-    SCOPED_TRACE(key);
-    Keys({key});
-    EXPECT_TRUE(WaitUntil([&] { return WindowIs(1280, 1024) && Shows(menu, 0, 9); }))
-        << "not shown full screen";
-    Keys({key});
-    EXPECT_TRUE(WaitUntil([&] { return WindowIs(960, 768) && Shows(menu, 0, 9); }))
-        << "not given back as a window";
+  for (const bool window_manager : {false, true}) {
+    SCOPED_TRACE(window_manager ? "with a window manager" : "without a window manager");
+    if (window_manager) x_.AnnounceWindowManager();
+    key_log_ = (dir_.path() / (window_manager ? "keys-wm.log" : "keys.log")).string();
+    Launch();
+    const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
+    ASSERT_TRUE(WaitUntil([&] { return WindowIs(960, 768, window_manager) && Shows(menu, 0, 9); }));
+    for (const char* key : {"F11", "alt+Return"}) {
+      SCOPED_TRACE(key);
+      Keys({key});
+      EXPECT_TRUE(WaitUntil([&] {
+        return WindowIs(1280, 1024, window_manager) && Shows(menu, 0, 9) && x_.AtOrigin(window_);
+      })) << "not shown full screen";
+      Keys({key});
+      EXPECT_TRUE(WaitUntil([&] { return WindowIs(960, 768, window_manager) && Shows(menu, 0, 9); }))
+          << "not given back as a window";
+    }
+    EXPECT_EQ(ReadFileText(key_log_), "") << "the full-screen keys are no keys of the program's";
+    Keys({"Escape"});
+    EXPECT_EQ(ExitCode(), 1);
   }
-  EXPECT_EQ(ReadFileText(key_log_), "") << "the full-screen keys are no keys of the program's";
 }
 
 // A resized window shows the picture at the largest whole scale that fits,

@@ -109,6 +109,7 @@ void WindowView::Close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  fills_screen_ = false;
   if (video_started_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
@@ -248,8 +249,27 @@ void WindowView::DrawWithRenderer() {
 
 void WindowView::ToggleFullScreen() {
   if (window_ == nullptr) return;
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Rect& before = place_before_full_screen_;
+  if (fills_screen_) {
+    SDL_SetWindowSize(window_, before.w, before.h);
+    SDL_SetWindowPosition(window_, before.x, before.y);
+    fills_screen_ = false;
+  } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+  } else if (FullScreenIsTheWindowManagers(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    // Nobody answers a request for full screen: the window, which has no
+    // frame then, takes the whole screen itself.
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) != 0) return;
+    SDL_GetWindowPosition(window_, &before.x, &before.y);
+    SDL_GetWindowSize(window_, &before.w, &before.h);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+    SDL_RaiseWindow(window_);
+    fills_screen_ = true;
+  }
   Present();
 }
 

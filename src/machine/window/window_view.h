@@ -41,6 +41,8 @@ class WindowView {
   // Shows the whole picture again, as painted: after the window was
   // uncovered or resized.
   void Present();
+  // Full screen and back: asked of the window manager, or without one the
+  // window itself filling the screen.
   void ToggleFullScreen();
 
   bool ShowsBlinkingCells() const { return blinking_cells_ > 0; }
@@ -64,6 +66,8 @@ class WindowView {
   SDL_Texture* texture_ = nullptr;
   bool video_started_ = false;
   bool painted_ = false;  // the picture holds a whole screen
+  bool fills_screen_ = false;  // full screen of its own, without a window manager
+  SDL_Rect place_before_full_screen_{};
   bool shown_blink_on_ = true;
   int blinking_cells_ = 0;
   uint8_t shown_cells_[kWindowRows][kWindowColumns][2] = {};

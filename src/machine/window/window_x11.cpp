@@ -4,6 +4,7 @@
 #include "machine/window/window_x11.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -18,6 +19,42 @@ int OnXError(::Display* display, XErrorEvent* error) {
                             (error->error_code == BadWindow || error->error_code == BadDrawable);
   if (about_window) g_gone();
   return g_previous_error_handler != nullptr ? g_previous_error_handler(display, error) : 0;
+}
+
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// The window that a window property names, or 0.
+::Window WindowProperty(::Display* display, ::Window window, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  ::Window named = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &left, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1) {
+    named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+bool NamesAtom(::Display* display, ::Window window, Atom property, Atom wanted) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                         &left, &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
 }
 
 int OnXConnectionLost(::Display*) {
@@ -43,6 +80,25 @@ void CheckXWindow() {
   if (g_gone == nullptr) return;
   XWindowAttributes attributes;
   XGetWindowAttributes(g_display, g_window, &attributes);  // an error if it is gone
+}
+
+bool FullScreenIsTheWindowManagers(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  ::Display* display = info.info.x11.display;
+  const ::Window root = DefaultRootWindow(display);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  // The check window names itself while its window manager runs; one left
+  // behind by a window manager that has gone is an error to ignore.
+  XSync(display, False);
+  const XErrorHandler handler = XSetErrorHandler(IgnoreXError);
+  const ::Window check_window = WindowProperty(display, root, check);
+  const bool running = check_window != 0 && WindowProperty(display, check_window, check) == check_window;
+  XSync(display, False);
+  XSetErrorHandler(handler);
+  return running && NamesAtom(display, root, XInternAtom(display, "_NET_SUPPORTED", False),
+                              XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
 }
 
 void StopWatchingXWindow() {

@@ -1,6 +1,7 @@
-// The X window behind SDL's, watched: Xlib's own handlers would print its
+// The X window behind SDL's: watched, as Xlib's own handlers would print an
 // error and exit when the window is destroyed from outside or the display
-// goes away; here that ends the program as closing the window does.
+// goes away (here that ends the program as closing the window does); and
+// whether a window manager is there to make it full screen.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +15,12 @@ void WatchXWindow(SDL_Window* window, void (*gone)());
 // called when it is not. For a window that was hidden, perhaps by being
 // destroyed.
 void CheckXWindow();
+
+// Whether something other than the program can make the window full
+// screen: on X a window manager that says it does (_NET_SUPPORTED names
+// _NET_WM_STATE_FULLSCREEN, and its check window is there); on other video
+// drivers, always.
+bool FullScreenIsTheWindowManagers(SDL_Window* window);
 
 // No window watched any more (it is being closed by the program itself).
 void StopWatchingXWindow();
