@@ -45,6 +45,16 @@ TEST_F(RealWindow, KeysPressedTogetherAllArriveInOrder) {
       << "key bytes read: " << ReadFileText(key_log_);
 }
 
+// The keypad as on a PC: without Num Lock its keys move and Shift types
+// the digit; with Num Lock they type digits and Shift moves.
+TEST_F(RealWindow, TheKeypadWithShiftIsThePCs) {
+  Launch();
+  Keys({"KP_Down", "shift+KP_Down", "Num_Lock", "KP_Down", "shift+KP_Down", "Num_Lock"});
+  const std::string expected = "0\n80\n50\n50\n0\n80\n";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log_) == expected; }))
+      << "key bytes read: " << ReadFileText(key_log_);
+}
+
 // F11 and Alt+Enter fill the screen (1280x1024 here: scale 4) and give the
 // window back at its first size (scale 3); the picture is whole each time.
 // With a window manager it is asked for full screen; without one the

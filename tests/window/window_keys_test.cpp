@@ -14,6 +14,7 @@ struct KeyCase {
   uint16_t modifiers;
   std::vector<int> bytes;
   WindowKeyAction action;
+  bool stands_for_text = false;
 };
 
 constexpr WindowKeyAction kNone = WindowKeyAction::kNone;
@@ -52,8 +53,9 @@ const KeyCase kKeyCases[] = {
     {"keypad 1 without Num Lock: End", SDLK_KP_1, KMOD_NONE, {0, 79}, kNone},
     {"keypad . without Num Lock: Del", SDLK_KP_PERIOD, KMOD_NONE, {0, 83}, kNone},
     {"keypad 8 with Num Lock: its digit, as text", SDLK_KP_8, KMOD_NUM, {}, kNone},
-    {"Shift+keypad 2 without Num Lock: its digit, as text", SDLK_KP_2, KMOD_LSHIFT, {}, kNone},
-    {"Shift+keypad . without Num Lock: as text", SDLK_KP_PERIOD, KMOD_RSHIFT, {}, kNone},
+    {"Shift+keypad 2 without Num Lock: its digit", SDLK_KP_2, KMOD_LSHIFT, {'2'}, kNone, true},
+    {"Shift+keypad 5 without Num Lock: its digit", SDLK_KP_5, KMOD_LSHIFT, {'5'}, kNone, true},
+    {"Shift+keypad . without Num Lock: a point", SDLK_KP_PERIOD, KMOD_RSHIFT, {'.'}, kNone, true},
     {"Shift+keypad 2 with Num Lock: Down", SDLK_KP_2, KMOD_NUM | KMOD_LSHIFT, {0, 80}, kNone},
     {"Shift+keypad 7 with Num Lock: Home", SDLK_KP_7, KMOD_NUM | KMOD_RSHIFT, {0, 71}, kNone},
     {"Shift+keypad 9 with Num Lock: PgUp", SDLK_KP_9, KMOD_NUM | KMOD_LSHIFT, {0, 73}, kNone},
@@ -75,6 +77,7 @@ TEST(WindowKeys, KeyDownEventsToKeyBytes) {
     std::vector<int> bytes(result.bytes, result.bytes + result.count);
     EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(result.action, c.action);
+    EXPECT_EQ(result.stands_for_text, c.stands_for_text);
   }
 }
 

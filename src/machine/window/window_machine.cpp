@@ -59,6 +59,10 @@ void WindowMachine::UpdateView(uint64_t now_ns) {
 }
 
 void WindowMachine::HandleEvent(const SDL_Event& event) {
+  // A key that typed its own character may be followed by the same
+  // character as text, from the same press.
+  const bool text_typed_already = key_stood_for_text_;
+  key_stood_for_text_ = false;
   switch (event.type) {
     case SDL_QUIT:
       WindowClosed();
@@ -83,9 +87,11 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
       const KeyDownResult key = TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod);
       if (key.action == WindowKeyAction::kToggleFullScreen) view_.ToggleFullScreen();
       KeyTyped(key.bytes, key.count);
+      key_stood_for_text_ = key.stands_for_text;
       break;
     }
     case SDL_TEXTINPUT:
+      if (text_typed_already) break;
       for (const char byte : TranslateText(event.text.text)) {
         const auto key = static_cast<uint8_t>(byte);
         KeyTyped(&key, 1);
