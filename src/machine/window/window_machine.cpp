@@ -44,13 +44,13 @@ void WindowMachine::SetVideoMode(uint8_t mode) {
 }
 
 void WindowMachine::ShowWindow() {
+  g_shown = this;
+  view_.EndWhenGone([] { g_shown->WindowClosed(); });
   if (!view_.Open()) {
     speaker_.SilenceNow();
     std::fprintf(stderr, "gurdo: cannot open a window (%s)\n", SDL_GetError());
     std::_Exit(kNoDisplayExitCode);
   }
-  g_shown = this;
-  view_.EndWhenGone([] { g_shown->WindowClosed(); });
   Update(SteadyNs());
 }
 

@@ -54,6 +54,7 @@ bool WindowView::Open(WindowDrawing drawing) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return drivers_chosen ? NoDisplay() : false;
     video_started_ = true;
   }
+  if (gone_ != nullptr) EndWhenXWindowGoes(gone_);  // before there is a window to lose
   if (!ShowsOnADisplay()) {
     Close();
     return NoDisplay();
@@ -68,6 +69,7 @@ bool WindowView::Open(WindowDrawing drawing) {
                              kPictureWidth * scale, kPictureHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
+  WatchXWindow(window_);
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
   const bool try_renderer = drawing == WindowDrawing::kRenderer ||
                             (drawing == WindowDrawing::kChoose && RendererDrawsBetter());
@@ -91,10 +93,6 @@ bool WindowView::Open(WindowDrawing drawing) {
   if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   painted_ = false;
   return true;
-}
-
-void WindowView::EndWhenGone(void (*gone)()) {
-  if (window_ != nullptr) WatchXWindow(window_, gone);
 }
 
 void WindowView::CheckStillThere() {

@@ -27,10 +27,11 @@ class WindowView {
   bool Open(WindowDrawing drawing = WindowDrawing::kChoose);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
-  // `gone` (which does not return) is called when the window turns out to
-  // have been destroyed from outside, or the display went away; until the
-  // window is closed. CheckStillThere asks, after the window was hidden.
-  void EndWhenGone(void (*gone)());
+  // `gone` (which does not return) is called when a window opened after
+  // this turns out to have been destroyed from outside, or its display went
+  // away; until it is closed. CheckStillThere asks, after the window was
+  // hidden.
+  void EndWhenGone(void (*gone)()) { gone_ = gone; }
   void CheckStillThere();
   WindowDrawing Drawing() const { return drawing_; }
 
@@ -60,6 +61,7 @@ class WindowView {
   void PresentSurface();
 
   LookColours colours_;
+  void (*gone_)() = nullptr;
   WindowDrawing drawing_ = WindowDrawing::kChoose;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -6,6 +6,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <cstring>
+
 namespace {
 
 ::Display* g_display = nullptr;
@@ -64,20 +66,27 @@ int OnXConnectionLost(::Display*) {
 
 }  // namespace
 
-void WatchXWindow(SDL_Window* window, void (*gone)()) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  g_display = info.info.x11.display;
-  g_window = info.info.x11.window;
+void EndWhenXWindowGoes(void (*gone)()) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
   g_gone = gone;
   const XErrorHandler previous = XSetErrorHandler(OnXError);
   if (previous != OnXError) g_previous_error_handler = previous;
   XSetIOErrorHandler(OnXConnectionLost);
 }
 
+void WatchXWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (g_gone == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  g_display = info.info.x11.display;
+  g_window = info.info.x11.window;
+}
+
 void CheckXWindow() {
-  if (g_gone == nullptr) return;
+  if (g_gone == nullptr || g_window == 0) return;
   XWindowAttributes attributes;
   XGetWindowAttributes(g_display, g_window, &attributes);  // an error if it is gone
 }
@@ -105,5 +114,6 @@ void StopWatchingXWindow() {
   if (g_gone == nullptr) return;
   XSetErrorHandler(g_previous_error_handler);
   g_gone = nullptr;
+  g_display = nullptr;
   g_window = 0;
 }

@@ -6,10 +6,14 @@
 
 #include <SDL.h>
 
-// From now on `gone` (which does not return) is called when the X window
-// behind `window` turns out destroyed by another client, or the connection
-// to the X server is lost. Nothing on another video driver.
-void WatchXWindow(SDL_Window* window, void (*gone)());
+// From now on `gone` (which does not return) is called when the connection
+// to the X server is lost, or the watched window turns out destroyed by
+// another client. Nothing on another video driver. Called once SDL's video
+// has started, before the window is made.
+void EndWhenXWindowGoes(void (*gone)());
+
+// The window watched: the X window behind `window`.
+void WatchXWindow(SDL_Window* window);
 
 // Asks the X server whether the watched window is still there: `gone` is
 // called when it is not. For a window that was hidden, perhaps by being
@@ -22,5 +26,5 @@ void CheckXWindow();
 // drivers, always.
 bool FullScreenIsTheWindowManagers(SDL_Window* window);
 
-// No window watched any more (it is being closed by the program itself).
+// Nothing watched any more (the window is being closed by the program).
 void StopWatchingXWindow();
