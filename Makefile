@@ -1,5 +1,6 @@
 # Two commands do everything on a fresh Debian machine:
 #   make run    set up, build, play in this terminal
+#   make window set up, build, play in a desktop window
 #   make test   set up, build, run every test
 #   make web    the program as a static web page in build-web/site/
 BUILD_DIR ?= build
@@ -9,7 +10,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
   zlib1g-dev console-setup-linux dpkg-dev xvfb xdotool libx11-dev
 
-.PHONY: all setup install-packages build run test test-sanitize soak fuzz release install deb clean \
+.PHONY: all setup install-packages build run window test test-sanitize soak fuzz release install deb clean \
   web web-serve web-test
 
 all: build
@@ -36,16 +37,17 @@ build: setup $(BUILD_DIR)/CMakeCache.txt
 
 # The program always leaves with exit code 1; only another code is a failure.
 # The build says only what it does (nothing when it has nothing to do), and
-# Ctrl-C ends the program and make without a message.
+# Ctrl-C ends the program and make without a message. `make window` is the
+# same in a desktop window.
 QUIET_BUILD_LINES := Built target|Entering directory|Leaving directory|Consolidate compiler generated
-run: setup $(BUILD_DIR)/CMakeCache.txt
+run window: setup $(BUILD_DIR)/CMakeCache.txt
 	@{ cmake --build $(BUILD_DIR) -j $(JOBS) 2>&1; echo "build status $$?"; } | \
 	  awk '/^build status / { status = $$3; next } !/$(QUIET_BUILD_LINES)/ { print; fflush() } END { exit status }'
 	@if [ ! -x $(BUILD_DIR)/gurdo ]; then \
 	  echo "$(BUILD_DIR)/gurdo was not built (are ncursesw and SDL2 installed?); $(BUILD_DIR)/gurdo-sim runs scripts."; \
 	  exit 1; \
 	fi
-	@trap : INT; $(BUILD_DIR)/gurdo; code=$$?; [ $$code -eq 1 ] || [ $$code -eq 130 ] || exit $$code
+	@trap : INT; $(BUILD_DIR)/gurdo $(if $(filter window,$@),--window); code=$$?; [ $$code -eq 1 ] || [ $$code -eq 130 ] || exit $$code
 
 test: build web
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

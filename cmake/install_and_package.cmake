@@ -35,11 +35,15 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/gurdo.6.gz ${CMAKE_BINARY_DIR}/doc/gurdo-s
 install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The desktop entry for `gurdo --window`, and its icon drawn at build time.
+# The desktop entry for `gurdo --window`, and its icons drawn at build time.
 if(TARGET gurdo_window)
   install(FILES data/gurdo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${CMAKE_BINARY_DIR}/gurdo.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  foreach(size ${GURDO_ICON_SIZES})
+    install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/gurdo.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
 endif()
 
 set(CPACK_GENERATOR DEB)

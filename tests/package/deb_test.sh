@@ -1,8 +1,8 @@
 #!/bin/sh
 # The Debian package made from a build: unpacked, it holds the programs in
 # /usr/games (stripped, no build paths), the compressed manual pages, the
-# copyright file, dependencies found from the linked libraries, and its
-# gurdo answers --version.
+# copyright file, the icons, dependencies found from the linked libraries,
+# and its gurdo answers --version.
 set -eu
 build_dir=$1
 source_dir=$2
@@ -19,8 +19,13 @@ deb=$(ls "$work"/gurdo_*.deb)
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
-for file in usr/games/gurdo usr/games/gurdo-sim usr/share/doc/gurdo/copyright; do
+for file in usr/games/gurdo usr/games/gurdo-sim usr/share/doc/gurdo/copyright \
+    usr/share/icons/hicolor/scalable/apps/gurdo.svg; do
   [ -f "$root/$file" ] || fail "no $file"
+done
+for size in 32 48 64 128 256; do
+  icon=usr/share/icons/hicolor/${size}x$size/apps/gurdo.png
+  [ -f "$root/$icon" ] || fail "no $icon"
 done
 for page in gurdo.6.gz gurdo-sim.6.gz; do
   gzip -t "$root/usr/share/man/man6/$page" || fail "$page is not compressed"

@@ -51,7 +51,17 @@ class RealWindow : public testing::Test {
   // speaker_log_.
   void Launch(const std::vector<std::string>& more_arguments = {},
               const std::string& audio_recording = "") {
+    std::vector<std::string> arguments = {GURDO_PATH, "--window"};
+    arguments.insert(arguments.end(), more_arguments.begin(), more_arguments.end());
+    LaunchCommand(arguments, audio_recording);
+  }
+
+  // As Launch, for a command that opens the program's window; its standard
+  // output goes to stdout.txt and its standard error to stderr.txt.
+  void LaunchCommand(std::vector<std::string> arguments, const std::string& audio_recording = "",
+                     int window_timeout_ms = 5000) {
     const std::string out_path = (dir_.path() / "stdout.txt").string();
+    const std::string error_path = (dir_.path() / "stderr.txt").string();
     setenv("GURDO_TEST_KEY_LOG", key_log_.c_str(), 1);
     setenv("GURDO_TEST_SPEAKER_LOG", speaker_log_.c_str(), 1);
     setenv("SDL_AUDIODRIVER", audio_recording.empty() ? "dummy" : "disk", 1);
@@ -60,19 +70,23 @@ class RealWindow : public testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> arguments = {GURDO_PATH, "--window"};
-    arguments.insert(arguments.end(), more_arguments.begin(), more_arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid_, GURDO_PATH, &actions, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     unsetenv("GURDO_TEST_KEY_LOG");
     unsetenv("GURDO_TEST_SPEAKER_LOG");
-    ASSERT_TRUE(WaitUntil([&] { return (window_ = x_.FindWindow("Gurdo")) != 0; }))
+    ASSERT_TRUE(WaitUntil([&] { return (window_ = x_.FindWindow("Gurdo")) != 0; },
+                          window_timeout_ms))
         << "no window titled \"Gurdo\"";
   }
+
+  std::string StandardOutput() { return ReadFileText((dir_.path() / "stdout.txt").string()); }
+  std::string StandardError() { return ReadFileText((dir_.path() / "stderr.txt").string()); }
 
   // Waits for the program's end; its exit code (128 and the signal's
   // number when a signal ended it, as a shell says), or -1 when it does not
@@ -96,9 +110,10 @@ class RealWindow : public testing::Test {
   }
 
   // True when the window is width x height pixels, once the requests for
-  // full screen are answered.
-  bool WindowIs(int width, int height) {
-    x_.ServeFullScreenRequests();
+  // full screen are answered (unless the display is to have no window
+  // manager at all).
+  bool WindowIs(int width, int height, bool serve_full_screen = true) {
+    if (serve_full_screen) x_.ServeFullScreenRequests();
     std::vector<uint32_t> pixels;
     int shown_width = 0;
     int shown_height = 0;

@@ -45,22 +45,42 @@ TEST_F(RealWindow, KeysPressedTogetherAllArriveInOrder) {
       << "key bytes read: " << ReadFileText(key_log_);
 }
 
+// The keypad as on a PC: without Num Lock its keys move and Shift types
+// the digit; with Num Lock they type digits and Shift moves.
+TEST_F(RealWindow, TheKeypadWithShiftIsThePCs) {
+  Launch();
+  Keys({"KP_Down", "shift+KP_Down", "Num_Lock", "KP_Down", "shift+KP_Down", "Num_Lock"});
+  const std::string expected = "0\n80\n50\n50\n0\n80\n";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log_) == expected; }))
+      << "key bytes read: " << ReadFileText(key_log_);
+}
+
 // F11 and Alt+Enter fill the screen (1280x1024 here: scale 4) and give the
 // window back at its first size (scale 3); the picture is whole each time.
+// With a window manager it is asked for full screen; without one the
+// window fills the screen itself.
 TEST_F(RealWindow, FullScreenAndBack) {
-  Launch();
-  const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
-  ASSERT_TRUE(WaitUntil([&] { return WindowIs(960, 768) && Shows(menu, 0, 9); }));
-  for (const char* key : {"F11", "alt+Return"}) {
-    SCOPED_TRACE(key);
-    Keys({key});
-    EXPECT_TRUE(WaitUntil([&] { return WindowIs(1280, 1024) && Shows(menu, 0, 9); }))
-        << "not shown full screen";
-    Keys({key});
-    EXPECT_TRUE(WaitUntil([&] { return WindowIs(960, 768) && Shows(menu, 0, 9); }))
-        << "not given back as a window";
+  for (const bool window_manager : {false, true}) {
+    SCOPED_TRACE(window_manager ? "with a window manager" : "without a window manager");
+    if (window_manager) x_.AnnounceWindowManager();
+    key_log_ = (dir_.path() / (window_manager ? "keys-wm.log" : "keys.log")).string();
+    Launch();
+    const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
+    ASSERT_TRUE(WaitUntil([&] { return WindowIs(960, 768, window_manager) && Shows(menu, 0, 9); }));
+    for (const char* key : {"F11", "alt+Return"}) {
+      SCOPED_TRACE(key);
+      Keys({key});
+      EXPECT_TRUE(WaitUntil([&] {
+        return WindowIs(1280, 1024, window_manager) && Shows(menu, 0, 9) && x_.AtOrigin(window_);
+      })) << "not shown full screen";
+      Keys({key});
+      EXPECT_TRUE(WaitUntil([&] { return WindowIs(960, 768, window_manager) && Shows(menu, 0, 9); }))
+          << "not given back as a window";
+    }
+    EXPECT_EQ(ReadFileText(key_log_), "") << "the full-screen keys are no keys of the program's";
+    Keys({"Escape"});
+    EXPECT_EQ(ExitCode(), 1);
   }
-  EXPECT_EQ(ReadFileText(key_log_), "") << "the full-screen keys are no keys of the program's";
 }
 
 // A resized window shows the picture at the largest whole scale that fits,
@@ -115,19 +135,82 @@ TEST_F(RealWindow, MenuNoteReachesTheRecordedStream) {
   EXPECT_NEAR(tone.hz, 1193182.0 / 1522, 1193182.0 / 1522 * 0.005);
 }
 
-TEST(NoDisplay, SaysSoAndEndsWithCodeTwo) {
-  std::string output;
-  EXPECT_EQ(RunCommand({"sh", "-c", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                        std::string(GURDO_PATH) + " --window 2>&1"},
-                       &output),
-            2);
-  EXPECT_NE(output.find("gurdo: cannot open a window (no display"), std::string::npos) << output;
+// Without a display the program's own line is all that standard error
+// shows, however the environment names no display: nothing named, an X
+// display or a Wayland socket nobody serves, and no XDG_RUNTIME_DIR (which
+// the Wayland client library complains of when it is tried).
+TEST(NoDisplay, SaysSoAloneAndEndsWithCodeTwo) {
+  struct Case {
+    const char* what;
+    const char* variables;
+  };
+  const Case cases[] = {
+      {"nothing named", ""},
+      {"an X display nobody serves", "DISPLAY=:4093"},
+      {"a Wayland socket nobody serves", "WAYLAND_DISPLAY=gurdo-test-nobody"},
+      {"both", "DISPLAY=:4093 WAYLAND_DISPLAY=gurdo-test-nobody"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string errors;
+    EXPECT_EQ(RunCommand({"sh", "-c",
+                          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " +
+                              std::string(c.variables) + " " + GURDO_PATH +
+                              " --window 2>&1 >/dev/null"},
+                         &errors),
+              2);
+    EXPECT_EQ(errors,
+              "gurdo: cannot open a window (no display: neither DISPLAY nor WAYLAND_DISPLAY leads "
+              "to one)\n");
+  }
 }
 
 TEST_F(RealWindow, ClosingTheWindowEndsTheProgram) {
   Launch();
   x_.CloseWindow(window_);
   EXPECT_EQ(ExitCode(), 1);
+}
+
+// `make window`, as a new user types it, opens the window (here with
+// nothing left to build) and says nothing but the banner; Esc ends it.
+TEST_F(RealWindow, MakeWindowOpensTheWindow) {
+  LaunchCommand({"env", "-u", "MAKELEVEL", "-u", "MAKEFLAGS", "-u", "MFLAGS", "make", "-f",
+                 std::string(GURDO_SOURCE_DIR) + "/Makefile",
+                 std::string("BUILD_DIR=") + GURDO_BUILD_DIR, "window"},
+                "", 60000);
+  const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(menu, 0, 9); }));
+  Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), 0) << "make failed: " << StandardError();
+  EXPECT_EQ(StandardOutput(), "Gurdo for LX ver 1.02 - Linux edition\n");
+  EXPECT_EQ(StandardError(), "");
+}
+
+// A window destroyed from outside (`xdotool windowclose`, a window manager
+// gone wrong) ends the program as closing it does: code 1, nothing said;
+// at the menu, and in a four-player game, whose screen changes all the time.
+TEST_F(RealWindow, AWindowDestroyedFromOutsideEndsTheProgramQuietly) {
+  for (const bool in_game : {false, true}) {
+    SCOPED_TRACE(in_game ? "in a game" : "at the menu");
+    Launch();
+    const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(menu, 0, 9); }));
+    if (in_game) {
+      Keys({"Right", "Right", "Right", "Right", "Return"});
+      ASSERT_TRUE(WaitUntil([&] { return ReadFileText(key_log_).ends_with("13\n"); }));
+    }
+    x_.DestroyWindow(window_);
+    EXPECT_EQ(ExitCode(), 1);
+    EXPECT_EQ(StandardError(), "");
+  }
+}
+
+// The display going away ends the program as a closed window does.
+TEST_F(RealWindow, TheDisplayGoingAwayEndsTheProgramQuietly) {
+  Launch();
+  x_.Stop();
+  EXPECT_EQ(ExitCode(), 1);
+  EXPECT_EQ(StandardError(), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ struct KeyCase {
   uint16_t modifiers;
   std::vector<int> bytes;
   WindowKeyAction action;
+  bool stands_for_text = false;
 };
 
 constexpr WindowKeyAction kNone = WindowKeyAction::kNone;
@@ -52,6 +53,16 @@ const KeyCase kKeyCases[] = {
     {"keypad 1 without Num Lock: End", SDLK_KP_1, KMOD_NONE, {0, 79}, kNone},
     {"keypad . without Num Lock: Del", SDLK_KP_PERIOD, KMOD_NONE, {0, 83}, kNone},
     {"keypad 8 with Num Lock: its digit, as text", SDLK_KP_8, KMOD_NUM, {}, kNone},
+    {"Shift+keypad 2 without Num Lock: its digit", SDLK_KP_2, KMOD_LSHIFT, {'2'}, kNone, true},
+    {"Shift+keypad 5 without Num Lock: its digit", SDLK_KP_5, KMOD_LSHIFT, {'5'}, kNone, true},
+    {"Shift+keypad . without Num Lock: a point", SDLK_KP_PERIOD, KMOD_RSHIFT, {'.'}, kNone, true},
+    {"Shift+keypad 2 with Num Lock: Down", SDLK_KP_2, KMOD_NUM | KMOD_LSHIFT, {0, 80}, kNone},
+    {"Shift+keypad 7 with Num Lock: Home", SDLK_KP_7, KMOD_NUM | KMOD_RSHIFT, {0, 71}, kNone},
+    {"Shift+keypad 9 with Num Lock: PgUp", SDLK_KP_9, KMOD_NUM | KMOD_LSHIFT, {0, 73}, kNone},
+    {"Shift+keypad 0 with Num Lock: Ins", SDLK_KP_0, KMOD_NUM | KMOD_LSHIFT, {0, 82}, kNone},
+    {"Shift+keypad . with Num Lock: Del", SDLK_KP_PERIOD, KMOD_NUM | KMOD_LSHIFT, {0, 83}, kNone},
+    {"Shift+keypad 5 with Num Lock: nothing", SDLK_KP_5, KMOD_NUM | KMOD_LSHIFT, {}, kNone},
+    {"keypad 5 without Num Lock: nothing", SDLK_KP_5, KMOD_NONE, {}, kNone},
     {"a lone modifier", SDLK_LSHIFT, KMOD_LSHIFT, {}, kNone},
     {"F11: full screen, not a key", SDLK_F11, KMOD_NONE, {}, kFull},
     {"Alt+Enter: full screen, not Enter", SDLK_RETURN, KMOD_LALT, {}, kFull},
@@ -66,6 +77,7 @@ TEST(WindowKeys, KeyDownEventsToKeyBytes) {
     std::vector<int> bytes(result.bytes, result.bytes + result.count);
     EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(result.action, c.action);
+    EXPECT_EQ(result.stands_for_text, c.stands_for_text);
   }
 }
 

@@ -64,6 +64,25 @@ class XDisplay {
     return true;
   }
 
+  // Says on the root window, as a window manager of today does, that full
+  // screen is served (by ServeFullScreenRequests): _NET_SUPPORTED names
+  // _NET_WM_STATE_FULLSCREEN, _NET_SUPPORTING_WM_CHECK names a window that
+  // names itself.
+  void AnnounceWindowManager() {
+    const Window root = DefaultRootWindow(display_);
+    const Window check = XCreateSimpleWindow(display_, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom check_atom = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (const Window window : {root, check}) {
+      XChangeProperty(display_, window, check_atom, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&check), 1);
+    }
+    const Atom supported[] = {XInternAtom(display_, "_NET_WM_STATE", False),
+                              XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False)};
+    XChangeProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(supported), 2);
+    XFlush(display_);
+  }
+
   // Answers the requests for full screen a window manager would: a window
   // asking for it fills the screen, and gets its place back when it asks
   // to leave it. The display has no window manager of its own.
@@ -152,6 +171,15 @@ class XDisplay {
     return true;
   }
 
+  // Whether the window's top left corner is the screen's.
+  bool AtOrigin(Window window) {
+    int x = -1;
+    int y = -1;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return x == 0 && y == 0;
+  }
+
   void ResizeWindow(Window window, int width, int height) {
     XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(display_);
@@ -179,6 +207,13 @@ class XDisplay {
     XSendEvent(display_, window, True, KeyPressMask, &event);
     event.xkey.type = KeyRelease;
     XSendEvent(display_, window, True, KeyReleaseMask, &event);
+    XFlush(display_);
+  }
+
+  // Destroys the window from outside its program, as `xdotool windowclose`
+  // does.
+  void DestroyWindow(Window window) {
+    XDestroyWindow(display_, window);
     XFlush(display_);
   }
 

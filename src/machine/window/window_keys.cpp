@@ -41,18 +41,29 @@ constexpr KeyBytes kKeys[] = {
     {SDLK_F10,          0,    68},
 };
 
-// The keypad's keys without Num Lock; with it they type their digits.
-constexpr KeyBytes kKeypadKeys[] = {
-    {SDLK_KP_7,         0,    71},
-    {SDLK_KP_8,         0,    72},
-    {SDLK_KP_9,         0,    73},
-    {SDLK_KP_4,         0,    75},
-    {SDLK_KP_6,         0,    77},
-    {SDLK_KP_1,         0,    79},
-    {SDLK_KP_2,         0,    80},
-    {SDLK_KP_3,         0,    81},
-    {SDLK_KP_0,         0,    82},
-    {SDLK_KP_PERIOD,    0,    83},
+// The keypad's keys as a PC reads them: the navigation keys when Num Lock
+// and Shift are both off or both on; otherwise their digits. With Num Lock
+// the digits come as text; Shift without Num Lock gives no text on every
+// keyboard map (the common X map keeps Shift+keypad for selecting), so
+// there the key types its digit itself.
+struct KeypadKey {
+  SDL_Keycode key;
+  uint8_t scan_code;  // 0: none
+  uint8_t character;
+};
+
+constexpr KeypadKey kKeypadKeys[] = {
+    {SDLK_KP_7,         71,   '7'},
+    {SDLK_KP_8,         72,   '8'},
+    {SDLK_KP_9,         73,   '9'},
+    {SDLK_KP_4,         75,   '4'},
+    {SDLK_KP_5,         0,    '5'},
+    {SDLK_KP_6,         77,   '6'},
+    {SDLK_KP_1,         79,   '1'},
+    {SDLK_KP_2,         80,   '2'},
+    {SDLK_KP_3,         81,   '3'},
+    {SDLK_KP_0,         82,   '0'},
+    {SDLK_KP_PERIOD,    83,   '.'},
 };
 
 constexpr uint8_t kShiftTabScanCode = 15;
@@ -80,10 +91,15 @@ KeyDownResult TranslateKeyDown(SDL_Keycode key, uint16_t modifiers) {
   for (const KeyBytes& entry : kKeys) {
     if (entry.key == key) return Bytes(entry);
   }
-  if ((modifiers & KMOD_NUM) == 0) {
-    for (const KeyBytes& entry : kKeypadKeys) {
-      if (entry.key == key) return Bytes(entry);
+  const bool num_lock = (modifiers & KMOD_NUM) != 0;
+  for (const KeypadKey& entry : kKeypadKeys) {
+    if (entry.key != key) continue;
+    if (num_lock == shift) {
+      if (entry.scan_code == 0) break;
+      return {{0, entry.scan_code}, 2, WindowKeyAction::kNone};
     }
+    if (shift) return {{entry.character, 0}, 1, WindowKeyAction::kNone, true};
+    break;  // the digit comes as text
   }
   return {{0, 0}, 0, WindowKeyAction::kNone};
 }

@@ -15,6 +15,9 @@ struct KeyDownResult {
   uint8_t bytes[2];
   int count;  // 0, 1 or 2 key bytes for the program
   WindowKeyAction action;
+  // The key's character, typed here because the display may send no text
+  // for it: a text event that comes right after it is the same key's.
+  bool stands_for_text = false;
 };
 
 // A key-down event (auto-repeat included). Printable characters give

@@ -16,6 +16,10 @@ namespace {
 constexpr int kNoDisplayExitCode = 2;
 constexpr int kWindowClosedExitCode = 1;
 
+// The machine whose window is shown, for the end of a window destroyed
+// from outside (reported through a plain function).
+WindowMachine* g_shown = nullptr;
+
 }  // namespace
 
 WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
@@ -40,6 +44,8 @@ void WindowMachine::SetVideoMode(uint8_t mode) {
 }
 
 void WindowMachine::ShowWindow() {
+  g_shown = this;
+  view_.EndWhenGone([] { g_shown->WindowClosed(); });
   if (!view_.Open()) {
     speaker_.SilenceNow();
     std::fprintf(stderr, "gurdo: cannot open a window (%s)\n", SDL_GetError());
@@ -53,6 +59,10 @@ void WindowMachine::UpdateView(uint64_t now_ns) {
 }
 
 void WindowMachine::HandleEvent(const SDL_Event& event) {
+  // A key that typed its own character may be followed by the same
+  // character as text, from the same press.
+  const bool text_typed_already = key_stood_for_text_;
+  key_stood_for_text_ = false;
   switch (event.type) {
     case SDL_QUIT:
       WindowClosed();
@@ -60,6 +70,9 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           WindowClosed();
+        case SDL_WINDOWEVENT_HIDDEN:
+          view_.CheckStillThere();  // destroyed from outside, or only hidden
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -74,9 +87,11 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
       const KeyDownResult key = TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod);
       if (key.action == WindowKeyAction::kToggleFullScreen) view_.ToggleFullScreen();
       KeyTyped(key.bytes, key.count);
+      key_stood_for_text_ = key.stands_for_text;
       break;
     }
     case SDL_TEXTINPUT:
+      if (text_typed_already) break;
       for (const char byte : TranslateText(event.text.text)) {
         const auto key = static_cast<uint8_t>(byte);
         KeyTyped(&key, 1);

@@ -41,5 +41,6 @@ class WindowMachine : public DesktopMachine {
   [[noreturn]] void WindowClosed();
 
   uint64_t events_checked_ns_ = 0;
+  bool key_stood_for_text_ = false;  // the last event was a key that typed its character
   WindowView view_;
 };

@@ -3,8 +3,11 @@
 #include "machine/window/window_view.h"
 
 #include <cstring>
+#include <string>
 
 #include "machine/frontend/monochrome_look.h"
+#include "machine/window/window_display.h"
+#include "machine/window/window_x11.h"
 
 namespace {
 
@@ -30,24 +33,31 @@ bool ShowsOnADisplay() {
   return asked != nullptr && std::strcmp(asked, driver) == 0;
 }
 
+bool NoDisplay() {
+  SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one");
+  return false;
+}
+
 }  // namespace
 
 bool WindowView::Open(WindowDrawing drawing) {
   if (window_ != nullptr) return true;
-  // Nothing to show a window on: said before SDL goes looking (and warns).
-  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
-      SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
-    SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one");
-    return false;
+  // Unless a driver is asked for by name, SDL tries only those that can
+  // reach the display the environment names; with none, nothing is tried.
+  const bool drivers_chosen = SDL_getenv("SDL_VIDEODRIVER") == nullptr;
+  if (drivers_chosen) {
+    const std::string drivers = ReachableVideoDrivers();
+    if (drivers.empty()) return NoDisplay();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   if (!video_started_) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return drivers_chosen ? NoDisplay() : false;
     video_started_ = true;
   }
+  if (gone_ != nullptr) EndWhenXWindowGoes(gone_);  // before there is a window to lose
   if (!ShowsOnADisplay()) {
     Close();
-    SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one");
-    return false;
+    return NoDisplay();
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The surface is the window's own pixels, not a texture of a renderer.
@@ -59,6 +69,7 @@ bool WindowView::Open(WindowDrawing drawing) {
                              kPictureWidth * scale, kPictureHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
+  WatchXWindow(window_);
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
   const bool try_renderer = drawing == WindowDrawing::kRenderer ||
                             (drawing == WindowDrawing::kChoose && RendererDrawsBetter());
@@ -84,13 +95,19 @@ bool WindowView::Open(WindowDrawing drawing) {
   return true;
 }
 
+void WindowView::CheckStillThere() {
+  if (window_ != nullptr) CheckXWindow();
+}
+
 void WindowView::Close() {
+  StopWatchingXWindow();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  fills_screen_ = false;
   if (video_started_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
@@ -230,8 +247,27 @@ void WindowView::DrawWithRenderer() {
 
 void WindowView::ToggleFullScreen() {
   if (window_ == nullptr) return;
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Rect& before = place_before_full_screen_;
+  if (fills_screen_) {
+    SDL_SetWindowSize(window_, before.w, before.h);
+    SDL_SetWindowPosition(window_, before.x, before.y);
+    fills_screen_ = false;
+  } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+  } else if (FullScreenIsTheWindowManagers(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    // Nobody answers a request for full screen: the window, which has no
+    // frame then, takes the whole screen itself.
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) != 0) return;
+    SDL_GetWindowPosition(window_, &before.x, &before.y);
+    SDL_GetWindowSize(window_, &before.w, &before.h);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+    SDL_RaiseWindow(window_);
+    fills_screen_ = true;
+  }
   Present();
 }
 

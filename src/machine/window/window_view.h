@@ -27,6 +27,12 @@ class WindowView {
   bool Open(WindowDrawing drawing = WindowDrawing::kChoose);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
+  // `gone` (which does not return) is called when a window opened after
+  // this turns out to have been destroyed from outside, or its display went
+  // away; until it is closed. CheckStillThere asks, after the window was
+  // hidden.
+  void EndWhenGone(void (*gone)()) { gone_ = gone; }
+  void CheckStillThere();
   WindowDrawing Drawing() const { return drawing_; }
 
   // Paints the cells that changed since the last update (and the blinking
@@ -36,6 +42,8 @@ class WindowView {
   // Shows the whole picture again, as painted: after the window was
   // uncovered or resized.
   void Present();
+  // Full screen and back: asked of the window manager, or without one the
+  // window itself filling the screen.
   void ToggleFullScreen();
 
   bool ShowsBlinkingCells() const { return blinking_cells_ > 0; }
@@ -53,12 +61,15 @@ class WindowView {
   void PresentSurface();
 
   LookColours colours_;
+  void (*gone_)() = nullptr;
   WindowDrawing drawing_ = WindowDrawing::kChoose;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool video_started_ = false;
   bool painted_ = false;  // the picture holds a whole screen
+  bool fills_screen_ = false;  // full screen of its own, without a window manager
+  SDL_Rect place_before_full_screen_{};
   bool shown_blink_on_ = true;
   int blinking_cells_ = 0;
   uint8_t shown_cells_[kWindowRows][kWindowColumns][2] = {};
