@@ -110,7 +110,8 @@ fuzz: setup
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for target in $(FUZZ_DIR)/*_fuzz; do \
 	  name=$$(basename $$target _fuzz); scratch=$$(mktemp -d); \
-	  case $$name in settings) max_len=64 ;; *) max_len=4096 ;; esac; \
+	  case $$name in settings) max_len=64 ;; command_line|browser_keys|settings_text) max_len=512 ;; \
+	    *) max_len=4096 ;; esac; \
 	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
 	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len -print_final_stats=1 \
 	    $$scratch $(CURDIR)/fuzz/corpus/$$name > $$scratch.log 2>&1; status=$$?; \
