@@ -98,7 +98,8 @@ soak: build
 	$(BUILD_DIR)/gurdo_soak --games-per-seed=$(SOAK_GAMES_PER_SEED)
 
 # Each libFuzzer target for FUZZ_SECONDS, from the seed corpus under fuzz/corpus
-# (new inputs go to a scratch folder, the seeds stay as they are).
+# (new inputs go to a scratch folder, the seeds stay as they are); an input
+# that runs for 30 s is a hang, and a finding.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # The sanitizer and fuzzer runtimes come in a package named after clang's
@@ -112,9 +113,10 @@ fuzz: setup
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for target in $(FUZZ_DIR)/*_fuzz; do \
 	  name=$$(basename $$target _fuzz); scratch=$$(mktemp -d); \
-	  case $$name in settings) max_len=64 ;; *) max_len=4096 ;; esac; \
+	  case $$name in settings) max_len=64 ;; command_line|browser_keys|settings_text) max_len=512 ;; \
+	    *) max_len=4096 ;; esac; \
 	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
-	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len -print_final_stats=1 \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len -timeout=30 -print_final_stats=1 \
 	    $$scratch $(CURDIR)/fuzz/corpus/$$name > $$scratch.log 2>&1; status=$$?; \
 	  grep -E '^(stat::number_of_executed_units|Done )' $$scratch.log; \
 	  if [ $$status -ne 0 ]; then tail -40 $$scratch.log; exit 1; fi; \

@@ -10,24 +10,12 @@
 
 #include "machine/frontend/cp437.h"
 #include "machine/terminal/key_decoder.h"
+#include "pc_key_checks.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-// The scan codes of the PC keys the terminal can send: back-tab, F1-F10,
-// Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del.
-bool IsPcScanCode(uint8_t code) {
-  return code == 15 || (code >= 59 && code <= 68) || code == 71 || code == 72 || code == 73 ||
-         code == 75 || code == 77 || (code >= 79 && code <= 83);
-}
-
 void RequirePcKey(const DecodedKey& key) {
-  Require(key.count >= 0 && key.count <= 2);
-  if (key.count == 1) Require(key.bytes[0] != 0);  // a lone 0 would lead an extended key
-  if (key.count == 2) Require(key.bytes[0] == 0 && IsPcScanCode(key.bytes[1]));
+  RequirePcKeyBytes(key.bytes, key.count);
   if (key.redraw || key.resize) Require(key.count == 0);
 }
 

@@ -1,5 +1,6 @@
-// Any script text gives a clean run or a named error with status 2, never a
-// crash or a hang: the program runs under it on the simulated machine.
+// Any script text gives a clean run or a named error with status 2 in one
+// line of printable ASCII, never a crash or a hang: the program runs under
+// it on the simulated machine.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,25 +20,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // No cap on the waits: a wait while the program waits for a key passes
+  // in one step, and a game without keys soon ends at its prompt.
   const std::string text(reinterpret_cast<const char*>(data), size);
-  // Inputs that ask for more than a simulated hour are skipped, so that one
-  // input cannot run for minutes.
-  std::istringstream lines(text);
-  std::string line;
-  uint64_t wait_ticks = 0;
-  while (std::getline(lines, line)) {
-    SimCommand command;
-    std::string error;
-    if (ParseSimCommand(line, command, error) && command.kind == SimCommand::kWait) {
-      wait_ticks += command.ticks;
-    }
-  }
-  if (wait_ticks > 65536) return 0;
   std::istringstream in(text);
   std::ostringstream out;
   std::ostringstream err;
   const int status = RunSimScript(in, out, err, RunProgram);
   if (status != 0 && status != 2) std::abort();
   if (status == 2 && err.str().find("gurdo-sim: line ") != 0) std::abort();
+  const std::string message = err.str();
+  for (size_t i = 0; i + 1 < message.size(); ++i) {
+    if (message[i] < 0x20 || message[i] >= 0x7F) std::abort();
+  }
+  if (!message.empty() && message.back() != '\n') std::abort();
   return 0;
 }

@@ -1,9 +1,12 @@
 // gurdo-sim: the whole program on the simulated machine, driven by a script
 // file named as the one argument, or by standard input line by line.
-#include <fstream>
+#include <unistd.h>
+
 #include <iostream>
+#include <string>
 #include <string_view>
 
+#include "machine/sim/script_lines.h"
 #include "machine/sim/sim_script.h"
 #include "shell/shell.h"
 
@@ -28,7 +31,8 @@ constexpr std::string_view kHelp =
     "  sound              the speaker calls since the last sound\n"
     "\n"
     "Blank lines and lines starting with # are skipped. Exit status 0 at the end\n"
-    "of the script or of the program, 2 for a malformed line. More: man 6 gurdo-sim.\n";
+    "of the script or of the program, 2 for a malformed line (one of more than\n"
+    "4096 bytes too) or a script that cannot be read. More: man 6 gurdo-sim.\n";
 
 }  // namespace
 
@@ -41,13 +45,22 @@ int main(int argc, char** argv) {
     std::cerr << "usage: gurdo-sim [SCRIPT] (gurdo-sim --help tells more)\n";
     return 2;
   }
-  if (argc == 2) {
-    std::ifstream script(argv[1]);
-    if (!script) {
-      std::cerr << "gurdo-sim: cannot read " << argv[1] << '\n';
-      return 2;
-    }
-    return RunSimScript(script, std::cout, std::cerr, RunProgram);
+  if (argc == 1) {
+    FileReadBuffer buffer(STDIN_FILENO);
+    std::istream in(&buffer);
+    return RunSimScript(in, std::cout, std::cerr, RunProgram);
   }
-  return RunSimScript(std::cin, std::cout, std::cerr, RunProgram);
+  // A script that cannot be opened, or a directory, is refused at once;
+  // a read that fails later stops the run at its line.
+  std::string unreadable;
+  const int fd = OpenScriptFile(argv[1], unreadable);
+  if (fd < 0) {
+    std::cerr << "gurdo-sim: cannot read " << argv[1] << ": " << unreadable << '\n';
+    return 2;
+  }
+  FileReadBuffer buffer(fd);
+  std::istream script(&buffer);
+  const int code = RunSimScript(script, std::cout, std::cerr, RunProgram);
+  close(fd);
+  return code;
 }

@@ -2,11 +2,13 @@
 // faults are known before the screen is taken.
 #include "machine/sim/recorded_run.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <istream>
 
+#include "machine/sim/script_lines.h"
 #include "machine/sim/script_player.h"
 
 bool RecordedRun::Prepare(const std::string& record_path, const std::string& replay_path,
@@ -19,17 +21,20 @@ bool RecordedRun::Prepare(const std::string& record_path, const std::string& rep
     }
     input_.emplace(recorder_);
   } else if (!replay_path.empty()) {
-    std::ifstream file(replay_path);
-    std::error_code ignored;
-    if (!file || std::filesystem::is_directory(replay_path, ignored)) {
-      const char* reason = !file ? std::strerror(errno) : "it is a directory";
-      error = "cannot read the recording " + replay_path + ": " + reason;
+    std::string unreadable;
+    const int fd = OpenScriptFile(replay_path.c_str(), unreadable);
+    if (fd < 0) {
+      error = "cannot read the recording " + replay_path + ": " + unreadable;
       return false;
     }
+    FileReadBuffer buffer(fd);
+    std::istream file(&buffer);
     Recording recording;
     int line = 0;
     std::string reason;
-    if (!ReadRecording(file, recording, line, reason)) {
+    const bool read = ReadRecording(file, recording, line, reason);
+    close(fd);
+    if (!read) {
       error = replay_path + ": line " + std::to_string(line) + ": " + reason;
       return false;
     }

@@ -3,19 +3,36 @@
 #include "machine/sim/script_player.h"
 
 #include <istream>
+#include <string>
 
 #include "machine/machine.h"
+#include "machine/sim/script_lines.h"
 #include "machine/sim/sim_script.h"
 
 bool ReadRecording(std::istream& in, Recording& recording, int& error_line, std::string& error) {
   recording = Recording{};
   recording.start_count = TicksForTimeOfDay(TimeOfDay{12, 0, 0, 0});
   bool first_command = true;
+  size_t total_bytes = 0;
   std::string line;
-  for (int line_number = 1; std::getline(in, line); ++line_number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    SimCommand command;
+  for (int line_number = 1;; ++line_number) {
     error_line = line_number;
+    const ScriptLine read = ReadScriptLine(in, line, error);
+    if (read == ScriptLine::kEnd) break;
+    if (read == ScriptLine::kTooLong) {
+      error = TooLongLineMessage();
+      return false;
+    }
+    if (read == ScriptLine::kUnreadable) {
+      error = "cannot read the recording: " + error;
+      return false;
+    }
+    total_bytes += line.size() + 1;
+    if (total_bytes > kMaxRecordingBytes) {
+      error = "a recording is at most " + std::to_string(kMaxRecordingBytes) + " bytes";
+      return false;
+    }
+    SimCommand command;
     if (!ParseSimCommand(line, command, error)) return false;
     if (command.kind == SimCommand::kNone) continue;
     switch (command.kind) {

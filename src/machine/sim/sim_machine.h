@@ -48,6 +48,22 @@ class SimMachine : public Machine {
   // Moves the virtual clock to the next tick edge.
   void AdvanceOneTick();
 
+  // At an idle point, moves the virtual clock on towards until_tick: one
+  // tick edge; but a program that waits for a key alone is moved there at
+  // once (or to the next timed key before it), since the ticks between
+  // change nothing it can see. It waits for a key alone when, over its last
+  // two idle periods, it has found no key and read no clock, made no speaker
+  // call, written nothing to standard output and flushed no keys, and over
+  // the last its screen memory stayed the same.
+  void PassIdleTime(uint64_t until_tick);
+
+  // Idle points so far, and how many of them moved the clock at once over
+  // more than one tick.
+  uint64_t IdlePoints() const { return idle_points_; }
+  uint64_t IdleJumps() const { return idle_jumps_; }
+  // Off: the clock always moves one tick edge at a time (to compare).
+  bool jump_over_idle_waits = true;
+
   uint64_t ElapsedTicks() const { return elapsed_ticks_; }
   bool GateOpen() const { return gate_open_; }
   uint16_t Divisor() const { return divisor_; }
@@ -57,8 +73,9 @@ class SimMachine : public Machine {
   // Called at every flush of the type-ahead buffer, before it is emptied.
   std::function<void()> on_flush;
 
-  // What to do when the program goes idle. Without it the clock moves to the
-  // next tick edge, and ProgramStopped is thrown past tick_limit.
+  // What to do when the program goes idle. Without it the clock moves on as
+  // PassIdleTime(tick_limit) does, and ProgramStopped is thrown past
+  // tick_limit.
   std::function<void()> on_idle;
   uint64_t tick_limit = 100000;
 
@@ -93,6 +110,8 @@ class SimMachine : public Machine {
  private:
   void StartClock();
   void DeliverDueKeys();
+  // Notes that the program did something besides looking for a key.
+  void NoteActivity() { only_key_reads_ = false; }
 
   struct TimedKeys {
     uint64_t tick;
@@ -107,4 +126,10 @@ class SimMachine : public Machine {
   std::vector<SpeakerCall> speaker_calls_;
   uint16_t divisor_ = 0;
   bool gate_open_ = false;
+  uint64_t idle_points_ = 0;
+  uint64_t idle_jumps_ = 0;
+  bool only_key_reads_ = false;  // since the last idle point: empty key reads alone
+  bool waits_for_key_ = false;   // found at this idle point
+  bool screen_kept_ = false;     // screen_at_idle_ is from the last idle point
+  uint8_t screen_at_idle_[kScreenBytes] = {};
 };

@@ -12,6 +12,8 @@
 
 #include "machine/pc_keys.h"
 #include "machine/frontend/window_text.h"
+#include "machine/sim/script_lines.h"
+#include "machine/sim/shown_text.h"
 #include "machine/sim/sim_machine.h"
 
 namespace {
@@ -68,7 +70,7 @@ bool ParseKeyText(std::string_view text, std::string& bytes, std::string& error)
           // Built up in place: GCC 12's whole-program pass misreads the
           // concatenation here as an overflow.
           error = "unknown escape '\\";
-          error += e;
+          error += ShownText(std::string_view(&e, 1));
           error += '\'';
           return false;
       }
@@ -88,7 +90,7 @@ bool ParseKeyText(std::string_view text, std::string& bytes, std::string& error)
         }
       }
       if (!known) {
-        error = "unknown key {" + std::string(name) + "}";
+        error = "unknown key {" + ShownText(name) + "}";
         return false;
       }
       i = close;
@@ -181,8 +183,12 @@ bool ParseSimCommand(const std::string& line, SimCommand& command, std::string& 
   }
   if (word == "wait") {
     command.kind = SimCommand::kWait;
-    if (!has_argument || !ParseWholeNumber(rest, kMaxWaitTicks, command.ticks)) {
+    if (!has_argument || !ParseWholeNumber(rest, ~uint64_t{0}, command.ticks)) {
       error = "wait needs a number of ticks";
+      return false;
+    }
+    if (command.ticks > kMaxWaitTicks) {
+      error = "wait is at most " + std::to_string(kMaxWaitTicks) + " ticks";
       return false;
     }
     return true;
@@ -211,7 +217,7 @@ bool ParseSimCommand(const std::string& line, SimCommand& command, std::string& 
       return true;
     }
   }
-  error = "unknown command '" + std::string(word) + "'";
+  error = "unknown command '" + ShownText(word) + "'";
   return false;
 }
 
@@ -241,14 +247,18 @@ class ScriptRunner {
   // Reads the next command that is not blank; false at the end of input.
   bool ReadCommand(SimCommand& command) {
     std::string line;
-    while (std::getline(in_, line)) {
-      ++line_number_;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (;;) {
       std::string error;
+      const ScriptLine read = ReadScriptLine(in_, line, error);
+      if (read == ScriptLine::kEnd) return false;
+      ++line_number_;
+      if (read == ScriptLine::kTooLong) throw ScriptError{line_number_, TooLongLineMessage()};
+      if (read == ScriptLine::kUnreadable) {
+        throw ScriptError{line_number_, "cannot read the script: " + error};
+      }
       if (!ParseSimCommand(line, command, error)) throw ScriptError{line_number_, error};
       if (command.kind != SimCommand::kNone) return true;
     }
-    return false;
   }
 
   // The first command may set the time of day at start-up.
@@ -267,7 +277,7 @@ class ScriptRunner {
   void OnIdle() {
     for (;;) {
       if (sim_.ElapsedTicks() < target_tick_) {
-        sim_.AdvanceOneTick();
+        sim_.PassIdleTime(target_tick_);
         return;
       }
       SimCommand command;
