@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "machine/frontend/shown_text.h"
+
 #ifndef GURDO_EDITION_VERSION
 #define GURDO_EDITION_VERSION "0"
 #endif
@@ -52,14 +54,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word.size() < 3 || word.substr(0, 2) != "--") {
-      if (word.size() > 1 && word[0] == '-') return Refused("unknown option '" + std::string(word) + "'");
-      return Refused("unexpected argument '" + std::string(word) + "'");
+      if (word.size() > 1 && word[0] == '-') return Refused("unknown option '" + ShownText(word) + "'");
+      return Refused("unexpected argument '" + ShownText(word) + "'");
     }
     // --name=value or --name value
     const size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
     const KnownOption* known = FindOption(name);
-    if (known == nullptr) return Refused("unknown option '" + std::string(name) + "'");
+    if (known == nullptr) return Refused("unknown option '" + ShownText(name) + "'");
     std::string value;
     if (known->argument.empty()) {
       if (equals != std::string_view::npos) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "machine/frontend/shown_text.h"
 #include "machine/sim/recorded_run.h"
 #include "machine/sim/script_recorder.h"
 #include "machine/terminal/terminal_machine.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   }
   // The settings save would write over the recording's first bytes.
   if (!options.record_path.empty() && SameFileOrPlace(options.record_path, SettingsFilePath())) {
-    return Refuse("cannot write the recording " + options.record_path + ": it is the settings file");
+    return Refuse("cannot write the recording " + ShownText(options.record_path) + ": it is the settings file");
   }
   RecordedRun run;
   if (!run.Prepare(options.record_path, options.replay_path, error)) return Refuse(error);

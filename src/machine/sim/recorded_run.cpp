@@ -8,6 +8,7 @@
 #include <cstring>
 #include <istream>
 
+#include "machine/frontend/shown_text.h"
 #include "machine/sim/script_lines.h"
 #include "machine/sim/script_player.h"
 
@@ -16,7 +17,7 @@ bool RecordedRun::Prepare(const std::string& record_path, const std::string& rep
   if (!record_path.empty()) {
     std::string reason;
     if (!recorder_.Open(record_path, reason)) {
-      error = "cannot write the recording " + record_path + ": " + reason;
+      error = "cannot write the recording " + ShownText(record_path) + ": " + reason;
       return false;
     }
     input_.emplace(recorder_);
@@ -24,7 +25,7 @@ bool RecordedRun::Prepare(const std::string& record_path, const std::string& rep
     std::string unreadable;
     const int fd = OpenScriptFile(replay_path.c_str(), unreadable);
     if (fd < 0) {
-      error = "cannot read the recording " + replay_path + ": " + unreadable;
+      error = "cannot read the recording " + ShownText(replay_path) + ": " + unreadable;
       return false;
     }
     FileReadBuffer buffer(fd);
@@ -35,7 +36,7 @@ bool RecordedRun::Prepare(const std::string& record_path, const std::string& rep
     const bool read = ReadRecording(file, recording, line, reason);
     close(fd);
     if (!read) {
-      error = replay_path + ": line " + std::to_string(line) + ": " + reason;
+      error = ShownText(replay_path) + ": line " + std::to_string(line) + ": " + reason;
       return false;
     }
     input_.emplace(std::move(recording));

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "machine/frontend/shown_text.h"
 #include "machine/frontend/stdout_lines.h"
 #include "machine/machine.h"
 #include "machine/sim/sim_script.h"
@@ -136,7 +137,7 @@ bool ScriptRecorder::Place(const std::string& text) {
   bool placed = fd_ >= 0 && WriteAt(fd_, header_ + text, 0);
   if (placed && rename(name.c_str(), path_.c_str()) != 0) placed = false;
   if (!placed) {
-    failure_ = "cannot write the recording " + path_ + ": " + std::strerror(errno) +
+    failure_ = "cannot write the recording " + ShownText(path_) + ": " + std::strerror(errno) +
                " (nothing was recorded)";
     if (fd_ >= 0) {
       close(fd_);
@@ -157,7 +158,7 @@ void ScriptRecorder::Fail(int error_number) {
   const bool tail_kept = !tail_.empty() && WriteAt(fd_, tail_, settled_bytes_) &&
                          ftruncate(fd_, static_cast<off_t>(settled_bytes_ + tail_.size())) == 0;
   const bool cut_back = tail_kept || ftruncate(fd_, static_cast<off_t>(settled_bytes_)) == 0;
-  failure_ = "the recording " + path_ + " could not be written whole (" +
+  failure_ = "the recording " + ShownText(path_) + " could not be written whole (" +
              std::strerror(error_number) + ")" +
              (cut_back ? ": it ends at the last step written" : "");
   close(fd_);

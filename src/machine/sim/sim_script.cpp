@@ -13,7 +13,7 @@
 #include "machine/pc_keys.h"
 #include "machine/frontend/window_text.h"
 #include "machine/sim/script_lines.h"
-#include "machine/sim/shown_text.h"
+#include "machine/frontend/shown_text.h"
 #include "machine/sim/sim_machine.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "machine/frontend/shown_text.h"
 #include "machine/window/window_machine.h"
 
 const LookColours* WindowLook(std::string_view look_name, std::string& error) {
@@ -11,7 +12,7 @@ const LookColours* WindowLook(std::string_view look_name, std::string& error) {
   if (look == nullptr) {
     std::string names;
     for (const NamedLook& named : kLooks) names += std::string(names.empty() ? "" : ", ") + std::string(named.name);
-    error = "no look named \"" + std::string(look_name) + "\" (the looks: " + names + ")";
+    error = "no look named \"" + ShownText(look_name) + "\" (the looks: " + names + ")";
   }
   return look;
 }

@@ -1,5 +1,5 @@
 // Quoting untrusted bytes: the escapes of gurdo-sim's `type` lines, and a cut.
-#include "machine/sim/shown_text.h"
+#include "machine/frontend/shown_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
-// Bytes from a script or a recording made safe to quote in a message: a
-// recording comes from someone else, and its bytes must not drive the
-// terminal that shows the message.
+// Outside words made safe to quote in a message: a script line, a recording
+// from someone else, a file name or an option. Their bytes must not drive
+// the terminal that shows the message.
 #pragma once
 
 #include <cstddef>
