@@ -1,6 +1,6 @@
 // Any key bytes come back unchanged: as the text of a `type` line, and
 // through a whole recording, its ticks and keys as steps, written by the
-// recorder and read back for --replay.
+// recorder and read back for --replay; a run without a step leaves no file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -49,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // its low two bits tell (1 to 4 bytes, taken from what follows).
   if (size < 3) return 0;
   const uint32_t start = (uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16) % kTicksPerDay;
+  // Each input records anew; the file is made at the first step only.
+  unlink("recording.txt");
   ScriptRecorder recorder;
   std::string error;
   Require(recorder.Open("recording.txt", error));
+  bool stepped = false;
   recorder.Begin(start);
   std::vector<IdleStep> expected;
   for (size_t i = 3; i < size;) {
@@ -60,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++i;
       for (int t = 0; t < byte; ++t) recorder.NextTick();
       if (byte == 0) continue;
+      stepped = true;
       if (!expected.empty() && expected.back().kind == IdleStep::kNextTick) {
         expected.back().ticks += byte;
       } else {
@@ -71,8 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       i += 1 + length;
       CheckKeyText(key);
       recorder.Keys(key);
+      stepped = true;
       expected.push_back(IdleStep{IdleStep::kKeys, 0, key});
     }
+  }
+  if (!stepped) {
+    Require(access("recording.txt", F_OK) != 0);
+    return 0;
   }
   std::ifstream file("recording.txt");
   Recording recording;
