@@ -156,5 +156,13 @@ bench: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
 	  bench/run_bench.sh $(BUILD_DIR)
 
+# The CI script on a fresh Debian minbase image with build-essential and git
+# only (debootstrap, as root; about half an hour): whatever the package lists
+# lack fails there. An image left in FRESH_DIR is used again; remove it first.
+FRESH_DIR ?= build-fresh
+.PHONY: fresh-check
+fresh-check:
+	sh tests/package/fresh_check.sh $(FRESH_DIR)
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR) $(RELEASE_DIR)
