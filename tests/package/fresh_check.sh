@@ -4,7 +4,8 @@
 # with debootstrap, in which this repository's committed HEAD is cloned.
 # Everything else must come from the Makefile. Needs root and debootstrap.
 # Usage: fresh_check.sh DIR [SUITE] [MIRROR]; a DIR that already holds an
-# image is used as it is (remove it for a fresh one).
+# image is used as it is (remove it for a fresh one). The run has a bare
+# environment but for JOBS, LANG and LC_ALL when they are set.
 set -eu
 dir=$(realpath -m "$1")
 suite=${2:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
@@ -34,7 +35,7 @@ unshare --mount --propagation private sh -eu -c '
   mount -t tmpfs tmpfs "$dir/tmp"
   mount --bind -o ro "$git_dir" "$dir/mnt/source.git"
   chroot "$dir" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    ${JOBS:+JOBS=$JOBS} COMMIT="$commit" sh -eu -c "
+    ${JOBS:+JOBS=$JOBS} ${LANG:+LANG=$LANG} ${LC_ALL:+LC_ALL=$LC_ALL} COMMIT="$commit" sh -eu -c "
     if ! dpkg -s build-essential git >/dev/null 2>&1; then
       apt-get update -qq
       DEBIAN_FRONTEND=noninteractive apt-get install -y -qq build-essential git </dev/null
