@@ -21,7 +21,11 @@ if [ ! -f "$dir/etc/debian_version" ]; then
   printf 'deb %s %s main\ndeb %s %s-updates main\ndeb %s %s-security main\n' \
     "$mirror" "$suite" "$mirror" "$suite" "$security" "$suite" > "$dir/etc/apt/sources.list"
 fi
+# The image goes out through this machine's network, so it trusts the
+# certificate authorities added here (a proxy's, say) as well.
 cp /etc/resolv.conf "$dir/etc/resolv.conf"
+mkdir -p "$dir/usr/local/share/ca-certificates"
+cp -r /usr/local/share/ca-certificates/. "$dir/usr/local/share/ca-certificates/" 2>/dev/null || true
 mkdir -p "$dir/mnt/source.git"
 
 # The mounts live in a namespace of their own and go when it ends.
@@ -40,6 +44,7 @@ unshare --mount --propagation private sh -eu -c '
       apt-get update -qq
       DEBIAN_FRONTEND=noninteractive apt-get install -y -qq build-essential git </dev/null
     fi
+    if command -v update-ca-certificates >/dev/null; then update-ca-certificates >/dev/null; fi
     rm -rf /root/gurdo
     git clone -q --no-checkout /mnt/source.git /root/gurdo
     cd /root/gurdo && git checkout -q \$COMMIT
