@@ -157,9 +157,10 @@ bench: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	  bench/run_bench.sh $(BUILD_DIR)
 
 # The CI script on a fresh Debian minbase image with build-essential and git
-# only (debootstrap, as root; about half an hour): whatever the package lists
-# lack fails there. An image left in FRESH_DIR is used again; remove it first.
-FRESH_DIR ?= build-fresh
+# only (debootstrap, as root; a quarter of an hour or more): whatever the
+# package lists lack fails there. An image left in FRESH_DIR (some 4 GB) is
+# used again; remove it first for a fresh one.
+FRESH_DIR ?= /var/tmp/gurdo-fresh
 .PHONY: fresh-check
 fresh-check:
 	sh tests/package/fresh_check.sh $(FRESH_DIR)
