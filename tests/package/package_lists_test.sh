@@ -55,7 +55,8 @@ depends_of() {
 }
 
 # What the fresh image has besides its essential packages: build-essential
-# and what it depends on.
+# and what it depends on (known only where build-essential is installed).
+with_build_essential=$(dpkg-query -W -f='${db:Status-Abbrev}' build-essential 2>/dev/null | grep '^ii' || true)
 base=""
 frontier=build-essential
 while [ -n "$frontier" ]; do
@@ -114,7 +115,8 @@ while read -r thing package from; do
   owner=$(owner_of "$path")
   [ -n "$owner" ] || continue  # installed by hand, not from a package
   stands_for "$owner" "$package" || fail "$path comes from $owner, not $package"
-  if [ "$from" = base ] && ! echo "$base" | tr ' ' '\n' | grep -qx "$owner" &&
+  if [ "$from" = base ] && [ -n "$with_build_essential" ] &&
+     ! echo "$base" | tr ' ' '\n' | grep -qx "$owner" &&
      [ "$(dpkg-query -W -f='${Essential}' "$owner")" != yes ]; then
     fail "$thing comes from $owner, which a fresh image with build-essential lacks"
   fi
