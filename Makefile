@@ -8,20 +8,25 @@ BUILD_DIR ?= build
 THIS_MAKEFILE := $(lastword $(MAKEFILE_LIST))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
-  zlib1g-dev console-setup-linux dpkg-dev xvfb xdotool libx11-dev
+  zlib1g-dev console-setup-linux dpkg-dev file xvfb xdotool libx11-dev
 
 .PHONY: all setup install-packages build run window test test-sanitize soak fuzz release install deb clean \
   web web-serve web-test
 
 all: build
 
-# Installs only the packages that are missing, without questions.
+# Installs only the packages that are missing, without questions (one that an
+# installed package provides counts as there, as npm in another nodejs).
 setup:
 	@$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="$(PACKAGES)"
 
 install-packages:
 	@missing=""; \
-	for p in $(WANTED); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	provided=$$(dpkg-query -W -f='$${db:Status-Abbrev}|$${Provides}\n' | sed -n 's/^ii *|//p' | \
+	  tr ',' '\n' | sed 's/(.*//; s/ //g'); \
+	for p in $(WANTED); do \
+	  dpkg -s $$p >/dev/null 2>&1 || echo "$$provided" | grep -qx "$$p" || missing="$$missing $$p"; \
+	done; \
 	if [ -n "$$missing" ]; then \
 	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo="sudo"; \
 	  echo "installing:$$missing"; \
@@ -57,7 +62,7 @@ test: build web
 # step needs Debian's acorn for node) into build-web/site/, static files
 # with relative paths only. web-serve serves them on 127.0.0.1.
 WEB_DIR ?= build-web
-WEB_PACKAGES := emscripten chromium python3
+WEB_PACKAGES := emscripten chromium python3 nodejs npm
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 PORT ?= 8000
 web:
@@ -104,8 +109,9 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # The sanitizer and fuzzer runtimes come in a package named after clang's
 # major version, so it is picked once clang is there.
+FUZZ_PACKAGES := clang
 fuzz: setup
-	@$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="clang"
+	@$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="$(FUZZ_PACKAGES)"
 	@major=$$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1); \
 	if [ -z "$$major" ]; then echo "cannot tell the major version of clang"; exit 1; fi; \
 	$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="libclang-rt-$$major-dev"
@@ -153,6 +159,15 @@ bench: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	cmake --build $(BUILD_DIR) --target gurdo_window_bench
 	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
 	  bench/run_bench.sh $(BUILD_DIR)
+
+# The CI script on a fresh Debian minbase image with build-essential and git
+# only (debootstrap, as root; a quarter of an hour or more): whatever the
+# package lists lack fails there. An image left in FRESH_DIR (some 4 GB) is
+# used again; remove it first for a fresh one.
+FRESH_DIR ?= /var/tmp/gurdo-fresh
+.PHONY: fresh-check
+fresh-check:
+	sh tests/package/fresh_check.sh $(FRESH_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR) $(RELEASE_DIR)
