@@ -94,13 +94,15 @@ class RecordedGames : public ::testing::Test {
   }
 
   // Runs gurdo with these arguments in the pane, silent but with its
-  // speaker calls logged; the shell notes the exit status.
+  // speaker calls logged, in a UTF-8 locale whatever the caller's (the
+  // screens are compared with gurdo-sim's line characters); the shell notes
+  // the exit status.
   bool Launch(const std::string& arguments) {
     std::ofstream script(dir_ + "/run.sh");
     script << "set -m\n"
            << "trap 'true' INT\n"
            << "cd " << dir_ << "\n"
-           << "GURDO_TEST_SPEAKER_LOG=speaker.log SDL_AUDIODRIVER=dummy " << GURDO_PATH << " "
+           << "LC_ALL=C.UTF-8 GURDO_TEST_SPEAKER_LOG=speaker.log SDL_AUDIODRIVER=dummy " << GURDO_PATH << " "
            << arguments << "\n"
            << "echo $? > exit.code\n"
            << "exec sleep 60\n";
