@@ -3,39 +3,16 @@
 // held against gurdo-sim running the same keys.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
 const support = require('./page_support.cjs');
 const { readFont, readLook } = support;
 
-const kSourceDir = path.resolve(__dirname, '..', '..');
-const kSiteDir = process.env.GURDO_SITE || path.join(kSourceDir, 'build-web', 'site');
 const kPictureWidth = 320;
 
-let server;
-let browser;
-
-before(async function () {
-  server = await support.startServer(kSiteDir);
-  browser = await support.launchBrowser();
-});
-
-after(async function () {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
-
-async function withPage(options, body) {
-  const { context, page } = await support.openPage(browser, server.url, options);
-  try {
-    await body(page);
-    assert.deepEqual(page.pageErrors, [], 'errors in the page');
-  } finally {
-    await context.close();
-  }
-}
+const held = support.useServerAndBrowser();
+const withPage = held.withPage;
 
 function screenOf(page) { return page.evaluate(function () { return window.gurdo.screen(); }); }
 function attrsOf(page) { return page.evaluate(function () { return window.gurdo.attrs(); }); }

@@ -3,39 +3,18 @@
 // page opened as a file.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const url = require('node:url');
 const support = require('./page_support.cjs');
 
-const kSiteDir = process.env.GURDO_SITE ||
-  path.join(path.resolve(__dirname, '..', '..'), 'build-web', 'site');
+const { kSiteDir } = support;
 const kPictureWidth = 320;
 const kPictureHeight = 256;
 
-let server;
-let browser;
-
-before(async function () {
-  server = await support.startServer(kSiteDir);
-  browser = await support.launchBrowser();
-});
-
-after(async function () {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
-
-async function withPage(options, body) {
-  const { context, page } = await support.openPage(browser, server.url, options);
-  try {
-    await body(page);
-    assert.deepEqual(page.pageErrors, [], 'errors in the page');
-  } finally {
-    await context.close();
-  }
-}
+const held = support.useServerAndBrowser();
+const withPage = held.withPage;
 
 // Where the picture and the help line are, and what else the page holds.
 function layoutOf(page) {
@@ -167,13 +146,13 @@ test('under touch the page neither scrolls, zooms, swipes back nor pulls to refr
   ];
   for (const viewport of viewports) {
     const name = viewport.width + 'x' + viewport.height;
-    const context = await browser.createBrowserContext();
+    const context = await held.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       await page.setViewport(viewport);
       // A page before this one, for a swipe to go back to.
       await page.goto('data:text/html,before');
-      await page.goto(server.url);
+      await page.goto(held.server.url);
       await support.waitForFirstScreen(page);
       const state = function () {
         return page.evaluate(function () {
@@ -230,7 +209,7 @@ test('under touch the page neither scrolls, zooms, swipes back nor pulls to refr
 });
 
 test('the page opened as a file says it must be served, and how', async function () {
-  const context = await browser.createBrowserContext();
+  const context = await held.browser.createBrowserContext();
   try {
     const page = await context.newPage();
     const errors = [];

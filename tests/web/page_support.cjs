@@ -136,6 +136,40 @@ function readLook(name) {
   return { dark: rgba(match[1]), normal: rgba(match[2]), bright: rgba(match[3]) };
 }
 
+// The built site, or the one GURDO_SITE names.
+const kSiteDir = process.env.GURDO_SITE ||
+  path.join(path.resolve(__dirname, '..', '..'), 'build-web', 'site');
+
+// One local server and one browser for a test file, started before its
+// tests and closed after them; withPage runs a body on a fresh page and
+// fails on any error the page threw.
+function useServerAndBrowser() {
+  // Asked for here, so that the benchmark, which is no test file, does not
+  // load the test runner.
+  const { before, after } = require('node:test');
+  const assert = require('node:assert/strict');
+  const held = { server: null, browser: null };
+  before(async function () {
+    held.server = await startServer(kSiteDir);
+    held.browser = await launchBrowser();
+  });
+  after(async function () {
+    if (held.browser) await held.browser.close();
+    if (held.server) await held.server.close();
+  });
+  held.withPage = async function (options, body) {
+    const { context, page } = await openPage(held.browser, held.server.url, options);
+    try {
+      await body(page);
+      assert.deepEqual(page.pageErrors, [], 'errors in the page');
+    } finally {
+      await context.close();
+    }
+  };
+  return held;
+}
+
 module.exports = {
-  startServer, launchBrowser, openPage, waitForFirstScreen, runSim, simDumps, readFont, readLook,
+  kSiteDir, useServerAndBrowser, startServer, launchBrowser, openPage, waitForFirstScreen, runSim,
+  simDumps, readFont, readLook,
 };
