@@ -24,7 +24,9 @@ class KeyDecoder {
  private:
   DecodedKey DecodeByte(uint8_t byte);
 
-  char pending_[4] = {};  // the bytes of the character under way
+  // The bytes of the character under way: a start cut short is at most
+  // three bytes, so the fourth always ends it.
+  char pending_[4] = {};
   size_t pending_length_ = 0;
 };
 
