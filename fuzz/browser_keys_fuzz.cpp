@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   event.code = kCodes[data[1] % std::size(kCodes)];
   event.key = std::string_view(reinterpret_cast<const char*>(data + 2), size - 2);
   const PcKey pc = PcKeyForBrowserKey(event);
-  RequirePcKeyBytes(pc.bytes, pc.count);
+  RequirePcKey(pc);
 
   const bool ctrl = event.ctrl;
   const bool alt = event.alt;

@@ -14,8 +14,8 @@
 
 namespace {
 
-void RequirePcKey(const DecodedKey& key) {
-  RequirePcKeyBytes(key.bytes, key.count);
+void RequireDecodedKey(const DecodedKey& key) {
+  RequirePcKey(key);
   if (key.redraw || key.resize) Require(key.count == 0);
 }
 
@@ -83,7 +83,7 @@ class ReferenceKeys {
 
 void CheckCode(KeyDecoder& decoder, ReferenceKeys& reference, int code) {
   const DecodedKey key = decoder.Decode(code);
-  RequirePcKey(key);
+  RequireDecodedKey(key);
   if (code < 0 || code > 0xFF) {
     reference.KeyCode();
     Require(!key.redraw);

@@ -1,6 +1,7 @@
 // What every key decoder of the machines must give: PC key bytes, a
 // character byte other than 0, or 0 and the scan code of a PC key; and a
-// UTF-8 decoder of its own for the reference of typed characters.
+// UTF-8 decoder of its own, apart from the machines' one, for the reference
+// of typed characters.
 #pragma once
 
 #include <cstddef>
@@ -8,21 +9,29 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "machine/pc_keys.h"
+
 inline void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-// The scan codes of the PC keys the front ends give: back-tab, F1-F10,
-// Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del.
+// The scan codes of the PC keys the front ends give.
 inline bool IsPcScanCode(uint8_t code) {
-  return code == 15 || (code >= 59 && code <= 68) || code == 71 || code == 72 || code == 73 ||
-         code == 75 || code == 77 || (code >= 79 && code <= 83);
+  constexpr uint8_t kScanCodes[] = {
+      kScanBackTab, kScanF1,   kScanF2,    kScanF3,  kScanF4,  kScanF5,   kScanF6,
+      kScanF7,      kScanF8,   kScanF9,    kScanF10, kScanHome, kScanUp,  kScanPgUp,
+      kScanLeft,    kScanRight, kScanEnd,  kScanDown, kScanPgDn, kScanIns, kScanDel,
+  };
+  for (const uint8_t scan_code : kScanCodes) {
+    if (code == scan_code) return true;
+  }
+  return false;
 }
 
-inline void RequirePcKeyBytes(const uint8_t* bytes, int count) {
-  Require(count >= 0 && count <= 2);
-  if (count == 1) Require(bytes[0] != 0);
-  if (count == 2) Require(bytes[0] == 0 && IsPcScanCode(bytes[1]));
+inline void RequirePcKey(const PcKey& key) {
+  Require(key.count >= 0 && key.count <= 2);
+  if (key.count == 1) Require(key.bytes[0] != 0);
+  if (key.count == 2) Require(key.bytes[0] == 0 && IsPcScanCode(key.bytes[1]));
 }
 
 // The next well-formed UTF-8 character of text from `at`, which moves past
@@ -60,12 +69,4 @@ inline long NextCodePoint(std::string_view text, size_t& at) {
   }
   at += length;
   return code_point;
-}
-
-// Whether text is well-formed UTF-8 throughout.
-inline bool IsWellFormedUtf8(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    if (NextCodePoint(text, at) < 0) return false;
-  }
-  return true;
 }

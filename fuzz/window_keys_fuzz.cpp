@@ -1,11 +1,16 @@
 // Any SDL key-down event and any text event give the window's program PC
 // key bytes only: a key-down's printable characters nothing (they come as
-// text), a text's characters their code page 437 bytes, others dropped.
+// text), a text's characters their code page 437 bytes, others dropped, and
+// bytes of no well-formed character dropped too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include <string_view>
+#include <vector>
+
 #include "machine/frontend/cp437.h"
+#include "machine/frontend/utf8.h"
 #include "machine/window/window_keys.h"
 #include "pc_key_checks.h"
 
@@ -16,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                             uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24);
   const auto modifiers = static_cast<uint16_t>(data[4] | data[5] << 8);
   const KeyDownResult down = TranslateKeyDown(key, modifiers);
-  RequirePcKeyBytes(down.bytes, down.count);
+  RequirePcKey(down);
   if (down.action == WindowKeyAction::kToggleFullScreen) Require(down.count == 0);
   if (modifiers == 0 && key >= 0x20 && key < 0x7F) Require(down.count == 0);
 
@@ -26,14 +31,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view event(text.c_str());
   for (const char c : typed) Require(c != '\0');
   Require(typed.size() <= event.size());
-  if (IsWellFormedUtf8(event)) {
-    std::string expected;
-    for (size_t at = 0; at < event.size();) {
-      const long code_point = NextCodePoint(event, at);
-      const int byte = code_point >= 0x20 ? UnicodeToCp437(static_cast<char32_t>(code_point)) : -1;
-      if (byte > 0) expected += static_cast<char>(byte);
-    }
-    Require(typed == expected);
+  // Bytes of no well-formed character give nothing, and every character
+  // around them comes through.
+  std::string expected;
+  for (size_t at = 0; at < event.size();) {
+    const long code_point = NextCodePoint(event, at);
+    const int byte = code_point >= 0x20 ? UnicodeToCp437(static_cast<char32_t>(code_point)) : -1;
+    if (byte > 0) expected += static_cast<char>(byte);
   }
+  Require(typed == expected);
+
+  // The machines' UTF-8 reader finds the same characters as the reference,
+  // whatever it makes of the bytes between them.
+  std::vector<long> reference_points;
+  std::vector<long> reader_points;
+  for (size_t at = 0; at < event.size();) {
+    if (const long code_point = NextCodePoint(event, at); code_point >= 0) {
+      reference_points.push_back(code_point);
+    }
+  }
+  for (size_t at = 0; at < event.size();) {
+    const size_t before = at;
+    if (const long code_point = NextUtf8CodePoint(event, at); code_point >= 0) {
+      reader_points.push_back(code_point);
+    }
+    Require(at > before && at <= event.size());
+  }
+  Require(reader_points == reference_points);
   return 0;
 }

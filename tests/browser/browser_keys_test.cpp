@@ -74,6 +74,8 @@ TEST(BrowserKeys, TurnsKeydownIntoKeyBytes) {
       {"ab",            false, false, false, {}},
       {"\xC3",          false, false, false, {}},
       {"\xC0\xA0",      false, false, false, {}},  // overlong space
+      {"\xED\xA0\x80",  true,  true,  false, {}},  // a surrogate, with AltGr
+      {"\xF4\x90\x80\x80", false, false, false, {}},  // past U+10FFFF
   };
   for (const KeyCase& c : cases) {
     const BrowserKey event{.key = c.key, .ctrl = c.ctrl, .alt = c.alt, .meta = c.meta};
@@ -140,6 +142,9 @@ TEST(BrowserKeys, TheKeypadFollowsThePc) {
       // A decimal comma where the layout types one; no character at all.
       {"NumpadDecimal",  ",",           false, true,    {','}},
       {"NumpadDecimal",  std::string_view("\0", 1), false, false, {0, 83}},
+      // A key value that is no well-formed character tells nothing either.
+      {"Numpad2",        "\xED\xA0\x80", false, false, {0, 80}},
+      {"Numpad2",        "\xED\xA0\x80", false, true,  {'2'}},
       // The pad's other keys, and the same key values off the pad.
       {"NumpadEnter",    "Enter",       false, true,    {13}},
       {"NumpadAdd",      "+",           true,  false,   {'+'}},

@@ -106,6 +106,9 @@ const KeyCase kKeyCases[] = {
     {"broken off",          "\xc3(",                  {'('}},
     {"overlong slash",      "\xc0\xaf" "b",           {'b'}},
     {"surrogate",           "\xed\xa0\x80" "c",       {'c'}},
+    {"past U+10FFFF",       "\xf4\x90\x80\x80" "d",   {'d'}},
+    {"broken off by a lead", "\xe2\x98\xc3\xa9",      {0x82}},
+    {"broken off by Enter", "\xc3\r",                 {13}},
 };
 
 void PrintTo(const KeyCase& key_case, std::ostream* out) { *out << key_case.name; }

@@ -102,6 +102,9 @@ const TextCase kTextCases[] = {
     {"a stray continuation byte is no character", "\xA3z", "z"},
     {"a character cut short is none", "\xC3", ""},
     {"DEL is no character", "\x7F", ""},
+    {"an overlong A is no character", "\xC1\x81", ""},
+    {"an overlong space in three bytes is none", "\xE0\x80\xA0" "b", "b"},
+    {"a character broken off by another", "\xE2\x98\xC3\xA9", "\x82"},
 };
 
 TEST(WindowKeys, TextEventsToCodePage437) {

@@ -3,13 +3,9 @@
 // Backspace 8, ESC 27, and the extended keys as 0 followed by the scan code.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
-struct PcKey {
-  uint8_t bytes[2];
-  int count;  // 0: not a key of the program's; the browser keeps it
-};
+#include "machine/pc_keys.h"
 
 // What a keydown event tells: its key value (a character as UTF-8, or a key
 // name such as "ArrowUp"), its code (the physical key, such as "Numpad2";
@@ -28,4 +24,5 @@ struct BrowserKey {
 // character typed with Ctrl and Alt together (AltGr on some systems). The
 // keypad's digit keys follow the PC whatever the system's own rule: digits
 // with NumLock on, the cursor keys with it off, and Shift the other way.
+// No key (count 0) is not a key of the program's: the browser keeps it.
 PcKey PcKeyForBrowserKey(const BrowserKey& event);

@@ -4,8 +4,10 @@
 
 #include <curses.h>
 
+#include <string_view>
+
 #include "machine/frontend/cp437.h"
-#include "machine/pc_keys.h"
+#include "machine/frontend/utf8.h"
 
 namespace {
 
@@ -124,25 +126,31 @@ constexpr ExtraSequence kExtraSequences[] = {
     {"\033OX",      KeypadChar('=')},
 };
 
-DecodedKey NoKey() { return DecodedKey{{0, 0}, 0, false, false}; }
+DecodedKey NoKey() { return {PcKey::None()}; }
 
-DecodedKey OneByte(uint8_t byte) { return DecodedKey{{byte, 0}, 1, false, false}; }
+DecodedKey OneByte(uint8_t byte) { return {PcKey::Character(byte)}; }
 
-DecodedKey Extended(uint8_t scan_code) { return DecodedKey{{0, scan_code}, 2, false, false}; }
+DecodedKey Extended(uint8_t scan_code) { return {PcKey::Extended(scan_code)}; }
+
+DecodedKey CharacterKey(char32_t code_point) {
+  const int byte = UnicodeToCp437(code_point);
+  if (byte <= 0) return NoKey();
+  return OneByte(static_cast<uint8_t>(byte));
+}
 
 }  // namespace
 
 DecodedKey KeyDecoder::Decode(int code) {
   if (code >= 0 && code <= 0xFF) return DecodeByte(static_cast<uint8_t>(code));
   // A key code cuts short any character still being assembled.
-  continuation_bytes_ = 0;
+  pending_length_ = 0;
   if (code > kKeypadCharCodeBase && code < kKeypadCharCodeBase + 0x80) {
     return OneByte(static_cast<uint8_t>(code - kKeypadCharCodeBase));
   }
   switch (code) {
     case KEY_ENTER: return OneByte(kKeyEnter);
     case KEY_BACKSPACE: return OneByte(kKeyBackspace);
-    case KEY_RESIZE: return DecodedKey{{0, 0}, 0, false, true};
+    case KEY_RESIZE: return {PcKey::None(), false, true};
     default: break;
   }
   for (const ExtendedKey& key : kExtendedKeys) {
@@ -152,48 +160,26 @@ DecodedKey KeyDecoder::Decode(int code) {
 }
 
 DecodedKey KeyDecoder::DecodeByte(uint8_t byte) {
-  if (continuation_bytes_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      code_point_ = (code_point_ << 6) | (byte & 0x3F);
-      if (--continuation_bytes_ == 0) return FinishCharacter();
-      return NoKey();
-    }
-    // The character broke off: drop it and take this byte afresh.
-    continuation_bytes_ = 0;
-  }
-  if (byte < 0x80) {
+  if (pending_length_ == 0 && byte < 0x80) {
     switch (byte) {
       case 0x00: return NoKey();  // would read as an extended key's lead
       case '\r':
       case '\n': return OneByte(kKeyEnter);
       case 0x7F: return OneByte(kKeyBackspace);
-      case kRedrawByte: return DecodedKey{{0, 0}, 0, true, false};
+      case kRedrawByte: return {PcKey::None(), true, false};
       default: return OneByte(byte);
     }
   }
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    continuation_bytes_ = 1;
-    code_point_ = byte & 0x1F;
-    lowest_code_point_ = 0x80;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    continuation_bytes_ = 2;
-    code_point_ = byte & 0x0F;
-    lowest_code_point_ = 0x800;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    continuation_bytes_ = 3;
-    code_point_ = byte & 0x07;
-    lowest_code_point_ = 0x10000;
-  }
-  // Any other byte above 0x7F cannot begin a character: dropped.
+  pending_[pending_length_++] = static_cast<char>(byte);
+  const Utf8Read read = ReadUtf8(std::string_view(pending_, pending_length_));
+  if (read.result == Utf8Result::kCutShort) return NoKey();
+  const size_t taken = pending_length_;
+  pending_length_ = 0;
+  if (read.result == Utf8Result::kCharacter) return CharacterKey(read.code_point);
+  // An ill-formed character is dropped; the byte that broke one off is
+  // taken afresh.
+  if (read.length < taken) return DecodeByte(byte);
   return NoKey();
-}
-
-DecodedKey KeyDecoder::FinishCharacter() {
-  const bool surrogate = code_point_ >= 0xD800 && code_point_ <= 0xDFFF;
-  if (code_point_ < lowest_code_point_ || code_point_ > 0x10FFFF || surrogate) return NoKey();
-  const int byte = UnicodeToCp437(code_point_);
-  if (byte <= 0) return NoKey();
-  return OneByte(static_cast<uint8_t>(byte));
 }
 
 void SetUpKeyboard() {

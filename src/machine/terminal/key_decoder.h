@@ -3,14 +3,15 @@
 // keys as 0 followed by their scan code.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 
-// What one code from the terminal's input turns into.
-struct DecodedKey {
-  uint8_t bytes[2];
-  int count;    // 0, 1 or 2 key bytes for the program
-  bool redraw;  // Ctrl-L: draw the whole terminal anew
-  bool resize;  // the terminal changed its size
+#include "machine/pc_keys.h"
+
+// What one code from the terminal's input turns into: a PC key, and what the
+// terminal itself asks for.
+struct DecodedKey : PcKey {
+  bool redraw = false;  // Ctrl-L: draw the whole terminal anew
+  bool resize = false;  // the terminal changed its size
 };
 
 class KeyDecoder {
@@ -22,11 +23,11 @@ class KeyDecoder {
 
  private:
   DecodedKey DecodeByte(uint8_t byte);
-  DecodedKey FinishCharacter();
 
-  int continuation_bytes_ = 0;  // still to come for the pending character
-  char32_t code_point_ = 0;
-  char32_t lowest_code_point_ = 0;  // below this the encoding was too long
+  // The bytes of the character under way: a start cut short is at most
+  // three bytes, so the fourth always ends it.
+  char pending_[4] = {};
+  size_t pending_length_ = 0;
 };
 
 // Sets up keypad mode on the current ncurses screen and adds the sequences

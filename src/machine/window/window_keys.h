@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/pc_keys.h"
+
 // What a key press means to the window itself rather than to the program.
 enum class WindowKeyAction { kNone, kToggleFullScreen };
 
-struct KeyDownResult {
-  uint8_t bytes[2];
-  int count;  // 0, 1 or 2 key bytes for the program
-  WindowKeyAction action;
+// A key press as a PC key, and what it means to the window.
+struct KeyDownResult : PcKey {
+  WindowKeyAction action = WindowKeyAction::kNone;
   // The key's character, typed here because the display may send no text
   // for it: a text event that comes right after it is the same key's.
   bool stands_for_text = false;
@@ -25,5 +26,5 @@ struct KeyDownResult {
 KeyDownResult TranslateKeyDown(SDL_Keycode key, uint16_t modifiers);
 
 // A text event's UTF-8 characters as code page 437 bytes; characters code
-// page 437 has not are dropped.
+// page 437 has not are dropped, and so are bytes of no well-formed one.
 std::string TranslateText(const char* utf8);
