@@ -174,6 +174,10 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheProgram) {
 // `make window`, as a new user types it, opens the window (here with
 // nothing left to build) and says nothing but the banner; Esc ends it.
 TEST_F(RealWindow, MakeWindowOpensTheWindow) {
+  // Whatever an edit left to build (a manual page) is built first.
+  ASSERT_EQ(RunCommand({"env", "-u", "MAKELEVEL", "-u", "MAKEFLAGS", "-u", "MFLAGS", "cmake",
+                        "--build", GURDO_BUILD_DIR}),
+            0);
   LaunchCommand({"env", "-u", "MAKELEVEL", "-u", "MAKEFLAGS", "-u", "MFLAGS", "make", "-f",
                  std::string(GURDO_SOURCE_DIR) + "/Makefile",
                  std::string("BUILD_DIR=") + GURDO_BUILD_DIR, "window"},
