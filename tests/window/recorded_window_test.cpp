@@ -64,7 +64,7 @@ TEST_F(RecordedWindow, AGameRecordedInTheWindowReplaysInGurdoSimToTheVeryScreenA
   // One player, sound on, start; then wait out the board's opening, which
   // takes no keys.
   Keys({"Right", "Down", "Down", "Left", "Return"});
-  ASSERT_TRUE(WaitUntil([&] { return LastWait(ReadFileText(recording_path)) >= 100; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return LastWait(ReadFileText(recording_path)) >= 100; }, kGenerousWaitMs))
       << ReadFileText(recording_path);
   // Aim and fire, keys coming at any moment of a tick, then the quit prompt.
   for (const char* key : {"q", "o", "p", "a", "k"}) {
@@ -130,7 +130,7 @@ TEST_F(RecordedWindow, AReplayShowsWhatGurdoSimShowsIgnoringTheKeyboard) {
   Keys({"Escape"});
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   Keys({"y", "Up", "Escape", "y"});
-  ASSERT_TRUE(WaitUntil([&] { return ShotShows(TakeShot(), sim.screen); }, 15000))
+  ASSERT_TRUE(WaitUntil([&] { return ShotShows(TakeShot(), sim.screen); }, kGenerousWaitMs))
       << "the window never showed gurdo-sim's last screen";
   // The recording's last ticks, and a little more: its last screen stays.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
