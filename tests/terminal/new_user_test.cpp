@@ -345,8 +345,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsFile, ::testing::ValuesIn(kSettingsCases
 
 TEST_F(NewUser, MakeRunWithNothingToBuildIsQuietAndCtrlCEndsItQuietly) {
   // As typed in a shell: not as a make below the one that may run the tests.
-  const std::string make_run = std::string("env -u MAKELEVEL -u MAKEFLAGS -u MFLAGS make -f ") +
-                               GURDO_SOURCE_DIR + "/Makefile BUILD_DIR=" + GURDO_BUILD_DIR + " run";
+  const std::string as_typed = "env -u MAKELEVEL -u MAKEFLAGS -u MFLAGS ";
+  // Whatever an edit left to build (a manual page) is built first.
+  ASSERT_EQ(RunCommand({"sh", "-c", as_typed + "cmake --build " + GURDO_BUILD_DIR}), 0);
+  const std::string make_run = as_typed + "make -f " + GURDO_SOURCE_DIR + "/Makefile BUILD_DIR=" +
+                               GURDO_BUILD_DIR + " run";
   if (!Launch(make_run, "echo " + kShellGoesOn)) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitUntil([&] { return FrameShown(); }, 60000)) << tmux_.Capture();
   tmux_.SendKeys({"C-c"});

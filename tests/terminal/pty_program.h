@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tmux_session.h"  // kGenerousWaitMs
+
 struct PtyRun {
   std::string output;  // every byte the program sent to the terminal
   int status = -1;     // its exit status, 128 + n after signal n
@@ -24,7 +26,7 @@ struct PtyRun {
 // until it ends; a program still running after the timeout is killed.
 inline PtyRun RunOnPty(const std::string& program, const std::string& folder,
                        const std::vector<std::string>& environment, const std::string& shown,
-                       const std::string& keys, int timeout_ms = 10000) {
+                       const std::string& keys, int timeout_ms = kGenerousWaitMs) {
   PtyRun run;
   winsize size{};
   size.ws_row = 25;

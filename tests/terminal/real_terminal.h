@@ -52,14 +52,15 @@ class RealTerminal : public ::testing::Test {
   // settings before and after and the exit status, runs after_lines, then
   // keeps the pane. Job control is on, as in a terminal user's shell: the
   // program runs as a job of its own, the foreground one. The locale is
-  // UTF-8 unless program_line says otherwise.
+  // UTF-8 and the sound goes nowhere (not to the machine's sound device,
+  // which other tests and users share) unless program_line says otherwise.
   bool Launch(const std::string& program_line, const std::string& after_lines = "") {
     std::ofstream script(dir_ + "/run.sh");
     // The shell outlives a job ended by Ctrl-C, to note what it left.
     script << "set -m\n"
            << "trap 'true' INT\n"
            << "cd " << dir_ << "\n"
-           << "export LC_ALL=C.UTF-8\n"
+           << "export LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy\n"
            << "echo $$ > shell.pid\n"
            << "stty -g > stty.before\n"
            << "ulimit -c 0\n"  // the crash signals leave no core file

@@ -293,11 +293,11 @@ TEST_F(RealTerminal, MenuNoteReachesTheRecordedStream) {
   ASSERT_TRUE(WaitUntil([&] { return tmux_.Capture().find("SOUND ON") != std::string::npos; }))
       << tmux_.Capture();
   // To the sound row, sound on, then the note of "5" (G5, divisor 1522)
-  // until a key without a note.
+  // until a key without a note: it sounds on until that key comes.
   tmux_.SendKeys({"Down", "Down", "Left", "5"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(WaitUntil([&] { return AnalyseRecording(audio).Length() > 48000 / 5; }))
+      << "the note does not sound on until the next key";
   tmux_.SendKeys({"x"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   tmux_.SendKeys({"Escape"});
   ASSERT_EQ(ExitCode(), 1) << tmux_.Capture();
   const RecordedTone tone = AnalyseRecording(audio);

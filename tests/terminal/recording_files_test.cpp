@@ -143,7 +143,7 @@ class RecordingInTerminal : public ScratchFolder {
 
   int ExitCode() {
     const std::string path = top_ + "/exit.code";
-    if (!WaitUntil([&] { return !ReadFileText(path).empty(); }, 20000)) return -1;
+    if (!WaitUntil([&] { return !ReadFileText(path).empty(); })) return -1;
     return std::stoi(ReadFileText(path));
   }
 

@@ -146,7 +146,26 @@ class RecordedGames : public ::testing::Test {
     return ReadSimEnd(output);
   }
 
-  // Every cell as gurdo-sim has it; a blinking cell may be in its off phase.
+  // The cell as gurdo-sim has it; a blinking cell may be in its off phase.
+  static bool CellShown(const SimEnd& sim, const std::vector<std::vector<std::string>>& terminal,
+                        size_t row, size_t column) {
+    const bool blinks = sim.attrs[row][column] == 'b' || sim.attrs[row][column] == 'B';
+    const std::string& shown = terminal[row][column];
+    return shown == sim.screen[row][column] || (blinks && shown == " ");
+  }
+
+  static bool SameScreen(const SimEnd& sim, const std::vector<std::vector<std::string>>& terminal) {
+    if (sim.screen.size() != 16 || sim.attrs.size() != 16 || terminal.size() != 16) return false;
+    for (size_t row = 0; row < 16; ++row) {
+      if (terminal[row].size() != 40) return false;
+      for (size_t column = 0; column < 40; ++column) {
+        if (!CellShown(sim, terminal, row, column)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Every cell as gurdo-sim has it.
   void ExpectSameScreen(const SimEnd& sim, const std::vector<std::vector<std::string>>& terminal) {
     ASSERT_EQ(sim.screen.size(), 16u);
     ASSERT_EQ(sim.attrs.size(), 16u);
@@ -154,12 +173,9 @@ class RecordedGames : public ::testing::Test {
     for (size_t row = 0; row < 16; ++row) {
       ASSERT_EQ(terminal[row].size(), 40u) << "row " << row << "\n" << tmux_.Capture();
       for (size_t column = 0; column < 40; ++column) {
-        const std::string& expected = sim.screen[row][column];
-        const std::string& shown = terminal[row][column];
-        const bool blinks = sim.attrs[row][column] == 'b' || sim.attrs[row][column] == 'B';
-        if (blinks && shown == " ") continue;
-        EXPECT_EQ(shown, expected) << "row " << row + 1 << " column " << column + 1 << "\n"
-                                   << tmux_.Capture();
+        EXPECT_TRUE(CellShown(sim, terminal, row, column))
+            << "row " << row + 1 << " column " << column + 1 << ": " << terminal[row][column]
+            << " shown, " << sim.screen[row][column] << " in gurdo-sim\n" << tmux_.Capture();
       }
     }
   }
@@ -188,8 +204,7 @@ TEST_F(RecordedGames, AGameRecordedInTheTerminalReplaysInGurdoSimToTheVeryScreen
         const std::string calls = ReadFileText(speaker_log);
         const size_t buzz = calls.find(" tone 1522\n");
         return buzz != std::string::npos && calls.find(" off\n", buzz) != std::string::npos;
-      },
-      30000))
+      }))
       << tmux_.Capture();
   tmux_.SendKeys({"Escape"});
   ASSERT_TRUE(WaitUntil([&] { return Shows("Really Quit?(Y/N)"); })) << tmux_.Capture();
@@ -252,10 +267,14 @@ TEST_F(RecordedGames, AReplayInTheTerminalShowsWhatGurdoSimShowsIgnoringTheKeybo
   tmux_.SendKeys({"Escape"});
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   tmux_.SendKeys({"y", "Up", "Escape"});
-  ASSERT_TRUE(WaitUntil([&] { return Shows("Really Quit?(Y/N)"); }, 30000)) << tmux_.Capture();
+  ASSERT_TRUE(WaitUntil([&] { return Shows("Really Quit?(Y/N)"); })) << tmux_.Capture();
   // The recording's last 9 ticks, and a little more: its last screen stays.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   const SimEnd sim = RunInSim(dir_ + "/game.txt");
+  // However late a busy machine plays them.
+  WaitUntil([&] {
+    return SameScreen(sim, TerminalWindow()) && ReadFileText(dir_ + "/speaker.log") == sim.sound;
+  });
   ExpectSameScreen(sim, TerminalWindow());
   EXPECT_EQ(sim.sound, ReadFileText(dir_ + "/speaker.log"));
   EXPECT_EQ(ReadFileText(dir_ + "/exit.code"), "") << "the replay ended before a key";

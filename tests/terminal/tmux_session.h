@@ -62,8 +62,12 @@ inline std::string ReadFileText(const std::string& path) {
   return text.str();
 }
 
+// How long a test waits for what should come soon: long enough for a machine
+// busy with other builds and tests; only a failing test waits it out.
+inline constexpr int kGenerousWaitMs = 30000;
+
 // Polls a condition every 20 ms; true once it holds, false after the timeout.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 5000) {
+inline bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = kGenerousWaitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;

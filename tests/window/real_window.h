@@ -59,7 +59,7 @@ class RealWindow : public testing::Test {
   // As Launch, for a command that opens the program's window; its standard
   // output goes to stdout.txt and its standard error to stderr.txt.
   void LaunchCommand(std::vector<std::string> arguments, const std::string& audio_recording = "",
-                     int window_timeout_ms = 5000) {
+                     int window_timeout_ms = kGenerousWaitMs) {
     const std::string out_path = (dir_.path() / "stdout.txt").string();
     const std::string error_path = (dir_.path() / "stderr.txt").string();
     setenv("GURDO_TEST_KEY_LOG", key_log_.c_str(), 1);

@@ -3,9 +3,7 @@
 // menu ends it with code 1, and closing the window ends it at once.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "terminal/disk_recording.h"
@@ -124,9 +122,9 @@ TEST_F(RealWindow, MenuNoteReachesTheRecordedStream) {
   const std::string audio = (dir_.path() / "audio.raw").string();
   Launch({}, audio);
   Keys({"Down", "Down", "Left", "5"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(WaitUntil([&] { return AnalyseRecording(audio).Length() > 48000 / 5; }))
+      << "the note does not sound on until the next key";
   Keys({"x"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Keys({"Escape"});
   ASSERT_EQ(ExitCode(), 1);
   const RecordedTone tone = AnalyseRecording(audio);
@@ -174,6 +172,10 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheProgram) {
 // `make window`, as a new user types it, opens the window (here with
 // nothing left to build) and says nothing but the banner; Esc ends it.
 TEST_F(RealWindow, MakeWindowOpensTheWindow) {
+  // Whatever an edit left to build (a manual page) is built first.
+  ASSERT_EQ(RunCommand({"env", "-u", "MAKELEVEL", "-u", "MAKEFLAGS", "-u", "MFLAGS", "cmake",
+                        "--build", GURDO_BUILD_DIR}),
+            0);
   LaunchCommand({"env", "-u", "MAKELEVEL", "-u", "MAKEFLAGS", "-u", "MFLAGS", "make", "-f",
                  std::string(GURDO_SOURCE_DIR) + "/Makefile",
                  std::string("BUILD_DIR=") + GURDO_BUILD_DIR, "window"},

@@ -23,14 +23,22 @@ struct SimEnd {
   std::string sound;
 };
 
-SimEnd SimulatedEnd(const std::string& script) {
+// Plays the script in gurdo-sim; false, with what it said, when it cannot.
+bool PlayInSim(const std::string& script, SimEnd& end, std::string& said) {
   ScopedTempDir dir;  // a fresh gurdo.cfg, as the window had
   const SimRun run = RunScript(script + "raw\nsound\n");
-  EXPECT_EQ(run.status, 0) << run.err;
-  SimEnd end{std::vector<uint8_t>(kScreenBytes, 0), ""};
-  EXPECT_TRUE(ScreenFromRawDump(run.out, end.screen.data())) << run.out;
+  said = run.err + run.out;
+  end = SimEnd{std::vector<uint8_t>(kScreenBytes, 0), ""};
+  if (run.status != 0 || !ScreenFromRawDump(run.out, end.screen.data())) return false;
   const size_t sound = run.out.rfind("sound @");
   if (sound != std::string::npos) end.sound = run.out.substr(run.out.find('\n', sound) + 1);
+  return true;
+}
+
+SimEnd SimulatedEnd(const std::string& script) {
+  SimEnd end;
+  std::string said;
+  EXPECT_TRUE(PlayInSim(script, end, said)) << said;
   return end;
 }
 
@@ -64,7 +72,7 @@ TEST_F(RecordedWindow, AGameRecordedInTheWindowReplaysInGurdoSimToTheVeryScreenA
   // One player, sound on, start; then wait out the board's opening, which
   // takes no keys.
   Keys({"Right", "Down", "Down", "Left", "Return"});
-  ASSERT_TRUE(WaitUntil([&] { return LastWait(ReadFileText(recording_path)) >= 100; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return LastWait(ReadFileText(recording_path)) >= 100; }, kGenerousWaitMs))
       << ReadFileText(recording_path);
   // Aim and fire, keys coming at any moment of a tick, then the quit prompt.
   for (const char* key : {"q", "o", "p", "a", "k"}) {
@@ -76,7 +84,16 @@ TEST_F(RecordedWindow, AGameRecordedInTheWindowReplaysInGurdoSimToTheVeryScreenA
     const std::string keys = ReadFileText(key_log_);
     return keys.size() >= 3 && keys.compare(keys.size() - 3, 3, "27\n") == 0;
   })) << "key bytes read: " << ReadFileText(key_log_);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The quit prompt drawn and its sound made: the window and its speaker
+  // calls are gurdo-sim's a tick after ESC in the recording so far.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string so_far = ReadFileText(recording_path);
+    SimEnd sim;
+    std::string said;
+    return so_far.find("\ntype \\e\n") != std::string::npos && LastWait(so_far) >= 1 &&
+           PlayInSim(so_far, sim, said) && ShotShows(TakeShot(), sim.screen) &&
+           ReadFileText(speaker_log_) == sim.sound;
+  })) << "the window never showed the quit prompt\n" << ReadFileText(recording_path);
   const Shot window = TakeShot();
   const std::string window_sound = ReadFileText(speaker_log_);
   // Closing the window ends the game; the recording is whole up to then.
@@ -130,7 +147,7 @@ TEST_F(RecordedWindow, AReplayShowsWhatGurdoSimShowsIgnoringTheKeyboard) {
   Keys({"Escape"});
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   Keys({"y", "Up", "Escape", "y"});
-  ASSERT_TRUE(WaitUntil([&] { return ShotShows(TakeShot(), sim.screen); }, 15000))
+  ASSERT_TRUE(WaitUntil([&] { return ShotShows(TakeShot(), sim.screen); }, kGenerousWaitMs))
       << "the window never showed gurdo-sim's last screen";
   // The recording's last ticks, and a little more: its last screen stays.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
