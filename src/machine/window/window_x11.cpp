@@ -15,8 +15,11 @@ namespace {
 void (*g_gone)() = nullptr;
 XErrorHandler g_previous_error_handler = nullptr;
 
+// SDL talks to the server on more than one connection (it wakes its event
+// loop with events sent to the window on a second one), so an error about
+// the window counts whichever connection it came on.
 int OnXError(::Display* display, XErrorEvent* error) {
-  const bool about_window = g_gone != nullptr && display == g_display &&
+  const bool about_window = g_gone != nullptr && g_window != 0 &&
                             error->resourceid == g_window &&
                             (error->error_code == BadWindow || error->error_code == BadDrawable);
   if (about_window) g_gone();
