@@ -44,11 +44,16 @@ TEST_F(RealWindow, KeysPressedTogetherAllArriveInOrder) {
 }
 
 // The keypad as on a PC: without Num Lock its keys move and Shift types
-// the digit; with Num Lock they type digits and Shift moves.
+// the digit; with Num Lock they type digits and Shift moves. A first key is
+// waited for, so the window has taken in the keyboard's state (Num Lock
+// off) before Num Lock changes.
 TEST_F(RealWindow, TheKeypadWithShiftIsThePCs) {
   Launch();
+  Keys({"Right"});
+  ASSERT_TRUE(WaitUntil([&] { return ReadFileText(key_log_) == "0\n77\n"; }))
+      << "key bytes read: " << ReadFileText(key_log_);
   Keys({"KP_Down", "shift+KP_Down", "Num_Lock", "KP_Down", "shift+KP_Down", "Num_Lock"});
-  const std::string expected = "0\n80\n50\n50\n0\n80\n";
+  const std::string expected = "0\n77\n0\n80\n50\n50\n0\n80\n";
   EXPECT_TRUE(WaitUntil([&] { return ReadFileText(key_log_) == expected; }))
       << "key bytes read: " << ReadFileText(key_log_);
 }
