@@ -137,7 +137,7 @@ TEST_F(RealTimeCoreTest, AnIdleProgramSleepsUntilWhatItWaitsFor) {
     Core().GoIdle();
     const uint64_t expected = c.wake == kTickEdge ? reference_.NextTickEdgeNs(now)
                               : c.wake == kKeysOnly ? now + RealTimeClock::kKeysOnlySleepNs
-                                                    : reference_.NextBlinkChangeNs(now, RealTimeCore::kBlinkHalfPeriodNs);
+                                                    : reference_.NextBlinkChangeNs(now);
     ASSERT_EQ(parts_.sleeps.size(), 1u);
     EXPECT_EQ(parts_.sleeps[0], expected);
     EXPECT_EQ(parts_.deliveries, 1) << "waiting speaker events handed over";
@@ -150,7 +150,7 @@ TEST_F(RealTimeCoreTest, TheViewIsGivenTheBlinkPhase) {
     uint64_t elapsed_ns;
     bool on;
   };
-  const uint64_t half = RealTimeCore::kBlinkHalfPeriodNs;
+  const uint64_t half = RealTimeClock::kBlinkHalfPeriodNs;
   const Case cases[] = {{0, true}, {half - 1, true}, {half, false}, {2 * half - 1, false}, {2 * half, true}};
   for (const Case& c : cases) {
     At(kStartNs + c.elapsed_ns);
@@ -273,6 +273,47 @@ TEST_F(RealTimeCoreTest, APlayedRecordingStepsOncePerIdlePoint) {
     EXPECT_EQ(exited.code, 0);
   }
   EXPECT_EQ(sleeps, 3);
+}
+
+// A step's keys go into the keyboard buffer as far as it has room (the rest
+// is lost, as on the PC); other steps leave the buffer be.
+TEST_F(RealTimeCoreTest, AStepsKeysGoIntoTheKeyboardBuffer) {
+  struct Case {
+    const char* name;
+    int waiting;    // bytes already in the keyboard buffer, 'x' each
+    IdleStep step;  // the step at the idle point
+    uint32_t ticks;  // how far the count moves on
+    std::string after;  // the buffer's bytes after the idle point
+  };
+  const std::string full(TypeAhead::kBytes, 'x');
+  const Case cases[] = {
+      {"keys", 0, IdleStep{IdleStep::kKeys, 0, "ab"}, 0, "ab"},
+      {"extended key", 2, IdleStep{IdleStep::kKeys, 0, std::string("\0;", 2)}, 0, std::string("xx\0;", 4)},
+      {"room for one", TypeAhead::kBytes - 1, IdleStep{IdleStep::kKeys, 0, "ab"}, 0, full.substr(1) + "a"},
+      {"no room", TypeAhead::kBytes, IdleStep{IdleStep::kKeys, 0, "ab"}, 0, full},
+      {"a tick", 1, IdleStep{IdleStep::kNextTick, 1, {}}, 1, "x"},
+      {"nothing", 1, IdleStep{IdleStep::kNothing, 0, {}}, 0, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core_.reset();
+    At(kStartNs);
+    Recording recording;
+    // The bytes waiting come in by a step of their own, at the idle point before.
+    if (c.waiting > 0) recording.steps.push_back(IdleStep{IdleStep::kKeys, 0, std::string(static_cast<size_t>(c.waiting), 'x')});
+    recording.steps.push_back(c.step);
+    SteppedInput input(std::move(recording));
+    RealTimeCore& core = Core(kDesktopTurn, &input);
+    At(kStartNs + 60 * kMs);  // past the first tick edge: a tick is due
+    if (c.waiting > 0) core.GoIdle();
+    const uint32_t count = core.TickCount();
+    core.GoIdle();
+    EXPECT_EQ(core.TickCount() - count, c.ticks);
+    std::string after;
+    for (uint8_t byte = 0; core.TakeKeyByte(byte);) after += static_cast<char>(byte);
+    EXPECT_EQ(after, c.after);
+    core_.reset();
+  }
 }
 
 // Told every step of a recorded run; its end can change the exit code.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 // The clock's arguments in braces: the monotonic clock is read before the
@@ -27,7 +28,7 @@ void RealTimeCore::CloseTestLogs() {
 // --- the view and the machine's turns ---
 
 void RealTimeCore::Update(uint64_t now_ns) {
-  parts_.view.Update(clock_.BlinkOn(now_ns, kBlinkHalfPeriodNs));
+  parts_.view.Update(clock_.BlinkOn(now_ns));
   if (!busy_.sleeps) last_turn_ns_ = now_ns;
 }
 
@@ -51,7 +52,7 @@ bool RealTimeCore::BusyTurnIfDue(uint64_t now_ns) {
 
 void RealTimeCore::Sleep(uint64_t wake_ns) {
   if (parts_.view.ShowsBlinkingCells()) {
-    wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(parts_.time.NowNs(), kBlinkHalfPeriodNs));
+    wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(parts_.time.NowNs()));
   }
   parts_.waiter.SleepUntil(wake_ns);
   if (busy_.sleeps) last_turn_ns_ = parts_.time.NowNs();
@@ -62,7 +63,9 @@ void RealTimeCore::Sleep(uint64_t wake_ns) {
 uint32_t RealTimeCore::TickCount() {
   uint64_t now = parts_.time.NowNs();
   if (BusyTurnIfDue(now)) now = parts_.time.NowNs();
-  return clock_.TickCount(now, stamper_);
+  const uint32_t count = clock_.TickCount(now);
+  if (const std::optional<uint64_t> edge_ns = clock_.TakeNewTickEdge()) stamper_.NoteNewTick(*edge_ns);
+  return count;
 }
 
 TimeOfDay RealTimeCore::GetTimeOfDay() { return clock_.TimeOfDayAt(parts_.time.NowNs()); }
@@ -91,7 +94,7 @@ void RealTimeCore::GoIdleStepped() {
   for (;;) {
     const uint64_t now = parts_.time.NowNs();
     Update(now);
-    switch (clock_.TakeStepInto(now, type_ahead_)) {
+    switch (TakeStep(now)) {
       case IdleStep::kKeys:
       case IdleStep::kNextTick:
       case IdleStep::kNothing:
@@ -104,6 +107,16 @@ void RealTimeCore::GoIdleStepped() {
     parts_.speaker.DeliverWaiting();
     Sleep(clock_.NextTickEdgeNs(now));
   }
+}
+
+// What is left of a step once its keys are in the keyboard buffer (as far
+// as it has room) is its kind.
+IdleStep::Kind RealTimeCore::TakeStep(uint64_t now_ns) {
+  const IdleStep step = clock_.TakeStep(now_ns, type_ahead_.Room());
+  if (step.kind == IdleStep::kKeys) {
+    type_ahead_.Store(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
+  }
+  return step.kind;
 }
 
 // --- keyboard ---

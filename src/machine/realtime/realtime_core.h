@@ -27,8 +27,6 @@ struct BusyTurn {
 
 class RealTimeCore {
  public:
-  static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // about 1.9 Hz
-
   // The clock starts here, read from parts.time. With `stepped` the run is
   // recorded or played back: the clock and the keys change only at idle
   // points, one step at each. The parts are used from here on, not yet.
@@ -72,6 +70,8 @@ class RealTimeCore {
   // Sleeps until wake_ns or the next change of blinking cells shown.
   void Sleep(uint64_t wake_ns);
   void GoIdleStepped();
+  // The run's step at an idle point at now_ns, its keys put in the buffer.
+  IdleStep::Kind TakeStep(uint64_t now_ns);
   void PostSpeakerEvent(SpeakerEvent event);
   void CloseTestLogs();
 
