@@ -24,7 +24,12 @@ constexpr BusyTurn kPageTurn{30 * kMs, true};
 
 class RealTimeCoreTest : public ::testing::Test {
  protected:
-  RealTimeCoreTest() {
+  RealTimeCoreTest() { Afresh(); }
+
+  // No core, and new parts at the start, for the next case.
+  void Afresh() {
+    core_.reset();
+    parts_ = FakeParts{};
     parts_.time.now_ns = kStartNs;
     parts_.time.time_of_day_ns = kNoonNs;
   }
@@ -77,8 +82,7 @@ TEST_F(RealTimeCoreTest, AKeyReachesTheProgramAndStampsTheSpeakerAtOnce) {
   };
   for (const Case c : {Case{"after a new tick", false}, Case{"after a key", true}}) {
     SCOPED_TRACE(c.name);
-    core_.reset();
-    At(kStartNs);
+    Afresh();
     Core();
     const uint64_t edge_ns = kStartNs + bios_.EdgeNs(bios_.TicksAt(0) + 1);
     At(edge_ns + 5 * kMs);
@@ -119,10 +123,7 @@ TEST_F(RealTimeCoreTest, AnIdleProgramSleepsUntilWhatItWaitsFor) {
   const uint64_t now = kStartNs + 100 * kMs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    core_.reset();
-    parts_ = FakeParts{};
-    parts_.time.now_ns = kStartNs;
-    parts_.time.time_of_day_ns = kNoonNs;
+    Afresh();
     Core();
     At(now);
     parts_.blinking_cells = c.blinking;
@@ -182,10 +183,7 @@ TEST_F(RealTimeCoreTest, ABusyProgramsViewIsBroughtUpToDate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    core_.reset();
-    parts_ = FakeParts{};
-    parts_.time.now_ns = kStartNs;
-    parts_.time.time_of_day_ns = kNoonNs;
+    Afresh();
     Core(c.busy);
     for (const Reading& r : c.readings) {
       At(kStartNs + r.at_ms * kMs);
@@ -296,8 +294,7 @@ TEST_F(RealTimeCoreTest, AStepsKeysGoIntoTheKeyboardBuffer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    core_.reset();
-    At(kStartNs);
+    Afresh();
     Recording recording;
     // The bytes waiting come in by a step of their own, at the idle point before.
     if (c.waiting > 0) recording.steps.push_back(IdleStep{IdleStep::kKeys, 0, std::string(static_cast<size_t>(c.waiting), 'x')});
@@ -363,8 +360,7 @@ TEST_F(RealTimeCoreTest, TheEndGoesInItsOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    core_.reset();
-    parts_.journal.clear();
+    Afresh();
     JournalRecorder recorder(parts_.journal);
     SteppedInput input(recorder);
     Core(kDesktopTurn, c.recorded ? &input : nullptr);

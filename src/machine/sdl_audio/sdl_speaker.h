@@ -36,7 +36,6 @@ class SdlSpeaker : public SpeakerOutput {
   bool Start();
   // Lets what is queued play out, then closes the device.
   void Stop();
-  bool Running() const { return device_ != 0; }
 
   // From the program's thread. An event that opens the gate sets a resting
   // audio thread's alarm for one latency after its time stamp; the others

@@ -188,9 +188,7 @@ void TerminalMachine::LookForKeys(bool now) {
   if (InputWaiting()) PumpInput();
 }
 
-// --- standard output and the end ---
-
-void TerminalMachine::WriteStdout(std::string_view bytes) { WriteStdoutLines(bytes); }
+// --- the end ---
 
 void TerminalMachine::Close() {
   Hide();

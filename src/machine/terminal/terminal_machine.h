@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "machine/machine.h"
+#include "machine/frontend/stdout_lines.h"
 #include "machine/frontend/stepped_input.h"
 #include "machine/realtime/input_throttle.h"
 #include "machine/realtime/realtime_core.h"
@@ -46,7 +47,7 @@ class TerminalMachine : public Machine, private CoreView, private CoreWaiter, pr
   void SetSpeakerGate(bool open) override { core_.SetSpeakerGate(open); }
   TimeOfDay GetTimeOfDay() override { return core_.GetTimeOfDay(); }
   // The banner, with a Linux line end ("\n" for "\r\n").
-  void WriteStdout(std::string_view bytes) override;
+  void WriteStdout(std::string_view bytes) override { WriteStdoutLines(bytes); }
   [[noreturn]] void EndProcess(int code) override { core_.End(code); }
 
  protected:

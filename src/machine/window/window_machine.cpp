@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "machine/frontend/stdout_lines.h"
 #include "machine/window/window_keys.h"
 
 namespace {
@@ -134,9 +133,7 @@ void WindowMachine::LookForKeys(bool now) {
   PumpEventsIfDue();
 }
 
-// --- standard output and the end ---
-
-void WindowMachine::WriteStdout(std::string_view bytes) { WriteStdoutLines(bytes); }
+// --- the end ---
 
 // The audio device goes before the window: an event its thread adds while
 // the window is being destroyed would wake the event wait through a window
