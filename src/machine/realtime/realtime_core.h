@@ -25,6 +25,9 @@ struct BusyTurn {
   bool sleeps;
 };
 
+// The terminal's and the window's: the screen every 20 ms, no turn needed.
+inline constexpr BusyTurn kDesktopBusyTurn{20000000, false};
+
 class RealTimeCore {
  public:
   // The clock starts here, read from parts.time. With `stepped` the run is

@@ -38,9 +38,8 @@ int OpenTerminalOrExit(termios& saved) {
 
 ControllingTerminal::ControllingTerminal() : fd(OpenTerminalOrExit(saved_settings)) {}
 
-// The busy program's screen is brought up to date every 20 ms.
 TerminalMachine::TerminalMachine(SteppedInput* stepped)
-    : core_({time_, *this, *this, speaker_, *this}, {20000000, false}, stepped) {
+    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped) {
   InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
 }

@@ -20,9 +20,8 @@ WindowMachine* g_shown = nullptr;
 
 }  // namespace
 
-// The busy program's window is brought up to date every 20 ms.
 WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
-    : core_({time_, *this, *this, speaker_, *this}, {20000000, false}, stepped), view_(colours) {
+    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours) {
   speaker_.Start();
 }
 
