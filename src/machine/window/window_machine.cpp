@@ -26,7 +26,7 @@ WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
 }
 
 WindowMachine::~WindowMachine() {
-  speaker_.Stop();  // before the window, as in EndProcess
+  speaker_.Stop();  // before the window, as at the end (Close)
   view_.Close();
 }
 
