@@ -1,4 +1,4 @@
-// The idleness rule shared by both machines, and the BIOS clock arithmetic.
+// The idleness rule every machine shares, and the BIOS clock arithmetic.
 #include "machine/machine.h"
 
 #include <algorithm>

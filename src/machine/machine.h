@@ -1,5 +1,5 @@
 // The stand-in PC: everything the program asks of the hardware, the BIOS and
-// DOS, behind one narrow interface with two machines (terminal, simulated).
+// DOS, behind one narrow interface that every machine implements.
 #pragma once
 
 #include <cstdint>

@@ -65,7 +65,7 @@ class BrowserMachineTest : public ::testing::Test {
 };
 
 TEST_F(BrowserMachineTest, SleepsUntilWhatTheProgramWaitsFor) {
-  const double blink_ms = static_cast<double>(BrowserMachine::kBlinkHalfPeriodNs) / 1e6;
+  const double blink_ms = static_cast<double>(RealTimeClock::kBlinkHalfPeriodNs) / 1e6;
   const double keys_only_ms = static_cast<double>(RealTimeClock::kKeysOnlySleepNs) / 1e6;
   const struct {
     const char* what;

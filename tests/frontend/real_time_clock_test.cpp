@@ -3,6 +3,7 @@
 // stamp notes at, the blink phase; and their standard output's line ends.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "machine/frontend/real_time_clock.h"
@@ -12,49 +13,46 @@ namespace {
 
 constexpr uint64_t kStart = 5'000'000'000;       // the steady clock at start-up
 constexpr uint64_t kNoon = 12 * 3600 * kNsPerSecond;
-constexpr uint64_t kHalfBlink = 267'000'000;
+constexpr uint64_t kHalfBlink = RealTimeClock::kBlinkHalfPeriodNs;
 
 // The next edge is later than now, belongs to the next tick, and nothing
 // between now and it changes the count.
 TEST(RealTimeClock, NextTickEdgeIsWhereTheCountChanges) {
   RealTimeClock clock(kStart, kNoon);
-  SpeakerStamper stamper;
   for (const uint64_t elapsed : {uint64_t{0}, uint64_t{1}, uint64_t{54'925'000}, uint64_t{54'926'000},
                                  uint64_t{3'600'000'000'000}}) {
     SCOPED_TRACE(elapsed);
     const uint64_t now = kStart + elapsed;
-    const uint32_t count = clock.TickCount(now, stamper);
+    const uint32_t count = clock.TickCount(now);
     const uint64_t edge = clock.NextTickEdgeNs(now);
     ASSERT_GT(edge, now);
-    EXPECT_EQ(clock.TickCount(edge - 1, stamper), count);
-    EXPECT_EQ(clock.TickCount(edge, stamper), count + 1);
+    EXPECT_EQ(clock.TickCount(edge - 1), count);
+    EXPECT_EQ(clock.TickCount(edge), count + 1);
   }
 }
 
 TEST(RealTimeClock, CountsFromTheTimeOfDayAndWrapsAtMidnight) {
-  SpeakerStamper stamper;
   RealTimeClock noon(kStart, kNoon);
-  EXPECT_EQ(noon.TickCount(kStart, stamper), TicksForTimeOfDay({12, 0, 0, 0}));
+  EXPECT_EQ(noon.TickCount(kStart), TicksForTimeOfDay({12, 0, 0, 0}));
   const TimeOfDay later = noon.TimeOfDayAt(kStart + 90 * kNsPerSecond + kNsPerSecond / 2);
   EXPECT_EQ(later.hours, 12);
   EXPECT_EQ(later.minutes, 1);
   EXPECT_EQ(later.seconds, 30);
   RealTimeClock before_midnight(kStart, kNsPerDay - kNsPerSecond);
-  EXPECT_GT(before_midnight.TickCount(kStart, stamper), kTicksPerDay - 20);
-  EXPECT_LT(before_midnight.TickCount(kStart + 3 * kNsPerSecond / 2, stamper), 20u);
+  EXPECT_GT(before_midnight.TickCount(kStart), kTicksPerDay - 20);
+  EXPECT_LT(before_midnight.TickCount(kStart + 3 * kNsPerSecond / 2), 20u);
 }
 
-// A note posted right after the program saw a new tick is stamped at that
-// tick's edge; a second look at the same tick does not move the stamp on.
-TEST(RealTimeClock, NewTicksGiveTheStamperTheirEdges) {
+// The first look at a tick gives that tick's edge, for the stamp of a note
+// posted right after it; a second look at the same tick gives none.
+TEST(RealTimeClock, NewTicksGiveTheirEdgesOnce) {
   RealTimeClock clock(kStart, kNoon);
-  SpeakerStamper stamper;
   const uint64_t edge = clock.NextTickEdgeNs(kStart);
-  clock.TickCount(edge + 10'000'000, stamper);  // first look, 10 ms into the tick
-  EXPECT_EQ(stamper.Stamp(edge + 11'000'000), edge);
-  stamper.NoteKey();
-  clock.TickCount(edge + 12'000'000, stamper);  // the same tick again: no edge
-  EXPECT_EQ(stamper.Stamp(edge + 13'000'000), edge + 13'000'000);
+  clock.TickCount(edge + 10'000'000);  // first look, 10 ms into the tick
+  EXPECT_EQ(clock.TakeNewTickEdge(), edge);
+  EXPECT_EQ(clock.TakeNewTickEdge(), std::nullopt) << "told once";
+  clock.TickCount(edge + 12'000'000);  // the same tick again: no edge
+  EXPECT_EQ(clock.TakeNewTickEdge(), std::nullopt);
 }
 
 // An idle machine sleeps to the next tick edge while the program watches the
@@ -62,16 +60,15 @@ TEST(RealTimeClock, NewTicksGiveTheStamperTheirEdges) {
 // period without reading it: each idle point starts a new period.
 TEST(RealTimeClock, IdleWakeIsTheTickEdgeOnlyForAProgramReadingTheClock) {
   RealTimeClock clock(kStart, kNoon);
-  SpeakerStamper stamper;
   const uint64_t keys_only = RealTimeClock::kKeysOnlySleepNs;
   uint64_t now = kStart + 1'000'000;
   EXPECT_EQ(clock.IdleWakeNs(now), now + keys_only) << "no reading since start-up";
-  clock.TickCount(now, stamper);
+  clock.TickCount(now);
   EXPECT_EQ(clock.IdleWakeNs(now), clock.NextTickEdgeNs(now)) << "read in this period";
   now += 3'000'000;
   EXPECT_EQ(clock.IdleWakeNs(now), now + keys_only) << "keys only in this period";
   EXPECT_EQ(clock.IdleWakeNs(now), now + keys_only) << "and in the next";
-  clock.TickCount(now, stamper);
+  clock.TickCount(now);
   EXPECT_EQ(clock.IdleWakeNs(now), clock.NextTickEdgeNs(now)) << "reading again";
 }
 
@@ -93,8 +90,8 @@ TEST(RealTimeClock, BlinkPhaseAndItsNextChange) {
   const RealTimeClock clock(kStart, kNoon);
   for (const BlinkCase& c : kBlinkCases) {
     SCOPED_TRACE(c.elapsed);
-    EXPECT_EQ(clock.BlinkOn(kStart + c.elapsed, kHalfBlink), c.on);
-    EXPECT_EQ(clock.NextBlinkChangeNs(kStart + c.elapsed, kHalfBlink), kStart + c.next_change);
+    EXPECT_EQ(clock.BlinkOn(kStart + c.elapsed), c.on);
+    EXPECT_EQ(clock.NextBlinkChangeNs(kStart + c.elapsed), kStart + c.next_change);
   }
 }
 
@@ -112,65 +109,23 @@ TEST(SteppedRealTimeClock, APlayedRecordingCountsFromItsOwnStartByItsSteps) {
   recording.steps = {IdleStep{IdleStep::kNextTick, 2, {}}, IdleStep{IdleStep::kKeys, 0, "a"}};
   SteppedInput input(std::move(recording));
   RealTimeClock clock(kStart, kNoon, &input);
-  SpeakerStamper stamper;
   const uint64_t first_edge = clock.NextTickEdgeNs(kStart);
   const uint64_t second_edge = clock.NextTickEdgeNs(first_edge);
   const uint64_t in_first = first_edge + 1000;
   const uint64_t in_second = second_edge + 1000;
-  EXPECT_EQ(clock.TickCount(in_first, stamper), 1000u) << "real time alone moved the count";
+  EXPECT_EQ(clock.TickCount(in_first), 1000u) << "real time alone moved the count";
   EXPECT_EQ(Text(clock.TimeOfDayAt(in_first)), Text(TimeOfDayForTicks(1000)));
   EXPECT_EQ(clock.TakeStep(in_first, 64).kind, IdleStep::kNextTick);
-  EXPECT_EQ(clock.TickCount(in_first, stamper), 1001u);
-  EXPECT_EQ(stamper.Stamp(in_first), first_edge);
+  EXPECT_EQ(clock.TickCount(in_first), 1001u);
+  EXPECT_EQ(clock.TakeNewTickEdge(), first_edge);
   EXPECT_EQ(clock.TakeStep(in_first + 1000, 64).kind, IdleStep::kSleep) << "the next tick is not due";
   EXPECT_EQ(clock.TakeStep(in_second, 64).kind, IdleStep::kNextTick);
-  EXPECT_EQ(clock.TickCount(in_second, stamper), 1002u);
-  EXPECT_EQ(stamper.Stamp(in_second), second_edge);
+  EXPECT_EQ(clock.TickCount(in_second), 1002u);
+  EXPECT_EQ(clock.TakeNewTickEdge(), second_edge);
   const IdleStep keys = clock.TakeStep(in_second, 64);
   EXPECT_EQ(keys.kind, IdleStep::kKeys);
   EXPECT_EQ(keys.keys, "a");
   EXPECT_EQ(clock.TakeStep(in_second, 64).kind, IdleStep::kSleep) << "over, and no key pressed";
-}
-
-struct StepIntoCase {
-  const char* name;
-  int waiting;       // bytes already in the keyboard buffer
-  IdleStep step;     // the played recording's only step
-  IdleStep::Kind kind;
-  std::string after;  // the buffer's bytes after the idle point, 'x' for those waiting
-};
-
-// A step's keys go into the machine's keyboard buffer as far as it has
-// room (the rest is lost, as on the PC); other steps leave the buffer be.
-TEST(SteppedRealTimeClock, AStepsKeysGoIntoTheKeyboardBuffer) {
-  const std::string full(TypeAhead::kBytes, 'x');
-  const StepIntoCase cases[] = {
-      {"keys", 0, IdleStep{IdleStep::kKeys, 0, "ab"}, IdleStep::kKeys, "ab"},
-      {"extended key", 2, IdleStep{IdleStep::kKeys, 0, std::string("\0;", 2)}, IdleStep::kKeys,
-       std::string("xx\0;", 4)},
-      {"room for one", TypeAhead::kBytes - 1, IdleStep{IdleStep::kKeys, 0, "ab"}, IdleStep::kKeys,
-       full.substr(1) + "a"},
-      {"no room", TypeAhead::kBytes, IdleStep{IdleStep::kKeys, 0, "ab"}, IdleStep::kKeys, full},
-      {"a tick", 1, IdleStep{IdleStep::kNextTick, 1, {}}, IdleStep::kNextTick, "x"},
-      {"nothing", 1, IdleStep{IdleStep::kNothing, 0, {}}, IdleStep::kNothing, "x"},
-  };
-  for (const StepIntoCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Recording recording;
-    recording.steps = {c.step};
-    SteppedInput input(std::move(recording));
-    RealTimeClock clock(kStart, kNoon, &input);
-    TypeAhead type_ahead;
-    for (int i = 0; i < c.waiting; ++i) {
-      const uint8_t x = 'x';
-      type_ahead.Store(&x, 1);
-    }
-    const uint64_t in_first = clock.NextTickEdgeNs(kStart) + 1000;
-    EXPECT_EQ(clock.TakeStepInto(in_first, type_ahead), c.kind);
-    std::string after;
-    for (uint8_t byte = 0; type_ahead.Take(byte);) after += static_cast<char>(byte);
-    EXPECT_EQ(after, c.after);
-  }
 }
 
 // Keeps the count a recorded run starts at.
@@ -191,16 +146,15 @@ TEST(SteppedRealTimeClock, ARecordedRunLeavesAStallOut) {
   RealTimeClock clock(kStart, kNoon, &input);
   const uint32_t noon = TicksForTimeOfDay({12, 0, 0, 0});
   EXPECT_EQ(note.start, noon);
-  SpeakerStamper stamper;
   RealTimeClock unstepped(kStart, kNoon);
   uint64_t edge_of_tick_100 = kStart;
   for (int tick = 0; tick < 100; ++tick) edge_of_tick_100 = unstepped.NextTickEdgeNs(edge_of_tick_100);
   const uint64_t stalled = edge_of_tick_100 + 1000;
-  EXPECT_EQ(clock.TickCount(stalled, stamper), noon);
+  EXPECT_EQ(clock.TickCount(stalled), noon);
   EXPECT_EQ(clock.TakeStep(stalled, 64).kind, IdleStep::kNextTick);
-  EXPECT_EQ(clock.TickCount(stalled, stamper), noon + 1);
+  EXPECT_EQ(clock.TickCount(stalled), noon + 1);
   EXPECT_EQ(Text(clock.TimeOfDayAt(stalled)), Text(TimeOfDayForTicks(noon + 1)));
-  EXPECT_EQ(stamper.Stamp(stalled), edge_of_tick_100);
+  EXPECT_EQ(clock.TakeNewTickEdge(), edge_of_tick_100);
   EXPECT_EQ(clock.TakeStep(stalled, 64).kind, IdleStep::kSleep) << "caught up";
 }
 

@@ -1,8 +1,6 @@
-// The browser machine: clock, idleness, keyboard buffer, and the glue between
-// the program and the page (canvas, text copy, speaker, storage).
+// The browser machine's parts for its core: the page's clocks, canvas, text
+// copy, storage, turns and speaker, and its end.
 #include "machine/browser/browser_machine.h"
-
-#include <algorithm>
 
 #include "machine/browser/page_calls.h"
 #include "machine/frontend/window_text.h"
@@ -21,15 +19,20 @@ const LookColours& ChosenLook() {
 
 BrowserMachine* BrowserMachine::page_machine_ = nullptr;
 
-BrowserMachine::BrowserMachine()
-    : clock_{NowNs(), PageTimeOfDayNs()}, picture_(ChosenLook()), settings_(kSettingsFileName) {
-  last_yield_ns_ = NowNs();
-  settings_.PlaceFile(PageLoadSettings());
-  page_machine_ = this;
+uint64_t PageTime::NowNs() { return static_cast<uint64_t>(PageNowMs() * 1e6); }
+
+uint64_t PageTime::TimeOfDayNs() { return PageTimeOfDayNs(); }
+
+void PageSpeakerOutput::Post(const SpeakerEvent& event) {
+  PageSpeaker(static_cast<double>(event.time_ns) / 1e6, event.kind, event.divisor, event.open);
 }
 
-uint64_t BrowserMachine::NowNs() {
-  return static_cast<uint64_t>(PageNowMs() * 1e6);
+// A busy program gives the page a turn every kBusyYieldNs.
+BrowserMachine::BrowserMachine()
+    : core_({time_, *this, *this, speaker_, *this}, {kBusyYieldNs, true}),
+      picture_(ChosenLook()), settings_(kSettingsFileName) {
+  settings_.PlaceFile(PageLoadSettings());
+  page_machine_ = this;
 }
 
 // --- screen ---
@@ -40,8 +43,8 @@ std::string BrowserMachine::AttrLines() const { return WindowAttrLines(ScreenMem
 
 // Everything the page shows, brought up to date before the page gets its
 // turn: the canvas, the text copy and the stored settings.
-void BrowserMachine::UpdatePage(uint64_t now_ns) {
-  if (picture_.Update(ScreenMemory(), clock_.BlinkOn(now_ns, kBlinkHalfPeriodNs))) {
+void BrowserMachine::Update(bool blink_on) {
+  if (picture_.Update(ScreenMemory(), blink_on)) {
     const PictureRect changed = picture_.Changed();
     PagePaint(picture_.RgbaBytes(), changed.x, changed.y, changed.width, changed.height);
     std::string text = ScreenLines();
@@ -53,68 +56,16 @@ void BrowserMachine::UpdatePage(uint64_t now_ns) {
   if (std::optional<std::string> text = settings_.TextToStore()) PageStoreSettings(*text);
 }
 
-void BrowserMachine::Sleep(uint64_t wake_ns) {
-  PageSleepUntil(static_cast<double>(wake_ns) / 1e6);
-  last_yield_ns_ = NowNs();
-}
-
-void BrowserMachine::YieldIfBusyTooLong(uint64_t now_ns) {
-  if (now_ns - last_yield_ns_ < kBusyYieldNs) return;
-  UpdatePage(now_ns);
-  Sleep(now_ns);
-}
-
-// --- clock ---
-
-uint32_t BrowserMachine::CurrentTickCount() {
-  YieldIfBusyTooLong(NowNs());
-  return clock_.TickCount(NowNs(), stamper_);
-}
-
-TimeOfDay BrowserMachine::GetTimeOfDay() { return clock_.TimeOfDayAt(NowNs()); }
-
-// Sleeps until the next tick edge (or, for a program waiting on the
-// keyboard alone, a key), or the next blink when blinking cells are shown;
-// a key wakes it sooner. A hidden tab's timers run late, and the program
-// then simply finds later tick readings.
-void BrowserMachine::GoIdle() {
-  const uint64_t now = NowNs();
-  UpdatePage(now);
-  uint64_t wake_ns = clock_.IdleWakeNs(now);
-  if (picture_.ShowsBlinkingCells()) {
-    wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs));
-  }
-  Sleep(wake_ns);
-}
+void BrowserMachine::SleepUntil(uint64_t wake_ns) { PageSleepUntil(static_cast<double>(wake_ns) / 1e6); }
 
 // --- keyboard ---
 
 bool BrowserMachine::TakePageKey(const BrowserKey& key) {
   const PcKey pc_key = PcKeyForBrowserKey(key);
   if (pc_key.count == 0) return false;
-  type_ahead_.Store(pc_key.bytes, pc_key.count);  // a full buffer drops the whole key
+  core_.KeyTyped(pc_key.bytes, pc_key.count);  // a full buffer drops the whole key
   return true;
 }
-
-bool BrowserMachine::TakeKeyByte(uint8_t& byte) {
-  YieldIfBusyTooLong(NowNs());
-  if (!type_ahead_.Take(byte)) return false;
-  stamper_.NoteKey();
-  return true;
-}
-
-void BrowserMachine::FlushKeyboard() { type_ahead_.Clear(); }
-
-// --- speaker ---
-
-void BrowserMachine::PostSpeakerEvent(int kind, uint16_t divisor, bool open) {
-  const uint64_t stamp_ns = stamper_.Stamp(NowNs());
-  PageSpeaker(static_cast<double>(stamp_ns) / 1e6, kind, divisor, open);
-}
-
-void BrowserMachine::SetSpeakerDivisor(uint16_t divisor) { PostSpeakerEvent(0, divisor, false); }
-
-void BrowserMachine::SetSpeakerGate(bool open) { PostSpeakerEvent(1, 0, open); }
 
 // --- standard output and the end ---
 
@@ -131,9 +82,7 @@ void BrowserMachine::WriteStdout(std::string_view bytes) {
   }
 }
 
-void BrowserMachine::EndProcess(int code) {
-  SetSpeakerGate(false);
-  UpdatePage(NowNs());
+void BrowserMachine::Exit(int code) {
   PageProgramEnded(code);
   PageExit(code);
 }

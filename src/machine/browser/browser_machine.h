@@ -1,7 +1,7 @@
-// The browser machine: the program in a web page, compiled to WebAssembly.
-// Its screen is a canvas, its keys the page's keydown events, its speaker
-// WebAudio, its clock the page's time of day and monotonic clock, and its
-// settings file a record in the page's storage.
+// The browser machine: the program in a web page, compiled to WebAssembly,
+// over the real-time core. Its screen is a canvas, its keys the page's
+// keydown events, its speaker WebAudio, its clock the page's time of day and
+// monotonic clock, and its settings file a record in the page's storage.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,24 @@
 #include "machine/browser/browser_keys.h"
 #include "machine/browser/canvas_picture.h"
 #include "machine/browser/settings_mirror.h"
-#include "machine/frontend/real_time_clock.h"
-#include "machine/frontend/speaker_stamper.h"
 #include "machine/frontend/type_ahead.h"
+#include "machine/realtime/realtime_core.h"
 
-class BrowserMachine : public Machine {
+// The page's clocks (page_calls.h) as the core's time source.
+class PageTime : public TimeSource {
  public:
-  static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // about 1.9 Hz
+  uint64_t NowNs() override;
+  uint64_t TimeOfDayNs() override;
+};
+
+// The page's WebAudio speaker as the core's speaker output.
+class PageSpeakerOutput : public SpeakerOutput {
+ public:
+  void Post(const SpeakerEvent& event) override;
+};
+
+class BrowserMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding {
+ public:
   // A program busy this long without going idle still gives the page a turn.
   static constexpr uint64_t kBusyYieldNs = 30000000;
   static constexpr int kTypeAheadBytes = TypeAhead::kBytes;
@@ -36,36 +47,37 @@ class BrowserMachine : public Machine {
   std::string ScreenLines() const;
   std::string AttrLines() const;
 
-  void FlushKeyboard() override;
-  void SetSpeakerDivisor(uint16_t divisor) override;
-  void SetSpeakerGate(bool open) override;
-  TimeOfDay GetTimeOfDay() override;
+  void FlushKeyboard() override { core_.FlushKeyboard(); }
+  void SetSpeakerDivisor(uint16_t divisor) override { core_.SetSpeakerDivisor(divisor); }
+  void SetSpeakerGate(bool open) override { core_.SetSpeakerGate(open); }
+  TimeOfDay GetTimeOfDay() override { return core_.GetTimeOfDay(); }
   void WriteStdout(std::string_view bytes) override;
-  [[noreturn]] void EndProcess(int code) override;
+  [[noreturn]] void EndProcess(int code) override { core_.End(code); }
 
  protected:
-  uint32_t CurrentTickCount() override;
-  bool TakeKeyByte(uint8_t& byte) override;
-  void GoIdle() override;
+  uint32_t CurrentTickCount() override { return core_.TickCount(); }
+  bool TakeKeyByte(uint8_t& byte) override { return core_.TakeKeyByte(byte); }
+  void GoIdle() override { core_.GoIdle(); }
 
  private:
-  static uint64_t NowNs();
-  void UpdatePage(uint64_t now_ns);
-  void YieldIfBusyTooLong(uint64_t now_ns);
-  void Sleep(uint64_t wake_ns);
-  void PostSpeakerEvent(int kind, uint16_t divisor, bool open);
+  // The core's view (the canvas, the text copy and the stored settings),
+  // waiter (the page's turn; keys come in through TakePageKey meanwhile)
+  // and ending.
+  void Update(bool blink_on) override;
+  bool ShowsBlinkingCells() const override { return picture_.ShowsBlinkingCells(); }
+  void SleepUntil(uint64_t wake_ns) override;
+  void LookForKeys(bool /*now*/) override {}
+  void Close() override { core_.UpdateView(); }
+  [[noreturn]] void Exit(int code) override;
 
   static BrowserMachine* page_machine_;
 
-  RealTimeClock clock_;
-  uint64_t last_yield_ns_ = 0;
+  PageTime time_;
+  PageSpeakerOutput speaker_;
+  RealTimeCore core_;
 
   CanvasPicture picture_;
   std::string shown_text_;
   SettingsMirror settings_;
   std::string stdout_line_;
-
-  TypeAhead type_ahead_;
-
-  SpeakerStamper stamper_;
 };

@@ -1,4 +1,4 @@
-// The BIOS tick count of the terminal machine: a time of day taken once at
+// The BIOS tick count of a real-time machine: a time of day taken once at
 // start-up, advanced by the steady clock at exactly 1,193,182 / 65,536 ticks
 // per second. Plain arithmetic on nanoseconds, so tests need no real clock.
 #pragma once

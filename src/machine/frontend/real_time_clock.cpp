@@ -1,6 +1,8 @@
 // The tick count, its edges and the blink phase of a real-time machine.
 #include "machine/frontend/real_time_clock.h"
 
+#include <utility>
+
 namespace {
 
 uint64_t AnchorNs(uint64_t start_of_day_ns, const SteppedInput* stepped) {
@@ -21,17 +23,19 @@ uint64_t RealTimeClock::ProgramTicks(uint64_t now_ns) const {
   return first_tick_ + stepped_->SkippedTicks() + stepped_->ElapsedTicks();
 }
 
-uint32_t RealTimeClock::TickCount(uint64_t now_ns, SpeakerStamper& stamper) {
+uint32_t RealTimeClock::TickCount(uint64_t now_ns) {
   read_since_idle_ = true;
   const uint64_t ticks = ProgramTicks(now_ns);
   if (ticks != last_ticks_) {
     last_ticks_ = ticks;
-    stamper.NoteNewTick(start_ns_ + clock_.EdgeNs(ticks));
+    new_tick_edge_ns_ = start_ns_ + clock_.EdgeNs(ticks);
   }
   // A stepped run counts only its steps, as the simulated PC does.
   const uint64_t count = stepped_ != nullptr ? ticks - stepped_->SkippedTicks() : ticks;
   return static_cast<uint32_t>(count % kTicksPerDay);
 }
+
+std::optional<uint64_t> RealTimeClock::TakeNewTickEdge() { return std::exchange(new_tick_edge_ns_, std::nullopt); }
 
 TimeOfDay RealTimeClock::TimeOfDayAt(uint64_t now_ns) const {
   if (stepped_ != nullptr) {
@@ -44,14 +48,6 @@ IdleStep RealTimeClock::TakeStep(uint64_t now_ns, int room_bytes) {
   return stepped_->Take(clock_.TicksAt(Elapsed(now_ns)) - first_tick_, room_bytes);
 }
 
-IdleStep::Kind RealTimeClock::TakeStepInto(uint64_t now_ns, TypeAhead& type_ahead) {
-  const IdleStep step = TakeStep(now_ns, type_ahead.Room());
-  if (step.kind == IdleStep::kKeys) {
-    type_ahead.Store(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
-  }
-  return step.kind;
-}
-
 uint64_t RealTimeClock::NextTickEdgeNs(uint64_t now_ns) const {
   return start_ns_ + clock_.EdgeNs(clock_.TicksAt(Elapsed(now_ns)) + 1);
 }
@@ -62,10 +58,8 @@ uint64_t RealTimeClock::IdleWakeNs(uint64_t now_ns) {
   return read ? NextTickEdgeNs(now_ns) : now_ns + kKeysOnlySleepNs;
 }
 
-bool RealTimeClock::BlinkOn(uint64_t now_ns, uint64_t half_period_ns) const {
-  return Elapsed(now_ns) / half_period_ns % 2 == 0;
-}
+bool RealTimeClock::BlinkOn(uint64_t now_ns) const { return Elapsed(now_ns) / kBlinkHalfPeriodNs % 2 == 0; }
 
-uint64_t RealTimeClock::NextBlinkChangeNs(uint64_t now_ns, uint64_t half_period_ns) const {
-  return start_ns_ + (Elapsed(now_ns) / half_period_ns + 1) * half_period_ns;
+uint64_t RealTimeClock::NextBlinkChangeNs(uint64_t now_ns) const {
+  return start_ns_ + (Elapsed(now_ns) / kBlinkHalfPeriodNs + 1) * kBlinkHalfPeriodNs;
 }

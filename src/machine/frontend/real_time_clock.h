@@ -5,32 +5,32 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "machine/machine.h"
 #include "machine/frontend/bios_clock.h"
-#include "machine/frontend/speaker_stamper.h"
 #include "machine/frontend/stepped_input.h"
-#include "machine/frontend/type_ahead.h"
 
 class RealTimeClock {
  public:
+  static constexpr uint64_t kBlinkHalfPeriodNs = 267000000;  // about 1.9 Hz
+
   // start_ns: the steady clock at start-up; start_of_day_ns: the local time
   // of day then. With `stepped` the run is recorded or played back: it is
   // told the count it starts at, and a played recording starts at the very
   // start of its own first tick instead of at start_of_day_ns.
   RealTimeClock(uint64_t start_ns, uint64_t start_of_day_ns, SteppedInput* stepped = nullptr);
 
-  // The BIOS count at now_ns (in a stepped run: the count stepped to). The
-  // first reading of each tick gives that tick's edge to the stamper, so
-  // notes begin on tick edges.
-  uint32_t TickCount(uint64_t now_ns, SpeakerStamper& stamper);
+  // The BIOS count at now_ns (in a stepped run: the count stepped to).
+  uint32_t TickCount(uint64_t now_ns);
+  // The edge of the tick a reading found first, once, until a reading finds
+  // the next; for the speaker's stamps, so that notes begin on tick edges.
+  std::optional<uint64_t> TakeNewTickEdge();
   TimeOfDay TimeOfDayAt(uint64_t now_ns) const;
 
   // A stepped run's step at an idle point at now_ns; room_bytes: free space
   // in the machine's keyboard buffer.
   IdleStep TakeStep(uint64_t now_ns, int room_bytes);
-  // The same step with its keys put in `type_ahead`; what is left is its kind.
-  IdleStep::Kind TakeStepInto(uint64_t now_ns, TypeAhead& type_ahead);
 
   // The steady time at which the next tick after now_ns begins.
   uint64_t NextTickEdgeNs(uint64_t now_ns) const;
@@ -45,8 +45,8 @@ class RealTimeClock {
 
   // The blink phase at now_ns (on for the first half period from start-up),
   // and the steady time of its next change.
-  bool BlinkOn(uint64_t now_ns, uint64_t half_period_ns) const;
-  uint64_t NextBlinkChangeNs(uint64_t now_ns, uint64_t half_period_ns) const;
+  bool BlinkOn(uint64_t now_ns) const;
+  uint64_t NextBlinkChangeNs(uint64_t now_ns) const;
 
  private:
   uint64_t Elapsed(uint64_t now_ns) const { return now_ns - start_ns_; }
@@ -59,5 +59,6 @@ class RealTimeClock {
   SteppedInput* stepped_;
   uint64_t first_tick_;  // the tick running at start-up
   uint64_t last_ticks_ = ~uint64_t{0};
+  std::optional<uint64_t> new_tick_edge_ns_;
   bool read_since_idle_ = false;  // the tick count, since the last idle point
 };

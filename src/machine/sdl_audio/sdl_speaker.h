@@ -13,8 +13,9 @@
 
 #include "machine/frontend/speaker_outbox.h"
 #include "machine/frontend/speaker_renderer.h"
+#include "machine/realtime/realtime_parts.h"
 
-class SdlSpeaker {
+class SdlSpeaker : public SpeakerOutput {
  public:
   static constexpr int kSampleRateHz = 48000;
   static constexpr uint64_t kLatencyNs = 30000000;  // 30 ms
@@ -29,23 +30,22 @@ class SdlSpeaker {
 
   // now_ns: the steady clock the program's time stamps are on.
   explicit SdlSpeaker(uint64_t (*now_ns)());
-  ~SdlSpeaker();
+  ~SdlSpeaker() override;
 
   // Opens the audio device; false (and silence) when there is none.
   bool Start();
   // Lets what is queued play out, then closes the device.
   void Stop();
-  bool Running() const { return device_ != 0; }
 
   // From the program's thread. An event that opens the gate sets a resting
   // audio thread's alarm for one latency after its time stamp; the others
   // wait for it in the ring.
-  void Post(const SpeakerEvent& event);
+  void Post(const SpeakerEvent& event) override;
 
   // From the program's thread, whenever it looks at the clock or waits:
   // hands over events a full ring could not take.
-  void DeliverWaiting();
-  bool EventsWaiting() const { return outbox_.Waiting(); }
+  void DeliverWaiting() override;
+  bool EventsWaiting() const override { return outbox_.Waiting(); }
   bool Resting() const { return resting_.load(); }
   // The audio thread has rendered the sound up to this steady time.
   bool RenderedPast(uint64_t time_ns) const { return rendered_until_ns_.load() > time_ns; }

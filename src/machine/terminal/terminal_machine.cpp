@@ -1,5 +1,5 @@
-// The terminal machine: clock, idleness, keyboard buffer and the glue
-// between the program, the screen view, the key decoder and the speaker.
+// The terminal machine's parts for its core: the screen view, the sleep on
+// the terminal and the signals' wake, the key decoder, and its end.
 #include "machine/terminal/terminal_machine.h"
 
 #include <curses.h>
@@ -9,8 +9,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -38,15 +36,16 @@ int OpenTerminalOrExit(termios& saved) {
 
 }  // namespace
 
-ControllingTerminal::ControllingTerminal() : tty_fd_(OpenTerminalOrExit(saved_settings_)) {}
+ControllingTerminal::ControllingTerminal() : fd(OpenTerminalOrExit(saved_settings)) {}
 
-TerminalMachine::TerminalMachine(SteppedInput* stepped) : DesktopMachine(stepped) {
-  InstallTerminalSignals(tty_fd_, saved_settings_, &speaker_);
+TerminalMachine::TerminalMachine(SteppedInput* stepped)
+    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped) {
+  InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
 }
 
 TerminalMachine::~TerminalMachine() {
-  HideScreen();
+  Hide();
   speaker_.Stop();
 }
 
@@ -54,11 +53,7 @@ TerminalMachine::~TerminalMachine() {
 
 void TerminalMachine::SetVideoMode(uint8_t mode) {
   Machine::SetVideoMode(mode);
-  if (mode == kMonochromeTextMode) {
-    ShowScreen();
-  } else {
-    HideScreen();
-  }
+  core_.SetVideoMode(mode);
 }
 
 void TerminalMachine::SetCursorShape(CursorShape shape) {
@@ -66,7 +61,7 @@ void TerminalMachine::SetCursorShape(CursorShape shape) {
   view_.SetCursorVisible((shape.start_line & 0x20) == 0);
 }
 
-void TerminalMachine::ShowScreen() {
+void TerminalMachine::Show() {
   if (view_.IsOpen()) {
     view_.DrawAllAnew();
     return;
@@ -74,8 +69,8 @@ void TerminalMachine::ShowScreen() {
   if (tty_out_ == nullptr) {
     // Close-on-exec like the terminal itself: nothing the program starts
     // inherits the screen's descriptors.
-    tty_out_ = fdopen(fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0), "we");
-    tty_in_ = fdopen(fcntl(tty_fd_, F_DUPFD_CLOEXEC, 0), "re");
+    tty_out_ = fdopen(fcntl(tty_.fd, F_DUPFD_CLOEXEC, 0), "we");
+    tty_in_ = fdopen(fcntl(tty_.fd, F_DUPFD_CLOEXEC, 0), "re");
   }
   if (tty_out_ == nullptr || tty_in_ == nullptr || !view_.Open(tty_out_, tty_in_)) {
     RestoreTerminalNow();
@@ -105,14 +100,14 @@ void TerminalMachine::ShowScreen() {
     }
   }
   view_.SetCursorVisible((GetCursorShape().start_line & 0x20) == 0);
-  Update(SteadyNs());
+  core_.UpdateView();
 }
 
-void TerminalMachine::HideScreen() {
+void TerminalMachine::Hide() {
   if (!view_.IsOpen()) return;
   view_.Close();
   SetScreenRestoreBytes("", 0);
-  tcsetattr(tty_fd_, TCSANOW, &saved_settings_);
+  tcsetattr(tty_.fd, TCSANOW, &tty_.saved_settings);
   if (saved_stderr_fd_ >= 0) {
     dup2(saved_stderr_fd_, STDERR_FILENO);
     close(saved_stderr_fd_);
@@ -122,7 +117,7 @@ void TerminalMachine::HideScreen() {
 
 void TerminalMachine::ReadWindowSize() {
   winsize size{};
-  if (ioctl(tty_fd_, TIOCGWINSZ, &size) == 0) view_.Resize(size.ws_row, size.ws_col);
+  if (ioctl(tty_.fd, TIOCGWINSZ, &size) == 0) view_.Resize(size.ws_row, size.ws_col);
 }
 
 void TerminalMachine::TakeSignalNotes() {
@@ -134,43 +129,34 @@ void TerminalMachine::TakeSignalNotes() {
   if (resumed || resized) ReadWindowSize();
 }
 
-void TerminalMachine::UpdateView(uint64_t now_ns) {
+void TerminalMachine::Update(bool blink_on) {
   TakeSignalNotes();
-  view_.Update(ScreenMemory(), clock_.BlinkOn(now_ns, kBlinkHalfPeriodNs));
+  view_.Update(ScreenMemory(), blink_on);
 }
 
 // --- sleeping ---
 
 void TerminalMachine::SleepUntil(uint64_t wake_ns) {
-  uint64_t now = SteadyNs();
-  if (view_.ShowsBlinkingCells()) {
-    const uint64_t next_blink = clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs);
-    if (next_blink < wake_ns) wake_ns = next_blink;
-  }
-  now = SteadyNs();
+  const uint64_t now = time_.NowNs();
   if (wake_ns <= now) return;
   const uint64_t wait_ns = wake_ns - now;
   timespec timeout{};
   timeout.tv_sec = static_cast<time_t>(wait_ns / kNsPerSecond);
   timeout.tv_nsec = static_cast<long>(wait_ns % kNsPerSecond);
-  pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+  pollfd fds[2] = {{tty_.fd, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   const int ready = ppoll(fds, WakeFd() >= 0 ? 2 : 1, &timeout, nullptr);
-  if (ready == 0) input_checked_ns_ = SteadyNs();  // nothing came while asleep
+  if (ready == 0) input_checks_.Looked(time_.NowNs());  // nothing came while asleep
   if (ready <= 0) return;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
   if ((fds[0].revents & POLLIN) != 0) PumpInput();
-  if (WakeFd() >= 0 && (fds[1].revents & POLLIN) != 0) Update(SteadyNs());
+  if (WakeFd() >= 0 && (fds[1].revents & POLLIN) != 0) core_.UpdateView();
 }
 
 // --- keyboard ---
 
 bool TerminalMachine::InputWaiting() {
-  // The idle sleep watches the terminal; between sleeps one look a
-  // millisecond is enough.
-  const uint64_t now = SteadyNs();
-  if (now - input_checked_ns_ < kInputCheckNs) return false;
-  input_checked_ns_ = now;
-  pollfd fd{tty_fd_, POLLIN, 0};
+  if (!input_checks_.Due(time_.NowNs())) return false;
+  pollfd fd{tty_.fd, POLLIN, 0};
   if (poll(&fd, 1, 0) <= 0) return false;
   if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
   return (fd.revents & POLLIN) != 0;
@@ -180,7 +166,7 @@ void TerminalMachine::PumpInput() {
   if (!view_.IsOpen()) {
     // No screen, no decoding: whatever was typed is dropped.
     char bytes[64];
-    const ssize_t count = read(tty_fd_, bytes, sizeof bytes);
+    const ssize_t count = read(tty_.fd, bytes, sizeof bytes);
     if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) TerminalGone();
     return;
   }
@@ -190,35 +176,25 @@ void TerminalMachine::PumpInput() {
     const DecodedKey key = decoder_.Decode(code);
     if (key.redraw) view_.DrawAllAnew();
     if (key.resize) ReadWindowSize();
-    KeyTyped(key.bytes, key.count);
+    core_.KeyTyped(key.bytes, key.count);
   }
   empty_input_wakes_ = codes > 0 ? 0 : empty_input_wakes_ + 1;
   if (empty_input_wakes_ >= kEmptyWakesForGone) TerminalGone();
 }
 
-void TerminalMachine::LookForKeys() {
+void TerminalMachine::LookForKeys(bool now) {
+  if (now) input_checks_.Reset();
   if (InputWaiting()) PumpInput();
 }
 
-void TerminalMachine::FlushKeyboard() {
-  input_checked_ns_ = 0;  // look now, whenever the last look was
-  if (InputWaiting()) PumpInput();
-  type_ahead_.Clear();
-}
+// --- the end ---
 
-// --- standard output and the end ---
-
-void TerminalMachine::WriteStdout(std::string_view bytes) { WriteStdoutLines(bytes); }
-
-void TerminalMachine::EndProcess(int code) {
-  SetSpeakerGate(false);
-  HideScreen();
+void TerminalMachine::Close() {
+  Hide();
   speaker_.Stop();
-  CloseTestLogs();
-  // A recording that could not be written whole is told of now, the
-  // terminal given back.
-  std::exit(stepped_ != nullptr ? stepped_->End(code) : code);
 }
+
+void TerminalMachine::Exit(int code) { std::exit(code); }
 
 void TerminalMachine::TerminalGone() {
   speaker_.SilenceNow();

@@ -1,6 +1,5 @@
 // The terminal machine: the program on a real terminal (ncursesw on
-// /dev/tty) with real sound (SDL2), its clock the steady clock anchored to
-// the local time of day at start-up.
+// /dev/tty) with real sound (SDL2), over the real-time core.
 #pragma once
 
 #include <termios.h>
@@ -9,23 +8,27 @@
 #include <cstdio>
 #include <string_view>
 
-#include "machine/desktop/desktop_machine.h"
+#include "machine/machine.h"
+#include "machine/frontend/stdout_lines.h"
 #include "machine/frontend/stepped_input.h"
+#include "machine/realtime/input_throttle.h"
+#include "machine/realtime/realtime_core.h"
+#include "machine/realtime/system_time.h"
+#include "machine/sdl_audio/sdl_speaker.h"
 #include "machine/terminal/key_decoder.h"
 #include "machine/terminal/screen_view.h"
 
 // The controlling terminal, opened before the rest of the machine: the
 // clock starts, and a recording is told where it begins, only once there is
 // a terminal to play in; without one the process ends.
-class ControllingTerminal {
- protected:
+struct ControllingTerminal {
   ControllingTerminal();
 
-  termios saved_settings_{};
-  int tty_fd_ = -1;
+  termios saved_settings{};
+  int fd = -1;
 };
 
-class TerminalMachine : private ControllingTerminal, public DesktopMachine {
+class TerminalMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding {
  public:
   // Opens the controlling terminal and the audio device; without a terminal
   // it says so on standard error and ends with exit code 2. With `stepped`
@@ -39,25 +42,42 @@ class TerminalMachine : private ControllingTerminal, public DesktopMachine {
   void SetVideoMode(uint8_t mode) override;
   void SetCursorShape(CursorShape shape) override;
 
-  void FlushKeyboard() override;
+  void FlushKeyboard() override { core_.FlushKeyboard(); }
+  void SetSpeakerDivisor(uint16_t divisor) override { core_.SetSpeakerDivisor(divisor); }
+  void SetSpeakerGate(bool open) override { core_.SetSpeakerGate(open); }
+  TimeOfDay GetTimeOfDay() override { return core_.GetTimeOfDay(); }
   // The banner, with a Linux line end ("\n" for "\r\n").
-  void WriteStdout(std::string_view bytes) override;
-  [[noreturn]] void EndProcess(int code) override;
+  void WriteStdout(std::string_view bytes) override { WriteStdoutLines(bytes); }
+  [[noreturn]] void EndProcess(int code) override { core_.End(code); }
 
  protected:
-  void UpdateView(uint64_t now_ns) override;
-  // Sleeps until wake_ns, the next blink change, a key or a signal's note.
-  void SleepUntil(uint64_t wake_ns) override;
-  void LookForKeys() override;
+  uint32_t CurrentTickCount() override { return core_.TickCount(); }
+  bool TakeKeyByte(uint8_t& byte) override { return core_.TakeKeyByte(byte); }
+  void GoIdle() override { core_.GoIdle(); }
 
  private:
-  void ShowScreen();
-  void HideScreen();
+  // The core's view, waiter and ending.
+  void Update(bool blink_on) override;
+  bool ShowsBlinkingCells() const override { return view_.ShowsBlinkingCells(); }
+  void Show() override;
+  void Hide() override;
+  // Sleeps until wake_ns, a key or a signal's note.
+  void SleepUntil(uint64_t wake_ns) override;
+  void LookForKeys(bool now) override;
+  void Close() override;
+  [[noreturn]] void Exit(int code) override;
+
   void TakeSignalNotes();
   void ReadWindowSize();
   bool InputWaiting();
   void PumpInput();
   [[noreturn]] void TerminalGone();
+
+  // In this order: the terminal is there before the clock starts.
+  ControllingTerminal tty_;
+  SystemTime time_;
+  SdlSpeaker speaker_{SteadyNs};
+  RealTimeCore core_;
 
   FILE* tty_out_ = nullptr;
   FILE* tty_in_ = nullptr;
@@ -65,6 +85,6 @@ class TerminalMachine : private ControllingTerminal, public DesktopMachine {
 
   ScreenView view_;
   KeyDecoder decoder_;
-  uint64_t input_checked_ns_ = 0;  // when the terminal last had nothing to read
+  InputThrottle input_checks_;  // looks at the terminal while the program is busy
   int empty_input_wakes_ = 0;  // readable terminal, yet nothing read
 };

@@ -1,14 +1,12 @@
-// The window machine: clock, idleness, the window's events and keys, and
-// the glue to the window view and the speaker.
+// The window machine's parts for its core: the window view, the sleep on
+// the window's events, their keys, and its end.
 #include "machine/window/window_machine.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
-#include "machine/frontend/stdout_lines.h"
 #include "machine/window/window_keys.h"
 
 namespace {
@@ -23,12 +21,12 @@ WindowMachine* g_shown = nullptr;
 }  // namespace
 
 WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
-    : DesktopMachine(stepped), view_(colours) {
+    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours) {
   speaker_.Start();
 }
 
 WindowMachine::~WindowMachine() {
-  speaker_.Stop();  // before the window, as in EndProcess
+  speaker_.Stop();  // before the window, as at the end (Close)
   view_.Close();
 }
 
@@ -36,14 +34,10 @@ WindowMachine::~WindowMachine() {
 
 void WindowMachine::SetVideoMode(uint8_t mode) {
   Machine::SetVideoMode(mode);
-  if (mode == kMonochromeTextMode) {
-    ShowWindow();
-  } else {
-    view_.Close();
-  }
+  core_.SetVideoMode(mode);
 }
 
-void WindowMachine::ShowWindow() {
+void WindowMachine::Show() {
   g_shown = this;
   view_.EndWhenGone([] { g_shown->WindowClosed(); });
   if (!view_.Open()) {
@@ -51,12 +45,10 @@ void WindowMachine::ShowWindow() {
     std::fprintf(stderr, "gurdo: cannot open a window (%s)\n", SDL_GetError());
     std::_Exit(kNoDisplayExitCode);
   }
-  Update(SteadyNs());
+  core_.UpdateView();
 }
 
-void WindowMachine::UpdateView(uint64_t now_ns) {
-  view_.Update(ScreenMemory(), clock_.BlinkOn(now_ns, kBlinkHalfPeriodNs));
-}
+void WindowMachine::Update(bool blink_on) { view_.Update(ScreenMemory(), blink_on); }
 
 void WindowMachine::HandleEvent(const SDL_Event& event) {
   // A key that typed its own character may be followed by the same
@@ -86,7 +78,7 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       const KeyDownResult key = TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod);
       if (key.action == WindowKeyAction::kToggleFullScreen) view_.ToggleFullScreen();
-      KeyTyped(key.bytes, key.count);
+      core_.KeyTyped(key.bytes, key.count);
       key_stood_for_text_ = key.stands_for_text;
       break;
     }
@@ -94,7 +86,7 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
       if (text_typed_already) break;
       for (const char byte : TranslateText(event.text.text)) {
         const auto key = static_cast<uint8_t>(byte);
-        KeyTyped(&key, 1);
+        core_.KeyTyped(&key, 1);
       }
       break;
     default:
@@ -103,26 +95,20 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
 }
 
 void WindowMachine::PumpEventsIfDue() {
-  const uint64_t now = SteadyNs();
-  if (now - events_checked_ns_ < kInputCheckNs) return;
-  events_checked_ns_ = now;
+  if (!event_checks_.Due(time_.NowNs())) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
 void WindowMachine::WindowClosed() {
   speaker_.SilenceNow();
-  std::_Exit(stepped_ != nullptr ? stepped_->End(kWindowClosedExitCode) : kWindowClosedExitCode);
+  std::_Exit(core_.RunEndCode(kWindowClosedExitCode));
 }
 
 // --- sleeping ---
 
 void WindowMachine::SleepUntil(uint64_t wake_ns) {
-  uint64_t now = SteadyNs();
-  if (view_.ShowsBlinkingCells()) {
-    wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(now, kBlinkHalfPeriodNs));
-  }
-  now = SteadyNs();
+  const uint64_t now = time_.NowNs();
   if (wake_ns <= now) return;
   // Whole milliseconds, rounded up: waking a little late costs nothing (the
   // speaker's stamps are the tick edges), waking early costs another sleep.
@@ -136,30 +122,22 @@ void WindowMachine::SleepUntil(uint64_t wake_ns) {
     HandleEvent(event);
     while (SDL_PollEvent(&event)) HandleEvent(event);
   }
-  events_checked_ns_ = SteadyNs();
+  event_checks_.Looked(time_.NowNs());
 }
 
 // --- keyboard ---
 
-void WindowMachine::LookForKeys() { PumpEventsIfDue(); }
-
-void WindowMachine::FlushKeyboard() {
-  events_checked_ns_ = 0;  // look now, whenever the last look was
+void WindowMachine::LookForKeys(bool now) {
+  if (now) event_checks_.Reset();
   PumpEventsIfDue();
-  type_ahead_.Clear();
 }
 
-// --- standard output and the end ---
-
-void WindowMachine::WriteStdout(std::string_view bytes) { WriteStdoutLines(bytes); }
+// --- the end ---
 
 // The audio device goes before the window: an event its thread adds while
 // the window is being destroyed would wake the event wait through a window
 // that is no longer there, an X error that ends the process.
-void WindowMachine::EndProcess(int code) {
-  SetSpeakerGate(false);
+void WindowMachine::Close() {
   speaker_.Stop();
   view_.Close();
-  CloseTestLogs();
-  std::exit(stepped_ != nullptr ? stepped_->End(code) : code);
 }

@@ -1,19 +1,25 @@
 // The window machine: the program in a desktop window (SDL2 video) with
-// real sound (SDL2 audio), its clock the steady clock anchored to the local
-// time of day at start-up; a run may be recorded or played back.
+// real sound (SDL2 audio), over the real-time core; a run may be recorded
+// or played back.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
-#include "machine/desktop/desktop_machine.h"
+#include "machine/machine.h"
 #include "machine/frontend/screen_picture.h"
+#include "machine/frontend/stdout_lines.h"
 #include "machine/frontend/stepped_input.h"
+#include "machine/realtime/input_throttle.h"
+#include "machine/realtime/realtime_core.h"
+#include "machine/realtime/system_time.h"
+#include "machine/sdl_audio/sdl_speaker.h"
 #include "machine/window/window_view.h"
 
-class WindowMachine : public DesktopMachine {
+class WindowMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding {
  public:
   // With `stepped` the run is recorded or played back: the clock and the
   // keys change only at idle points, one step at each.
@@ -23,24 +29,39 @@ class WindowMachine : public DesktopMachine {
   // Mode 7 shows the program's window; any other mode closes it.
   void SetVideoMode(uint8_t mode) override;
 
-  void FlushKeyboard() override;
+  void FlushKeyboard() override { core_.FlushKeyboard(); }
+  void SetSpeakerDivisor(uint16_t divisor) override { core_.SetSpeakerDivisor(divisor); }
+  void SetSpeakerGate(bool open) override { core_.SetSpeakerGate(open); }
+  TimeOfDay GetTimeOfDay() override { return core_.GetTimeOfDay(); }
   // The banner, with a Linux line end ("\n" for "\r\n").
-  void WriteStdout(std::string_view bytes) override;
-  [[noreturn]] void EndProcess(int code) override;
+  void WriteStdout(std::string_view bytes) override { WriteStdoutLines(bytes); }
+  [[noreturn]] void EndProcess(int code) override { core_.End(code); }
 
  protected:
-  void UpdateView(uint64_t now_ns) override;
-  // Sleeps until wake_ns, the next blink change or a window event.
-  void SleepUntil(uint64_t wake_ns) override;
-  void LookForKeys() override;
+  uint32_t CurrentTickCount() override { return core_.TickCount(); }
+  bool TakeKeyByte(uint8_t& byte) override { return core_.TakeKeyByte(byte); }
+  void GoIdle() override { core_.GoIdle(); }
 
  private:
-  void ShowWindow();
+  // The core's view, waiter and ending.
+  void Update(bool blink_on) override;
+  bool ShowsBlinkingCells() const override { return view_.ShowsBlinkingCells(); }
+  void Show() override;
+  void Hide() override { view_.Close(); }
+  // Sleeps until wake_ns or a window event.
+  void SleepUntil(uint64_t wake_ns) override;
+  void LookForKeys(bool now) override;
+  void Close() override;
+  [[noreturn]] void Exit(int code) override { std::exit(code); }
+
   void PumpEventsIfDue();
   void HandleEvent(const SDL_Event& event);
   [[noreturn]] void WindowClosed();
 
-  uint64_t events_checked_ns_ = 0;
+  SystemTime time_;
+  SdlSpeaker speaker_{SteadyNs};
+  RealTimeCore core_;
+  InputThrottle event_checks_;  // looks at the window's events while the program is busy
   bool key_stood_for_text_ = false;  // the last event was a key that typed its character
   WindowView view_;
 };
