@@ -48,7 +48,7 @@ class Machine {
 
   // Screen memory, 80x25 cells of (character, attribute), rows end to end.
   // Written by the text screen code; a write outside the 4,000 bytes is
-  // dropped. Both machines show whatever is in it.
+  // dropped. Every machine shows whatever is in it.
   void WriteScreen(uint32_t offset, uint8_t value) {
     if (offset < static_cast<uint32_t>(kScreenBytes)) screen_[offset] = value;
   }
@@ -107,10 +107,11 @@ class Machine {
   virtual bool TakeKeyByte(uint8_t& byte) = 0;
 
   // The program has read the same clock and no key several times in a row:
-  // it has done all it can do at this moment. The terminal machine brings
-  // the terminal up to date and sleeps until the next tick edge or key (a
-  // program that read only keys since its last idle point waits for a key);
-  // the simulated machine moves its virtual clock on. The read that found the
+  // it has done all it can do at this moment. A real-time machine (the
+  // terminal, the window, the page) brings its screen up to date and sleeps
+  // until the next tick edge or key (a program that read only keys since
+  // its last idle point waits for a key); the simulated machine moves its
+  // virtual clock on. The read that found the
   // program idle still returns what it found; the change shows at the next.
   virtual void GoIdle() = 0;
 
