@@ -152,13 +152,14 @@ deb: release
 	fi
 
 # The program's costs (menu, four-player game, gurdo-sim, the web page)
-# against their targets, as one table; takes about five minutes.
+# against their targets, as one table; takes about five minutes. gurdo-sim's
+# speed is measured on the release build, as installed.
 .PHONY: bench
-bench: build web $(WEB_NODE_DIR)/node_modules/.package-lock.json
+bench: build release web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
 	cmake --build $(BUILD_DIR) --target gurdo_window_bench
 	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
-	  bench/run_bench.sh $(BUILD_DIR)
+	  bench/run_bench.sh $(BUILD_DIR) $(RELEASE_DIR)
 
 # The CI script on a fresh Debian minbase image with build-essential and git
 # only (debootstrap, as root; a quarter of an hour or more): whatever the

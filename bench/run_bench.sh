@@ -3,9 +3,12 @@
 # pseudo-terminal of its own (the setup menu, a four-player game) and on
 # gurdo-sim; prints one table of every figure against its target. Takes
 # about four minutes; not part of make test.
-#   bench/run_bench.sh BUILD_DIR
+#   bench/run_bench.sh BUILD_DIR [RELEASE_DIR]
+# The simulated speed is that of the release build's gurdo-sim (the one
+# installed, with whole-program optimisation) when RELEASE_DIR is given.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
+sim_build="$(cd "${2:-$build}" && pwd)"
 harness="$build/gurdo_pty_bench"
 work="$(mktemp -d /tmp/gurdo-bench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -75,7 +78,7 @@ sim_speed() {  # simulated ticks per second of real time for a script
   mkdir -p "$work/sim"
   local start end
   start=$(date +%s%N)
-  (cd "$work/sim" && rm -f gurdo.cfg && "$build/gurdo-sim" "$1" > /dev/null)
+  (cd "$work/sim" && rm -f gurdo.cfg && "$sim_build/gurdo-sim" "$1" > /dev/null)
   end=$(date +%s%N)
   awk -v ticks="$sim_ticks" -v ns="$((end - start))" 'BEGIN { printf "%.0f", ticks * 1e9 / ns }'
 }
@@ -111,8 +114,8 @@ row "four-player game, sound off: bytes to the terminal" "$(figure game terminal
 row "four-player game, sound on: CPU over 60 s" "$(figure game_sound cpu_percent_of_one_core)" "%" "<" 0.3
 row "four-player game, sound on: bytes to the terminal" "$(figure game_sound terminal_bytes_per_second)" "B/s" "<" 1024
 row "peak memory, largest of the runs of gurdo (VmHWM)" "$peak_mb" MB "<" 16
-row "simulated speed: four-player games in a row" "$sim_games" "tick/s" ">" 1000000
-row "simulated speed: one long wait from a game's start" "$sim_long_wait" "tick/s" ">" 1000000
+row "simulated speed, release build: four-player games" "$sim_games" "tick/s" ">" 1000000
+row "simulated speed, release build: one long wait" "$sim_long_wait" "tick/s" ">" 1000000
 node "$(dirname "$0")/web_bench.cjs"
 echo
 echo "CPU is of one core, all threads; the audio stream goes to SDL's disk driver."
