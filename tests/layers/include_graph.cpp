@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +34,27 @@ const LayerLevel* FindLayer(const std::vector<LayerLevel>& layers, const std::st
   return nullptr;
 }
 
+// The deepest folder with a level that holds `folder`: the folder itself or
+// one of its parents. Null when none has a level.
+const LayerLevel* FindLevel(const std::vector<LayerLevel>& layers, const std::string& folder) {
+  const LayerLevel* best = nullptr;
+  for (const LayerLevel& layer : layers) {
+    const bool holds = folder == layer.folder ||
+                       (folder.size() > layer.folder.size() && folder.starts_with(layer.folder) &&
+                        folder[layer.folder.size()] == '/');
+    if (holds && (best == nullptr || layer.folder.size() > best->folder.size())) best = &layer;
+  }
+  return best;
+}
+
+// Whether some folder inside the layer `top` has a level of its own.
+bool HasInnerLevels(const std::vector<LayerLevel>& layers, const std::string& top) {
+  for (const LayerLevel& layer : layers) {
+    if (layer.folder.starts_with(top + "/")) return true;
+  }
+  return false;
+}
+
 // One cycle through `from`, as "a -> b -> a", found by a depth-first walk.
 bool FindCycle(const std::map<std::string, std::set<std::string>>& next, const std::string& at,
                std::vector<std::string>& path, std::set<std::string>& done, std::string& cycle) {
@@ -55,6 +78,27 @@ bool FindCycle(const std::map<std::string, std::set<std::string>>& next, const s
 }
 
 }  // namespace
+
+std::vector<LayerLevel> ReadLayerLevels(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error(file.string() + ": cannot be read");
+  std::vector<LayerLevel> layers;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::istringstream words(line);
+    LayerLevel layer;
+    std::string rest;
+    if (!(words >> rest) || rest[0] == '#') continue;
+    words.clear();
+    words.str(line);
+    if (!(words >> layer.level >> layer.folder) || (words >> rest) || layer.level < 0) {
+      throw std::runtime_error(file.string() + ":" + std::to_string(number) +
+                               ": not a level and a folder: " + line);
+    }
+    layers.push_back(layer);
+  }
+  return layers;
+}
 
 IncludeEdges FindIncludeEdges(const fs::path& root) {
   IncludeEdges edges;
@@ -84,6 +128,7 @@ std::vector<std::string> LayerProblems(const IncludeEdges& edges,
                                        const std::vector<LayerLevel>& layers) {
   std::vector<std::string> problems;
   std::set<std::string> unknown;
+  std::set<std::string> unlevelled;
   std::map<std::string, std::set<std::string>> next;
   for (const auto& [from, to] : edges) {
     next[from].insert(to);
@@ -91,15 +136,41 @@ std::vector<std::string> LayerProblems(const IncludeEdges& edges,
     const LayerLevel* to_layer = FindLayer(layers, to);
     if (from_layer == nullptr) unknown.insert(TopFolder(from));
     if (to_layer == nullptr) unknown.insert(TopFolder(to));
-    if (from_layer == nullptr || to_layer == nullptr || from_layer == to_layer) continue;
+    for (const std::string& folder : {from, to}) {
+      const std::string top = TopFolder(folder);
+      if (folder != top && FindLevel(layers, folder) == FindLayer(layers, folder) &&
+          HasInnerLevels(layers, top)) {
+        unlevelled.insert(folder);
+      }
+    }
+    if (from_layer == nullptr || to_layer == nullptr) continue;
+    if (from_layer == to_layer) {
+      // Within one layer the folders' own levels rank them; the layer's top
+      // folder is below every folder inside it.
+      const std::string top = TopFolder(from);
+      if (!HasInnerLevels(layers, top)) continue;
+      const LayerLevel* from_level = FindLevel(layers, from);
+      const LayerLevel* to_level = FindLevel(layers, to);
+      if (from_level == to_level) continue;
+      const int from_rank = from_level == from_layer ? 0 : from_level->level;
+      const int to_rank = to_level == from_layer ? 0 : to_level->level;
+      if (to_rank >= from_rank) {
+        problems.push_back(from + " -> " + to + ": " + to_level->folder + " is not below " +
+                           from_level->folder);
+      }
+      continue;
+    }
     if (from_layer->level == 0) {
       problems.push_back(from + " -> " + to + ": the machine layer includes a program header");
     } else if (to_layer->level >= from_layer->level) {
-      problems.push_back(from + " -> " + to + ": " + std::string(to_layer->folder) +
-                         " is not below " + std::string(from_layer->folder));
+      problems.push_back(from + " -> " + to + ": " + to_layer->folder + " is not below " +
+                         from_layer->folder);
     }
   }
   for (const std::string& folder : unknown) problems.push_back(folder + ": a folder of no layer");
+  for (const std::string& folder : unlevelled) {
+    problems.push_back(folder + ": a folder of no level in " + TopFolder(folder));
+  }
   std::set<std::string> done;
   for (const auto& [from, to] : next) {
     std::vector<std::string> path;

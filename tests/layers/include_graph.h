@@ -5,17 +5,23 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-// A layer of the program: its top folder under src/ and its level, 0 at the
-// bottom. A folder may include headers of lower levels only; folders of one
-// level stand side by side and include none of each other.
+// A folder under src/ and its level, 0 at the bottom. A top folder is a
+// layer of the program; a deeper one, "machine/sim", is a level within its
+// layer, above the layer's own top folder. A folder may include headers of
+// lower levels only; folders of one level stand side by side and include
+// none of each other.
 struct LayerLevel {
-  std::string_view folder;
+  std::string folder;
   int level;
 };
+
+// The levels as the build declares them, one "LEVEL FOLDER" a line, '#'
+// starting a comment line. Throws std::runtime_error on a line it cannot
+// read, or when the file cannot be opened.
+std::vector<LayerLevel> ReadLayerLevels(const std::filesystem::path& file);
 
 // Folder-to-folder edges, "game" -> "console", "shell" -> "machine/sim":
 // a file's folder relative to the root and the folder of each header it
@@ -23,8 +29,9 @@ struct LayerLevel {
 using IncludeEdges = std::set<std::pair<std::string, std::string>>;
 IncludeEdges FindIncludeEdges(const std::filesystem::path& root);
 
-// What breaks the order, one line each: an edge up or sideways, an edge out
-// of the machine layer into the program, a folder of no known layer, a
-// cycle of folders. Empty when the graph keeps the order.
+// What breaks the order, one line each: an edge up or sideways between
+// layers or between the folders of one layer, an edge out of the machine
+// layer into the program, a folder of no known layer, a folder of no level
+// in a layer whose folders have levels, a cycle of folders. Empty when the graph keeps the order.
 std::vector<std::string> LayerProblems(const IncludeEdges& edges,
                                        const std::vector<LayerLevel>& layers);

@@ -1,15 +1,19 @@
-// The layer order of the folders under src/: machine at the bottom, then
-// console, glyphs, settings, then the game, the calculator and the setup
-// menu side by side, then the shell. No folder includes a header of a layer
-// above it or beside it, the machine layer includes no program header, and
-// the folders include each other in no cycle. The checker itself is tried
-// first on small trees that break the order in each way.
+// The layer order of the folders under src/, as the build declares it in
+// src/layers.txt: machine at the bottom, then console, glyphs, settings,
+// then the game, the calculator and the setup menu side by side, then the
+// shell; inside the machine layer its interface, then the shared front-end
+// pieces, then the machines' parts and the machines. No folder includes a
+// header of a level above it or beside it, the machine layer includes no
+// program header, and the folders include each other in no cycle. The
+// checker itself is tried first on small trees that break the order in
+// each way.
 #include "layers/include_graph.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,10 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<LayerLevel> kProgramLayers = {
-    {"machine", 0}, {"console", 1}, {"glyphs", 2}, {"settings", 3},
-    {"game", 4},    {"calc", 4},    {"setup", 4},  {"shell", 5},
-};
+// The file the build reads its layer order from.
+std::vector<LayerLevel> DeclaredLayers() { return ReadLayerLevels(GURDO_LAYERS_FILE); }
 
 struct SourceFile {
   const char* path;
@@ -30,13 +32,14 @@ struct SourceFile {
 };
 
 std::vector<std::string> ProblemsOfTree(const std::vector<SourceFile>& files) {
+  const std::vector<LayerLevel> layers = DeclaredLayers();
   ScopedTempDir dir;
   for (const SourceFile& file : files) {
     const fs::path path = fs::current_path() / file.path;
     fs::create_directories(path.parent_path());
     std::ofstream(path) << file.text;
   }
-  return LayerProblems(FindIncludeEdges(fs::current_path()), kProgramLayers);
+  return LayerProblems(FindIncludeEdges(fs::current_path()), layers);
 }
 
 TEST(IncludeGraphTest, FindsEveryWayOfBreakingTheOrder) {
@@ -69,11 +72,44 @@ TEST(IncludeGraphTest, FindsEveryWayOfBreakingTheOrder) {
       {"a cycle inside the machine layer",
        {{"machine/sim/a.h", "#include \"machine/frontend/b.h\"\n"},
         {"machine/frontend/b.h", "#include \"machine/sim/a.h\"\n"}},
-       {"cycle: machine/frontend -> machine/sim -> machine/frontend"}},
+       {"machine/frontend -> machine/sim: machine/sim is not below machine/frontend",
+        "cycle: machine/frontend -> machine/sim -> machine/frontend"}},
+      {"upward inside the machine layer",
+       {{"machine/machine.cpp", "#include \"machine/frontend/cp437.h\"\n"},
+        {"machine/sdl_audio/s.cpp", "#include \"machine/realtime/r.h\"\n#include \"machine/window/w.h\"\n"}},
+       {"machine -> machine/frontend: machine/frontend is not below machine",
+        "machine/sdl_audio -> machine/window: machine/window is not below machine/sdl_audio"}},
+      {"sideways inside the machine layer",
+       {{"machine/window/w.cpp", "#include \"machine/terminal/t.h\"\n"},
+        {"machine/realtime/r.cpp", "#include \"../sim/s.h\"\n"}},
+       {"machine/realtime -> machine/sim: machine/sim is not below machine/realtime",
+        "machine/window -> machine/terminal: machine/terminal is not below machine/window"}},
+      {"downward inside the machine layer",
+       {{"machine/browser/page/p.cpp", "#include \"machine/browser/b.h\"\n#include \"machine/realtime/r.h\"\n"},
+        {"machine/terminal/t.cpp", "#include \"machine/sdl_audio/s.h\"\n#include \"machine/machine.h\"\n"}},
+       {}},
+      {"a machine folder of no level",
+       {{"machine/extra/x.cpp", "#include \"machine/machine.h\"\n"}},
+       {"machine/extra: a folder of no level in machine"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProblemsOfTree(c.files), c.problems) << c.what;
   }
+}
+
+TEST(IncludeGraphTest, ReadsTheLevelsAndRefusesALineItCannotRead) {
+  ScopedTempDir dir;
+  std::ofstream("levels.txt") << "# bottom first\n\n0 machine\n  1 machine/frontend  \n2 console\n";
+  const std::vector<LayerLevel> layers = ReadLayerLevels("levels.txt");
+  ASSERT_EQ(layers.size(), 3u);
+  EXPECT_EQ(layers[1].folder, "machine/frontend");
+  EXPECT_EQ(layers[1].level, 1);
+  EXPECT_EQ(layers[2].folder, "console");
+  for (const char* bad : {"machine\n", "1\n", "1 console extra\n", "-1 console\n", "x console\n"}) {
+    std::ofstream("bad.txt") << bad;
+    EXPECT_THROW(ReadLayerLevels("bad.txt"), std::runtime_error) << bad;
+  }
+  EXPECT_THROW(ReadLayerLevels("missing.txt"), std::runtime_error);
 }
 
 TEST(IncludeGraphTest, TheProgramKeepsTheLayerOrder) {
@@ -84,7 +120,9 @@ TEST(IncludeGraphTest, TheProgramKeepsTheLayerOrder) {
   // simulated machine, the game the settings file.
   EXPECT_EQ(edges.count({"shell", "machine/sim"}), 1u);
   EXPECT_EQ(edges.count({"game", "settings"}), 1u);
-  EXPECT_EQ(LayerProblems(edges, kProgramLayers), std::vector<std::string>());
+  // Inside the machine layer too: the terminal reaches the SDL speaker.
+  EXPECT_EQ(edges.count({"machine/terminal", "machine/sdl_audio"}), 1u);
+  EXPECT_EQ(LayerProblems(edges, DeclaredLayers()), std::vector<std::string>());
 }
 
 }  // namespace
