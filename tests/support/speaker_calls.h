@@ -8,14 +8,6 @@
 
 inline std::string SpeakerCallsText(const SimMachine& machine) {
   std::string text;
-  for (const SpeakerCall& call : machine.SpeakerCalls()) {
-    text += std::to_string(call.tick);
-    switch (call.kind) {
-      case SpeakerCall::kTone: text += " tone " + std::to_string(call.divisor); break;
-      case SpeakerCall::kOn: text += " on"; break;
-      case SpeakerCall::kOff: text += " off"; break;
-    }
-    text += "; ";
-  }
+  for (const TickedSpeakerEvent& call : machine.SpeakerCalls()) text += SpeakerEventLine(call.tick, call) + "; ";
   return text;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "machine/frontend/speaker_renderer.h"
+#include "machine/frontend/speaker_event.h"
 
 class SpeakerCallLog {
  public:
@@ -17,7 +17,7 @@ class SpeakerCallLog {
 
   // Opens the file when GURDO_TEST_SPEAKER_LOG is set; nothing otherwise.
   void OpenFromEnvironment();
-  // "T tone D", "T on" or "T off", T the run's tick; written at once.
+  // The call's line (SpeakerEventLine), T the run's tick; written at once.
   void Note(uint64_t tick, const SpeakerEvent& event);
   void Close();
 
