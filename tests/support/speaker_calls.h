@@ -1,5 +1,5 @@
-// The speaker calls a simulated machine recorded, as one line of text:
-// "T tone D; T on; T off; ".
+// The speaker calls a simulated machine recorded, each call's line joined
+// into one text: "T tone D; T on; T off; ".
 #pragma once
 
 #include <string>

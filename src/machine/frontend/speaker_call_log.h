@@ -1,6 +1,6 @@
 // A test hook of the real-time machines: the speaker calls of a recorded or
 // played run written to the file GURDO_TEST_SPEAKER_LOG names, one a line
-// as gurdo-sim's `sound` lists them, so a run can be set beside gurdo-sim's.
+// in the line gurdo-sim's `sound` writes, so a run can be set beside gurdo-sim's.
 #pragma once
 
 #include <cstdint>
