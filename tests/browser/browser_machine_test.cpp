@@ -166,12 +166,12 @@ TEST_F(BrowserMachineTest, StampsTheSpeakerAtTheTickEdgeOrAtAKey) {
   Machine().SetSpeakerGate(true);
   ASSERT_EQ(page_.speaker.size(), 4u);
   EXPECT_NEAR(page_.speaker[0].time_ms, TickEdgeMs(1), 1e-6);
-  EXPECT_EQ(page_.speaker[0].kind, 0);
+  EXPECT_EQ(page_.speaker[0].kind, SpeakerEvent::kTone);
   EXPECT_EQ(page_.speaker[0].divisor, 1193);
   EXPECT_NEAR(page_.speaker[1].time_ms, TickEdgeMs(1), 1e-6);
-  EXPECT_TRUE(page_.speaker[1].open);
+  EXPECT_EQ(page_.speaker[1].kind, SpeakerEvent::kOn);
   EXPECT_NEAR(page_.speaker[2].time_ms, TickEdgeMs(2), 1e-6);
-  EXPECT_FALSE(page_.speaker[2].open);
+  EXPECT_EQ(page_.speaker[2].kind, SpeakerEvent::kOff);
   EXPECT_NEAR(page_.speaker[3].time_ms, TickEdgeMs(2) + 10, 1e-6);
 }
 
@@ -212,7 +212,7 @@ TEST_F(BrowserMachineTest, KeepsTheSettingsFileInThePagesStorage) {
   EXPECT_EQ(page_.ended_code, 1);
   EXPECT_EQ(page_.stored_texts.back(), "");
   ASSERT_FALSE(page_.speaker.empty());
-  EXPECT_FALSE(page_.speaker.back().open);  // the speaker is closed on the way out
+  EXPECT_EQ(page_.speaker.back().kind, SpeakerEvent::kOff);  // the speaker is closed on the way out
 }
 
 TEST_F(BrowserMachineTest, PassesWholeStdoutLinesWithoutTheirLineEnd) {

@@ -17,8 +17,8 @@ void PagePaint(const uint8_t*, int x, int y, int width, int height) {
 
 void PageShowText(const std::string& lines) { TestPage->shown_text = lines; }
 
-void PageSpeaker(double time_ms, int kind, uint16_t divisor, bool open) {
-  TestPage->speaker.push_back({time_ms, kind, divisor, open});
+void PageSpeaker(double time_ms, const SpeakerEvent& event) {
+  TestPage->speaker.push_back({event, time_ms});
 }
 
 void PageStdout(const std::string& text) { TestPage->stdout_lines.push_back(text); }

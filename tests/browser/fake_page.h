@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "machine/browser/canvas_picture.h"
+#include "machine/frontend/speaker_event.h"
 
 struct FakePage {
-  struct SpeakerCall {
+  struct PageSpeakerEvent : SpeakerEvent {
     double time_ms;
-    int kind;  // 0 divisor, 1 gate
-    uint16_t divisor;
-    bool open;
   };
 
   double now_ms = 5000;
@@ -25,7 +23,7 @@ struct FakePage {
   std::optional<std::string> stored_settings;
 
   std::vector<double> sleeps;  // the wake time of each sleep asked for
-  std::vector<SpeakerCall> speaker;
+  std::vector<PageSpeakerEvent> speaker;
   std::vector<std::string> stored_texts;
   std::vector<std::string> stdout_lines;
   std::vector<PictureRect> paints;

@@ -53,7 +53,7 @@ TEST_F(CalcLoopTest, ScreenLayout) {
   EXPECT_EQ(ErrorCell(), ' ');
   EXPECT_EQ(TextAt(1, 14, 4), "X = ");
   EXPECT_EQ(SoundsFrom(0), "");  // sound off: the gate never opens
-  for (const SpeakerCall& call : sim.SpeakerCalls()) EXPECT_NE(call.kind, SpeakerCall::kOn);
+  for (const TickedSpeakerEvent& call : sim.SpeakerCalls()) EXPECT_NE(call.kind, SpeakerEvent::kOn);
 }
 
 TEST_F(CalcLoopTest, KeysTypedBeforeTheStartAreDropped) {
@@ -224,7 +224,7 @@ TEST_F(CalcLoopTest, TunesFollowTheShownNumber) {
   EXPECT_EQ(Sounds(mark[0], mark[1]), "4560/1 4064/1 3044/1 ");
   std::vector<uint64_t> note_ticks;
   for (size_t i = mark[0]; i < mark[1]; ++i) {
-    if (sim.SpeakerCalls()[i].kind == SpeakerCall::kOn) note_ticks.push_back(sim.SpeakerCalls()[i].tick);
+    if (sim.SpeakerCalls()[i].kind == SpeakerEvent::kOn) note_ticks.push_back(sim.SpeakerCalls()[i].tick);
   }
   ASSERT_EQ(note_ticks.size(), 3u);
   EXPECT_EQ(note_ticks[1] - note_ticks[0], 1u);

@@ -106,19 +106,19 @@ class CalcScreen : public FreshProgram {
   // The sounds of speaker calls `from` up to `to`: "D/n" for each opening of
   // the gate, D the divisor then set and n the ticks until the gate closed.
   std::string Sounds(size_t from, size_t to) const {
-    const std::vector<SpeakerCall>& calls = sim.SpeakerCalls();
+    const std::vector<TickedSpeakerEvent>& calls = sim.SpeakerCalls();
     std::string text;
     uint16_t divisor = 0;
     uint64_t opened = 0;
     bool open = false;
     for (size_t i = 0; i < calls.size() && i < to; ++i) {
-      const SpeakerCall& call = calls[i];
-      if (call.kind == SpeakerCall::kTone) divisor = call.divisor;
+      const TickedSpeakerEvent& call = calls[i];
+      if (call.kind == SpeakerEvent::kTone) divisor = call.divisor;
       if (i < from) continue;
-      if (call.kind == SpeakerCall::kOn) {
+      if (call.kind == SpeakerEvent::kOn) {
         open = true;
         opened = call.tick;
-      } else if (call.kind == SpeakerCall::kOff && open) {
+      } else if (call.kind == SpeakerEvent::kOff && open) {
         open = false;
         text += std::to_string(divisor) + "/" + std::to_string(call.tick - opened) + " ";
       }

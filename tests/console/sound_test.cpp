@@ -27,7 +27,7 @@ TEST_F(SoundTest, BlockingEffectsLastTheSameWithTheGateOpenOrClosed) {
       EXPECT_EQ(machine.ElapsedTicks(), c.ticks + 1) << c.name << " gate " << gate;
       EXPECT_FALSE(machine.GateOpen()) << c.name;
       bool opened = false;
-      for (const SpeakerCall& call : machine.SpeakerCalls()) opened |= call.kind == SpeakerCall::kOn;
+      for (const TickedSpeakerEvent& call : machine.SpeakerCalls()) opened |= call.kind == SpeakerEvent::kOn;
       EXPECT_EQ(opened, gate) << c.name;
     }
   }

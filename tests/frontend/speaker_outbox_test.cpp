@@ -11,20 +11,18 @@
 namespace {
 
 // Events as short text, to compare sequences: "t5 tone 1522", "t6 on", "t7 off".
-std::string Describe(const SpeakerEvent& event) {
-  const std::string time = "t" + std::to_string(event.time_ns);
-  if (event.kind == SpeakerEvent::kDivisor) return time + " tone " + std::to_string(event.divisor);
-  return time + (event.open ? " on" : " off");
+std::string Describe(const TimedSpeakerEvent& event) {
+  return "t" + SpeakerEventLine(event.time_ns, event);
 }
 
-SpeakerEvent Tone(uint64_t time, uint16_t divisor) { return {time, SpeakerEvent::kDivisor, divisor, false}; }
-SpeakerEvent Gate(uint64_t time, bool open) { return {time, SpeakerEvent::kGate, 0, open}; }
+TimedSpeakerEvent Tone(uint64_t time, uint16_t divisor) { return {{SpeakerEvent::kTone, divisor}, time}; }
+TimedSpeakerEvent Gate(uint64_t time, bool open) { return {SpeakerGateEvent(open), time}; }
 
 struct OutboxCase {
   const char* name;
-  std::vector<SpeakerEvent> while_full;  // posted while the ring is full
+  std::vector<TimedSpeakerEvent> while_full;  // posted while the ring is full
   int room;                              // events then taken out of the ring
-  std::vector<SpeakerEvent> after;       // posted once it has room
+  std::vector<TimedSpeakerEvent> after;       // posted once it has room
   std::vector<std::string> expected;     // what follows the filling events
 };
 
@@ -59,16 +57,16 @@ TEST(SpeakerOutbox, KeepsTheLatestGateAndDivisorWhileTheRingIsFull) {
     SpeakerOutbox outbox(ring);
     for (uint32_t i = 0; i < SpeakerEventRing::kCapacity; ++i) outbox.Post(Tone(0, 100));
     ASSERT_FALSE(outbox.Waiting());
-    for (const SpeakerEvent& event : c.while_full) outbox.Post(event);
+    for (const TimedSpeakerEvent& event : c.while_full) outbox.Post(event);
     EXPECT_EQ(outbox.Waiting(), !c.while_full.empty());
-    SpeakerEvent event;
+    TimedSpeakerEvent event;
     std::vector<std::string> taken;
     for (int i = 0; i < c.room; ++i) {
       ASSERT_TRUE(ring.Pop(event));
       taken.push_back(Describe(event));
     }
     outbox.DeliverWaiting();
-    for (const SpeakerEvent& later : c.after) outbox.Post(later);
+    for (const TimedSpeakerEvent& later : c.after) outbox.Post(later);
     while (ring.Pop(event)) taken.push_back(Describe(event));
     outbox.DeliverWaiting();
     while (ring.Pop(event)) taken.push_back(Describe(event));

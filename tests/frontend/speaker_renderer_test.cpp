@@ -23,10 +23,10 @@ const uint64_t kFirstTick = kClock.TicksAt(0) + 10;
 
 uint64_t Edge(uint64_t tick_offset) { return kClock.EdgeNs(kFirstTick + tick_offset); }
 
-SpeakerEvent Tone(uint64_t time_ns, uint16_t divisor) {
-  return {time_ns, SpeakerEvent::kDivisor, divisor, false};
+TimedSpeakerEvent Tone(uint64_t time_ns, uint16_t divisor) {
+  return {{SpeakerEvent::kTone, divisor}, time_ns};
 }
-SpeakerEvent Gate(uint64_t time_ns, bool open) { return {time_ns, SpeakerEvent::kGate, 0, open}; }
+TimedSpeakerEvent Gate(uint64_t time_ns, bool open) { return {SpeakerGateEvent(open), time_ns}; }
 
 // Renders from the first tick edge, in buffers as the audio device asks.
 struct Recording {
@@ -38,11 +38,11 @@ struct Recording {
   }
 };
 
-Recording Render(const std::vector<SpeakerEvent>& events, double seconds) {
+Recording Render(const std::vector<TimedSpeakerEvent>& events, double seconds) {
   SpeakerRenderer renderer(kRateHz);
   Recording recording{std::vector<float>(static_cast<size_t>(seconds * kRateHz)), Edge(0) - 5000000};
   renderer.SetNextSampleTime(recording.origin_ns);
-  for (const SpeakerEvent& event : events) EXPECT_TRUE(renderer.Queue(event));
+  for (const TimedSpeakerEvent& event : events) EXPECT_TRUE(renderer.Queue(event));
   for (size_t done = 0; done < recording.samples.size(); done += 512) {
     const size_t count = std::min<size_t>(512, recording.samples.size() - done);
     renderer.Render(recording.samples.data() + done, static_cast<int>(count));
@@ -93,7 +93,7 @@ TEST(SpeakerRenderer, BuzzLastsTwentyTicksAtItsPitch) {
 TEST(SpeakerRenderer, OneTickNotesApartAndInARow) {
   const uint16_t divisors[3] = {2280, 2032, 1810};
   // Apart: a silent tick after each note, as PlayDigits plays "1.2.3".
-  std::vector<SpeakerEvent> apart;
+  std::vector<TimedSpeakerEvent> apart;
   for (int n = 0; n < 3; ++n) {
     apart.push_back(Tone(Edge(2 * n), divisors[n]));
     apart.push_back(Gate(Edge(2 * n), true));
@@ -111,7 +111,7 @@ TEST(SpeakerRenderer, OneTickNotesApartAndInARow) {
 
   // In a row, as "123": the gate closes and opens again at each edge, and
   // the notes join without a gap.
-  std::vector<SpeakerEvent> joined;
+  std::vector<TimedSpeakerEvent> joined;
   for (int n = 0; n < 3; ++n) {
     joined.push_back(Tone(Edge(n), divisors[n]));
     joined.push_back(Gate(Edge(n), true));
@@ -191,7 +191,7 @@ TEST(SpeakerRenderer, ComesToRestWithinMillisecondsOfANotesEnd) {
 
 TEST(SpeakerEventRing, HandsOverInOrderAndRefusesWhenFull) {
   SpeakerEventRing ring;
-  SpeakerEvent event{};
+  TimedSpeakerEvent event{};
   EXPECT_FALSE(ring.Pop(event));
   for (uint32_t round = 0; round < 3; ++round) {
     for (uint32_t i = 0; i < SpeakerEventRing::kCapacity; ++i) {

@@ -96,10 +96,10 @@ TEST_F(GameEndTest, EndTuneFollowsTheLinesAndKeepsItsTimeWithSoundOff) {
     EXPECT_EQ(sim.ElapsedTicks() - start, 37u);
     int high_tones = 0;
     int openings = 0;
-    for (const SpeakerCall& call : sim.SpeakerCalls()) {
+    for (const TickedSpeakerEvent& call : sim.SpeakerCalls()) {
       if (call.tick < start) continue;
-      high_tones += call.kind == SpeakerCall::kTone && call.divisor == 530;
-      openings += call.kind == SpeakerCall::kOn;
+      high_tones += call.kind == SpeakerEvent::kTone && call.divisor == 530;
+      openings += call.kind == SpeakerEvent::kOn;
     }
     EXPECT_EQ(high_tones, 3);
     EXPECT_EQ(openings, sound ? 6 : 0);

@@ -34,8 +34,8 @@ class PlayLoopTest : public GameFixture {
   // The ticks at which the speaker was set to a divisor.
   std::vector<uint64_t> ToneTicks(uint16_t divisor, uint64_t from = 0) const {
     std::vector<uint64_t> ticks;
-    for (const SpeakerCall& call : sim.SpeakerCalls()) {
-      if (call.kind == SpeakerCall::kTone && call.divisor == divisor && call.tick >= from) {
+    for (const TickedSpeakerEvent& call : sim.SpeakerCalls()) {
+      if (call.kind == SpeakerEvent::kTone && call.divisor == divisor && call.tick >= from) {
         ticks.push_back(call.tick);
       }
     }
@@ -260,8 +260,8 @@ TEST_F(PlayLoopTest, EliminationEndsTheGameAtTheThresholdForOneToFourPlayers) {
     EXPECT_TRUE(Game.GameOver) << c.name;
     // Buzzes, up to the end tune, which begins with its high tone.
     int buzzes = 0;
-    for (const SpeakerCall& call : sim.SpeakerCalls()) {
-      if (call.kind != SpeakerCall::kTone) continue;
+    for (const TickedSpeakerEvent& call : sim.SpeakerCalls()) {
+      if (call.kind != SpeakerEvent::kTone) continue;
       if (call.divisor == 530) break;
       buzzes += call.divisor == 1522;
     }
@@ -315,8 +315,8 @@ TEST_F(PlayLoopTest, QuitPromptAnsweredNoResumesWithOneLateStep) {
     EXPECT_EQ(Seats[1].Lives, 3) << answer;
     EXPECT_EQ(Seats[1].Aim, 1) << answer;  // the "q" was no aim key at the prompt
     std::string tones;
-    for (const SpeakerCall& call : sim.SpeakerCalls()) {
-      if (call.kind == SpeakerCall::kTone && (call.divisor == 2048 || call.divisor == 1024) &&
+    for (const TickedSpeakerEvent& call : sim.SpeakerCalls()) {
+      if (call.kind == SpeakerEvent::kTone && (call.divisor == 2048 || call.divisor == 1024) &&
           call.tick > t0) {
         tones += std::to_string(call.divisor) + " ";
       }

@@ -27,7 +27,7 @@ struct FakeParts : CoreView, CoreWaiter, SpeakerOutput, CoreEnding {
   std::vector<std::string> journal;  // "update on", "sleep <ns>", "look", "post ...", "close", ...
   std::vector<bool> blink_phases;    // of each view update
   std::vector<uint64_t> sleeps;      // the wake time of each sleep asked for
-  std::vector<SpeakerEvent> posted;
+  std::vector<TimedSpeakerEvent> posted;
   bool blinking_cells = false;
   bool events_waiting = false;
   int deliveries = 0;
@@ -55,10 +55,11 @@ struct FakeParts : CoreView, CoreWaiter, SpeakerOutput, CoreEnding {
     if (on_look) on_look(now);
   }
 
-  void Post(const SpeakerEvent& event) override {
+  void Post(const TimedSpeakerEvent& event) override {
     posted.push_back(event);
-    journal.push_back(event.kind == SpeakerEvent::kGate ? (event.open ? "post on" : "post off")
-                                                        : "post tone " + std::to_string(event.divisor));
+    journal.push_back(event.kind == SpeakerEvent::kTone ? "post tone " + std::to_string(event.divisor)
+                      : event.kind == SpeakerEvent::kOn ? "post on"
+                                                         : "post off");
   }
   void DeliverWaiting() override { ++deliveries; }
   bool EventsWaiting() const override { return events_waiting; }

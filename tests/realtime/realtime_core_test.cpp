@@ -97,7 +97,7 @@ TEST_F(RealTimeCoreTest, AKeyReachesTheProgramAndStampsTheSpeakerAtOnce) {
     Core().SetSpeakerGate(true);
     ASSERT_FALSE(parts_.posted.empty());
     EXPECT_EQ(parts_.posted.back().time_ns, c.key ? edge_ns + 5 * kMs : edge_ns);
-    EXPECT_TRUE(parts_.posted.back().open);
+    EXPECT_EQ(parts_.posted.back().kind, SpeakerEvent::kOn);
   }
 }
 

@@ -23,10 +23,10 @@ namespace {
 constexpr double kPitHzExact = 1193182.0;
 constexpr uint64_t kTickNs = kPitCountsPerTick * kNsPerSecond / 1193182;
 
-SpeakerEvent Tone(uint64_t time_ns, uint16_t divisor) {
-  return {time_ns, SpeakerEvent::kDivisor, divisor, false};
+TimedSpeakerEvent Tone(uint64_t time_ns, uint16_t divisor) {
+  return {{SpeakerEvent::kTone, divisor}, time_ns};
 }
-SpeakerEvent Gate(uint64_t time_ns, bool open) { return {time_ns, SpeakerEvent::kGate, 0, open}; }
+TimedSpeakerEvent Gate(uint64_t time_ns, bool open) { return {SpeakerGateEvent(open), time_ns}; }
 
 // Does what the terminal machine does while the program waits, until the
 // condition holds; false if it never does within a few seconds. `each` is

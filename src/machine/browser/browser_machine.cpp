@@ -23,8 +23,8 @@ uint64_t PageTime::NowNs() { return static_cast<uint64_t>(PageNowMs() * 1e6); }
 
 uint64_t PageTime::TimeOfDayNs() { return PageTimeOfDayNs(); }
 
-void PageSpeakerOutput::Post(const SpeakerEvent& event) {
-  PageSpeaker(static_cast<double>(event.time_ns) / 1e6, event.kind, event.divisor, event.open);
+void PageSpeakerOutput::Post(const TimedSpeakerEvent& event) {
+  PageSpeaker(static_cast<double>(event.time_ns) / 1e6, event);
 }
 
 // A busy program gives the page a turn every kBusyYieldNs.

@@ -25,7 +25,7 @@ class PageTime : public TimeSource {
 // The page's WebAudio speaker as the core's speaker output.
 class PageSpeakerOutput : public SpeakerOutput {
  public:
-  void Post(const SpeakerEvent& event) override;
+  void Post(const TimedSpeakerEvent& event) override;
 };
 
 class BrowserMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding {

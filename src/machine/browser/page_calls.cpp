@@ -80,8 +80,11 @@ void PagePaint(const uint8_t* rgba, int x, int y, int width, int height) {
 
 void PageShowText(const std::string& lines) { JsShowText(lines.c_str()); }
 
-void PageSpeaker(double time_ms, int kind, uint16_t divisor, bool open) {
-  JsSpeaker(time_ms, kind, divisor, open ? 1 : 0);
+// The page's script takes a divisor as kind 0, and the gate as kind 1 with
+// whether it opens.
+void PageSpeaker(double time_ms, const SpeakerEvent& event) {
+  const int kind = event.kind == SpeakerEvent::kTone ? 0 : 1;
+  JsSpeaker(time_ms, kind, event.divisor, event.kind == SpeakerEvent::kOn ? 1 : 0);
 }
 
 void PageStdout(const std::string& text) { JsStdout(text.c_str()); }

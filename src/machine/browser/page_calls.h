@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "machine/frontend/speaker_event.h"
+
 // The page's monotonic clock (performance.now()), in milliseconds.
 double PageNowMs();
 
@@ -23,9 +25,8 @@ void PagePaint(const uint8_t* rgba, int x, int y, int width, int height);
 // The text copy of the screen for screen readers (UTF-8 lines).
 void PageShowText(const std::string& lines);
 
-// One speaker call, stamped on the page's clock: a divisor (kind 0) or the
-// gate opening or closing (kind 1).
-void PageSpeaker(double time_ms, int kind, uint16_t divisor, bool open);
+// One speaker call, stamped on the page's clock.
+void PageSpeaker(double time_ms, const SpeakerEvent& event);
 
 // A line the program wrote to standard output.
 void PageStdout(const std::string& text);

@@ -9,12 +9,7 @@ void SpeakerCallLog::OpenFromEnvironment() {
 
 void SpeakerCallLog::Note(uint64_t tick, const SpeakerEvent& event) {
   if (file_ == nullptr) return;
-  const auto t = static_cast<unsigned long long>(tick);
-  if (event.kind == SpeakerEvent::kDivisor) {
-    std::fprintf(file_, "%llu tone %u\n", t, unsigned{event.divisor});
-  } else {
-    std::fprintf(file_, "%llu %s\n", t, event.open ? "on" : "off");
-  }
+  std::fprintf(file_, "%s\n", SpeakerEventLine(tick, event).c_str());
   std::fflush(file_);
 }
 

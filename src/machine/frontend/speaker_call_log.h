@@ -1,12 +1,12 @@
 // A test hook of the real-time machines: the speaker calls of a recorded or
 // played run written to the file GURDO_TEST_SPEAKER_LOG names, one a line
-// as gurdo-sim's `sound` lists them, so a run can be set beside gurdo-sim's.
+// in the line gurdo-sim's `sound` writes, so a run can be set beside gurdo-sim's.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-#include "machine/frontend/speaker_renderer.h"
+#include "machine/frontend/speaker_event.h"
 
 class SpeakerCallLog {
  public:
@@ -17,7 +17,7 @@ class SpeakerCallLog {
 
   // Opens the file when GURDO_TEST_SPEAKER_LOG is set; nothing otherwise.
   void OpenFromEnvironment();
-  // "T tone D", "T on" or "T off", T the run's tick; written at once.
+  // The call's line (SpeakerEventLine), T the run's tick; written at once.
   void Note(uint64_t tick, const SpeakerEvent& event);
   void Close();
 

@@ -14,7 +14,7 @@ class SpeakerOutbox {
 
   // Hands the event to the ring, or keeps it aside; events kept aside go
   // first, so the ring always receives them in order.
-  void Post(const SpeakerEvent& event);
+  void Post(const TimedSpeakerEvent& event);
 
   // Hands over what waits aside, as far as there is room now.
   void DeliverWaiting();
@@ -22,10 +22,10 @@ class SpeakerOutbox {
   bool Waiting() const { return divisor_.has_value() || gate_.has_value(); }
 
  private:
-  void KeepAside(const SpeakerEvent& event);
+  void KeepAside(const TimedSpeakerEvent& event);
 
   SpeakerEventRing& ring_;
-  std::optional<SpeakerEvent> divisor_;
-  std::optional<SpeakerEvent> gate_;
+  std::optional<TimedSpeakerEvent> divisor_;
+  std::optional<TimedSpeakerEvent> gate_;
   bool gate_kept_first_ = false;  // with both waiting, the gate is the earlier
 };

@@ -33,7 +33,7 @@ double Max(double a, double b) { return a > b ? a : b; }
 
 }  // namespace
 
-bool SpeakerEventRing::Push(const SpeakerEvent& event) {
+bool SpeakerEventRing::Push(const TimedSpeakerEvent& event) {
   const uint32_t written = write_count_.load(std::memory_order_relaxed);
   const uint32_t read = read_count_.load(std::memory_order_acquire);
   if (written - read >= kCapacity) return false;
@@ -42,7 +42,7 @@ bool SpeakerEventRing::Push(const SpeakerEvent& event) {
   return true;
 }
 
-bool SpeakerEventRing::Pop(SpeakerEvent& event) {
+bool SpeakerEventRing::Pop(TimedSpeakerEvent& event) {
   const uint32_t read = read_count_.load(std::memory_order_relaxed);
   const uint32_t written = write_count_.load(std::memory_order_acquire);
   if (read == written) return false;
@@ -63,7 +63,7 @@ SpeakerRenderer::SpeakerRenderer(int sample_rate_hz)
       dc_pole_(1.0 - 2.0 * kPi * kDcBlockerCutoffHz / sample_rate_hz),
       silent_tail_pole_(std::exp(-1.0 / (kSilentTailSeconds * sample_rate_hz))) {}
 
-bool SpeakerRenderer::Queue(const SpeakerEvent& event) {
+bool SpeakerRenderer::Queue(const TimedSpeakerEvent& event) {
   if (pending_count_ == kMaxPending) return false;
   pending_[(pending_first_ + pending_count_) % kMaxPending] = event;
   ++pending_count_;
@@ -90,15 +90,16 @@ uint64_t SpeakerRenderer::SampleForTime(uint64_t time_ns) const {
          (since_ns % kNsPerSecond * rate + kNsPerSecond / 2) / kNsPerSecond;
 }
 
-void SpeakerRenderer::Apply(const SpeakerEvent& event) {
-  if (event.kind == SpeakerEvent::kDivisor) {
+void SpeakerRenderer::Apply(const TimedSpeakerEvent& event) {
+  if (event.kind == SpeakerEvent::kTone) {
     period_counts_ = event.divisor == 0 ? 65536u : event.divisor;
     phase_counts_ = std::fmod(phase_counts_, double(period_counts_));
     return;
   }
   // Opening the gate restarts the count, as the timer does.
-  if (event.open && !gate_open_) phase_counts_ = 0;
-  gate_open_ = event.open;
+  const bool open = event.kind == SpeakerEvent::kOn;
+  if (open && !gate_open_) phase_counts_ = 0;
+  gate_open_ = open;
 }
 
 double SpeakerRenderer::SquareValue() {

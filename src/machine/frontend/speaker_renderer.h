@@ -7,13 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-struct SpeakerEvent {
-  enum Kind : uint8_t { kDivisor, kGate };
-  uint64_t time_ns;  // on the steady clock of the program's logical time
-  Kind kind;
-  uint16_t divisor;  // kDivisor: the channel-2 count, 0 meaning 65,536
-  bool open;         // kGate
-};
+#include "machine/frontend/speaker_event.h"
 
 // Single producer (the program), single consumer (the audio callback).
 class SpeakerEventRing {
@@ -21,13 +15,13 @@ class SpeakerEventRing {
   static constexpr uint32_t kCapacity = 1024;
 
   // False when the ring is full; the event is then lost.
-  bool Push(const SpeakerEvent& event);
-  bool Pop(SpeakerEvent& event);
+  bool Push(const TimedSpeakerEvent& event);
+  bool Pop(TimedSpeakerEvent& event);
   // Exact for the consumer, and for the producer while the consumer waits.
   bool Empty() const;
 
  private:
-  SpeakerEvent events_[kCapacity] = {};
+  TimedSpeakerEvent events_[kCapacity] = {};
   std::atomic<uint32_t> write_count_{0};
   std::atomic<uint32_t> read_count_{0};
 };
@@ -43,7 +37,7 @@ class SpeakerRenderer {
 
   // Takes the next event; events come in the order of their time stamps.
   // False when too many are waiting.
-  bool Queue(const SpeakerEvent& event);
+  bool Queue(const TimedSpeakerEvent& event);
   bool HasRoom() const { return pending_count_ < kMaxPending; }
 
   // The steady time that the next rendered sample stands for; later samples
@@ -62,7 +56,7 @@ class SpeakerRenderer {
 
   // Takes an event in at once, whatever its time stamp: for one whose time
   // has passed, which the next sample would apply anyway.
-  void ApplyAtOnce(const SpeakerEvent& event) { Apply(event); }
+  void ApplyAtOnce(const TimedSpeakerEvent& event) { Apply(event); }
 
   // Closes the gate at once, dropping what is waiting.
   void Silence();
@@ -70,7 +64,7 @@ class SpeakerRenderer {
  private:
   // The sample (counted from the origin) at which an event takes effect.
   uint64_t SampleForTime(uint64_t time_ns) const;
-  void Apply(const SpeakerEvent& event);
+  void Apply(const TimedSpeakerEvent& event);
   double SquareValue();
 
   int sample_rate_hz_;
@@ -83,7 +77,7 @@ class SpeakerRenderer {
   uint64_t origin_ns_ = 0;  // time of sample 0
   uint64_t next_sample_ = 0;
 
-  SpeakerEvent pending_[kMaxPending] = {};
+  TimedSpeakerEvent pending_[kMaxPending] = {};
   int pending_first_ = 0;
   int pending_count_ = 0;
 

@@ -148,17 +148,16 @@ void RealTimeCore::FlushKeyboard() {
 
 // --- speaker ---
 
-void RealTimeCore::PostSpeakerEvent(SpeakerEvent event) {
-  event.time_ns = stamper_.Stamp(parts_.time.NowNs());
-  parts_.speaker.Post(event);
+void RealTimeCore::PostSpeakerEvent(const SpeakerEvent& event) {
+  parts_.speaker.Post({event, stamper_.Stamp(parts_.time.NowNs())});
   if (stepped_ != nullptr) speaker_log_.Note(stepped_->ElapsedTicks(), event);
 }
 
 void RealTimeCore::SetSpeakerDivisor(uint16_t divisor) {
-  PostSpeakerEvent({0, SpeakerEvent::kDivisor, divisor, false});
+  PostSpeakerEvent({SpeakerEvent::kTone, divisor});
 }
 
-void RealTimeCore::SetSpeakerGate(bool open) { PostSpeakerEvent({0, SpeakerEvent::kGate, 0, open}); }
+void RealTimeCore::SetSpeakerGate(bool open) { PostSpeakerEvent(SpeakerGateEvent(open)); }
 
 // --- the end ---
 

@@ -75,7 +75,7 @@ class RealTimeCore {
   void GoIdleStepped();
   // The run's step at an idle point at now_ns, its keys put in the buffer.
   IdleStep::Kind TakeStep(uint64_t now_ns);
-  void PostSpeakerEvent(SpeakerEvent event);
+  void PostSpeakerEvent(const SpeakerEvent& event);
   void CloseTestLogs();
 
   RealTimeParts parts_;

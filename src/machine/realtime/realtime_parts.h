@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "machine/frontend/speaker_renderer.h"
+#include "machine/frontend/speaker_event.h"
 
 class TimeSource {
  public:
@@ -43,7 +43,7 @@ class SpeakerOutput {
  public:
   virtual ~SpeakerOutput() = default;
   // A speaker call, time-stamped on the time source's clock.
-  virtual void Post(const SpeakerEvent& event) = 0;
+  virtual void Post(const TimedSpeakerEvent& event) = 0;
   // Hands over events that could not be taken at once, if any wait.
   virtual void DeliverWaiting() {}
   virtual bool EventsWaiting() const { return false; }

@@ -130,10 +130,10 @@ void SdlSpeaker::Stop() {
   }
 }
 
-void SdlSpeaker::Post(const SpeakerEvent& event) {
+void SdlSpeaker::Post(const TimedSpeakerEvent& event) {
   if (device_ == 0) return;
-  const bool opens_gate = event.kind == SpeakerEvent::kGate && event.open;
-  if (event.kind == SpeakerEvent::kGate) gate_open_posted_.store(event.open);
+  const bool opens_gate = event.kind == SpeakerEvent::kOn;
+  if (event.kind != SpeakerEvent::kTone) gate_open_posted_.store(opens_gate);
   last_event_ns_ = event.time_ns;
   outbox_.Post(event);
   // Only a note ends a rest; a tone change or a closing gate waits in the
@@ -213,7 +213,7 @@ void SdlSpeaker::Fill(int16_t* samples, int count) {
   // Events the renderer has no room for yet wait in the ring. Those already
   // past (taken in after a rest) are applied at once, as they would be at
   // the first sample, so that no number of them holds up a new note.
-  SpeakerEvent event;
+  TimedSpeakerEvent event;
   while (renderer_->HasRoom() && ring_.Pop(event)) {
     if (event.time_ns <= renderer_->NextSampleTime()) {
       renderer_->ApplyAtOnce(event);

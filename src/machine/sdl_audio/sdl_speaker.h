@@ -40,7 +40,7 @@ class SdlSpeaker : public SpeakerOutput {
   // From the program's thread. An event that opens the gate sets a resting
   // audio thread's alarm for one latency after its time stamp; the others
   // wait for it in the ring.
-  void Post(const SpeakerEvent& event) override;
+  void Post(const TimedSpeakerEvent& event) override;
 
   // From the program's thread, whenever it looks at the clock or waits:
   // hands over events a full ring could not take.

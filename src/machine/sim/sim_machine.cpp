@@ -103,13 +103,13 @@ void SimMachine::GoIdle() {
 void SimMachine::SetSpeakerDivisor(uint16_t divisor) {
   NoteActivity();
   divisor_ = divisor;
-  speaker_calls_.push_back({elapsed_ticks_, SpeakerCall::kTone, divisor});
+  speaker_calls_.push_back({{SpeakerEvent::kTone, divisor}, elapsed_ticks_});
 }
 
 void SimMachine::SetSpeakerGate(bool open) {
   NoteActivity();
   gate_open_ = open;
-  speaker_calls_.push_back({elapsed_ticks_, open ? SpeakerCall::kOn : SpeakerCall::kOff, 0});
+  speaker_calls_.push_back({SpeakerGateEvent(open), elapsed_ticks_});
 }
 
 void SimMachine::WriteStdout(std::string_view bytes) {

@@ -10,15 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/frontend/speaker_event.h"
 #include "machine/machine.h"
-
-// One call the program made to the speaker, at a virtual time.
-struct SpeakerCall {
-  enum Kind { kTone, kOn, kOff };
-  uint64_t tick;  // ticks since the run began
-  Kind kind;
-  uint16_t divisor;  // for kTone
-};
 
 // Thrown by the simulated machine to unwind the program: it ended through
 // its own exit, or its driver stopped it where it was.
@@ -67,7 +60,7 @@ class SimMachine : public Machine {
   uint64_t ElapsedTicks() const { return elapsed_ticks_; }
   bool GateOpen() const { return gate_open_; }
   uint16_t Divisor() const { return divisor_; }
-  const std::vector<SpeakerCall>& SpeakerCalls() const { return speaker_calls_; }
+  const std::vector<TickedSpeakerEvent>& SpeakerCalls() const { return speaker_calls_; }
   size_t KeysWaiting() const { return keys_.size(); }
 
   // Called at every flush of the type-ahead buffer, before it is emptied.
@@ -123,7 +116,7 @@ class SimMachine : public Machine {
   uint64_t elapsed_ticks_ = 0;
   std::deque<uint8_t> keys_;
   std::vector<TimedKeys> timed_keys_;
-  std::vector<SpeakerCall> speaker_calls_;
+  std::vector<TickedSpeakerEvent> speaker_calls_;
   uint16_t divisor_ = 0;
   bool gate_open_ = false;
   uint64_t idle_points_ = 0;

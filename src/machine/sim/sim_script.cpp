@@ -14,6 +14,7 @@
 #include "machine/frontend/window_text.h"
 #include "machine/sim/script_lines.h"
 #include "machine/frontend/shown_text.h"
+#include "machine/frontend/speaker_event.h"
 #include "machine/sim/sim_machine.h"
 
 namespace {
@@ -360,16 +361,11 @@ class ScriptRunner {
   }
 
   void PrintSound() {
-    const std::vector<SpeakerCall>& calls = sim_.SpeakerCalls();
+    const std::vector<TickedSpeakerEvent>& calls = sim_.SpeakerCalls();
     out_ << "sound @" << sim_.ElapsedTicks() << ' ' << calls.size() - sound_printed_ << '\n';
     for (; sound_printed_ < calls.size(); ++sound_printed_) {
-      const SpeakerCall& call = calls[sound_printed_];
-      out_ << call.tick;
-      switch (call.kind) {
-        case SpeakerCall::kTone: out_ << " tone " << call.divisor << '\n'; break;
-        case SpeakerCall::kOn: out_ << " on\n"; break;
-        case SpeakerCall::kOff: out_ << " off\n"; break;
-      }
+      const TickedSpeakerEvent& call = calls[sound_printed_];
+      out_ << SpeakerEventLine(call.tick, call) << '\n';
     }
   }
 
