@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "machine/frontend/changed_cells.h"
 #include "machine/frontend/screen_picture.h"
 
 // 0xAARRGGBB pixels as the bytes R, G, B, A each, the order of ImageData.
@@ -27,19 +28,14 @@ class CanvasPicture {
   PictureRect Changed() const { return changed_; }
 
   // True when the last painting showed a cell that blinks.
-  bool ShowsBlinkingCells() const { return has_blinking_cells_; }
+  bool ShowsBlinkingCells() const { return cells_.ShowsBlinkingCells(); }
 
   const uint8_t* RgbaBytes() const { return rgba_; }
 
  private:
-  static constexpr int kWindowCellBytes = kWindowColumns * kWindowRows * 2;
-
   LookColours colours_;
-  bool painted_ = false;
-  bool blink_on_ = false;
-  bool has_blinking_cells_ = false;
+  ChangedCells cells_;
   PictureRect changed_{0, 0, 0, 0};
-  uint8_t cells_[kWindowCellBytes] = {};  // the window as last painted
   uint32_t pixels_[kPictureWidth * kPictureHeight] = {};
   uint8_t rgba_[kRgbaBytes] = {};
 };

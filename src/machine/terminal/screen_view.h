@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/frontend/changed_cells.h"
 #include "machine/frontend/monochrome_look.h"
 #include "machine/machine.h"
 
@@ -56,7 +57,6 @@ class ScreenView {
   void DrawCell(int row, int column, const CellLook& look);
   void PutCp437(int y, int x, uint8_t byte, unsigned attributes);
   void SendCapability(const char* name);
-  bool SameAsShown(const uint8_t* memory) const;
 
   screen* screen_ = nullptr;
   FILE* out_ = nullptr;
@@ -72,7 +72,5 @@ class ScreenView {
   int left_ = 0;  // terminal column of the frame's left line
   // What each window cell shows now, packed; kUnknownLook before drawing.
   uint32_t drawn_[kWindowRows * kWindowColumns] = {};
-  // The window's cells of the screen memory at the last update, row by row.
-  uint8_t shown_[kWindowRows * kWindowColumns * 2] = {};
-  bool shown_blink_on_ = false;
+  ChangedCells cells_;  // the cells to look at again
 };

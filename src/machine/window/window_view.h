@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/frontend/changed_cells.h"
 #include "machine/frontend/screen_picture.h"
 #include "machine/window/window_layout.h"
 
@@ -46,7 +47,7 @@ class WindowView {
   // window itself filling the screen.
   void ToggleFullScreen();
 
-  bool ShowsBlinkingCells() const { return blinking_cells_ > 0; }
+  bool ShowsBlinkingCells() const { return cells_.ShowsBlinkingCells(); }
   // The window's whole output as shown, for the tests: 0xAARRGGBB pixels.
   bool ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height);
   SDL_Window* Window() const { return window_; }
@@ -70,8 +71,6 @@ class WindowView {
   bool painted_ = false;  // the picture holds a whole screen
   bool fills_screen_ = false;  // full screen of its own, without a window manager
   SDL_Rect place_before_full_screen_{};
-  bool shown_blink_on_ = true;
-  int blinking_cells_ = 0;
-  uint8_t shown_cells_[kWindowRows][kWindowColumns][2] = {};
+  ChangedCells cells_;
   std::vector<uint32_t> picture_ = std::vector<uint32_t>(kPictureWidth * kPictureHeight, 0);
 };
