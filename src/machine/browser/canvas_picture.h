@@ -1,4 +1,4 @@
-// The window's picture as the page's canvas takes it: RGBA bytes, a cell
+// The text window's picture as the page's canvas takes it: RGBA bytes, a cell
 // painted anew only when it, or the blink phase of a blinking cell, changed.
 #pragma once
 
@@ -21,7 +21,7 @@ class CanvasPicture {
 
   explicit CanvasPicture(const LookColours& colours) : colours_(colours) {}
 
-  // Paints the cells of the window of screen memory that look different
+  // Paints the cells of the text window of screen memory that look different
   // from the last painting (all of them the first time); true when it
   // painted any. Changed() then covers every cell painted.
   bool Update(const uint8_t* screen_memory, bool blink_on);

@@ -1,4 +1,4 @@
-// Drawing the window with ncurses: code page 437 as Unicode cells through
+// Drawing the text window with ncurses: code page 437 as Unicode cells through
 // setcchar / mvadd_wch, or as alternate characters and ASCII through
 // mvaddch outside UTF-8; the monochrome attributes, the frame, and a note
 // when the terminal is too small.
@@ -24,7 +24,7 @@ namespace {
 constexpr int kFrameRows = kWindowRows + 2;
 constexpr int kFrameColumns = kWindowColumns + 2;
 
-// The note for a terminal smaller than the window: the first of these that
+// The note for a terminal smaller than the text window: the first of these that
 // fits whole, wrapped or shortened.
 struct Note {
   std::string_view text[2];

@@ -1,5 +1,5 @@
-// The terminal's picture of the screen memory: the 40x16 window the program
-// draws in, centred inside a thin frame (without it where only the window
+// The terminal's picture of the screen memory: the 40x16 text window the
+// program draws in, centred inside a thin frame (without it where only that
 // fits), drawn cell by cell through ncurses, sending only the cells whose
 // look has changed. In a UTF-8 locale cells are their Unicode glyphs;
 // otherwise the terminal's alternate characters and ASCII stand-ins.
@@ -70,7 +70,7 @@ class ScreenView {
   bool shows_blinking_cells_ = false;
   int top_ = 0;   // terminal row of the frame's top line
   int left_ = 0;  // terminal column of the frame's left line
-  // What each window cell shows now, packed; kUnknownLook before drawing.
+  // What each text window cell shows now, packed; kUnknownLook before drawing.
   uint32_t drawn_[kWindowRows * kWindowColumns] = {};
   ChangedCells cells_;  // the cells to look at again
 };
