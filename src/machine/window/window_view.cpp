@@ -258,21 +258,3 @@ void WindowView::ToggleFullScreen() {
   }
   Present();
 }
-
-bool WindowView::ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height) {
-  if (window_ == nullptr) return false;
-  if (drawing_ == WindowDrawing::kRenderer) {
-    DrawWithRenderer();  // the frame just shown may be gone from the back buffer
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    pixels.assign(static_cast<size_t>(width) * height, 0);
-    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                width * 4) == 0;
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return false;
-  width = surface->w;
-  height = surface->h;
-  pixels.assign(static_cast<size_t>(width) * height, 0);
-  return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
-                           SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
-}

@@ -34,7 +34,6 @@ class WindowView {
   // hidden.
   void EndWhenGone(void (*gone)()) { gone_ = gone; }
   void CheckStillThere();
-  WindowDrawing Drawing() const { return drawing_; }
 
   // Paints the cells that changed since the last update (and the blinking
   // ones when the phase changed) and shows them; nothing when nothing
@@ -48,8 +47,6 @@ class WindowView {
   void ToggleFullScreen();
 
   bool ShowsBlinkingCells() const { return cells_.ShowsBlinkingCells(); }
-  // The window's whole output as shown, for the tests: 0xAARRGGBB pixels.
-  bool ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height);
   SDL_Window* Window() const { return window_; }
 
  private:
