@@ -1,6 +1,6 @@
 // Which cells of the program's 40x16 text window a view must draw anew: it
-// keeps the cells and the blink phase it last shown, and compares them with
-// the screen memory at each update.
+// keeps the cells and the blink phase shown last, and compares them with the
+// screen memory at each update.
 #pragma once
 
 #include <cstdint>
