@@ -40,6 +40,30 @@ uint32_t ExpectedPixel(uint8_t character, uint8_t attribute, bool blink_on, int 
   return lit ? ink : kGrey.dark;
 }
 
+// The way the view took into its window, as SDL tells it: a renderer of the
+// window's own, or else the window's surface.
+WindowDrawing DrawingOf(SDL_Window* window) {
+  return SDL_GetRenderer(window) != nullptr ? WindowDrawing::kRenderer : WindowDrawing::kSurface;
+}
+
+// The window's whole output as last shown: 0xAARRGGBB pixels. SDL's software
+// renderer, the one these tests ask for, keeps the frame it showed.
+bool ReadOutput(SDL_Window* window, std::vector<uint32_t>& pixels, int& width, int& height) {
+  if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                width * 4) == 0;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return false;
+  width = surface->w;
+  height = surface->h;
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                           SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+}
+
 // Both ways into the window: a renderer's texture, and the window's surface.
 class WindowPicture : public testing::TestWithParam<WindowDrawing> {
  protected:
@@ -49,7 +73,7 @@ class WindowPicture : public testing::TestWithParam<WindowDrawing> {
     // OpenGL library is tried and left loaded).
     setenv("SDL_RENDER_DRIVER", "software", 1);
     if (!view_.Open(GetParam())) GTEST_SKIP() << "no offscreen video: " << SDL_GetError();
-    ASSERT_EQ(view_.Drawing(), GetParam());
+    ASSERT_EQ(DrawingOf(view_.Window()), GetParam());
   }
 
   // Every pixel of the window's output: the cells at the picture's scale,
@@ -58,7 +82,7 @@ class WindowPicture : public testing::TestWithParam<WindowDrawing> {
     std::vector<uint32_t> out;
     int width = 0;
     int height = 0;
-    EXPECT_TRUE(view_.ReadOutput(out, width, height)) << SDL_GetError();
+    EXPECT_TRUE(ReadOutput(view_.Window(), out, width, height)) << SDL_GetError();
     const PictureRect place = PlacePicture(width, height);
     int differing = 0;
     for (int row = 0; row < kWindowRows; ++row) {
@@ -169,7 +193,7 @@ class ResizedWindowPicture : public WindowPicture {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
     ASSERT_TRUE(view_.Open(GetParam())) << SDL_GetError();
-    ASSERT_EQ(view_.Drawing(), GetParam());
+    ASSERT_EQ(DrawingOf(view_.Window()), GetParam());
   }
   void TearDown() override { view_.Close(); }
 
@@ -206,7 +230,7 @@ TEST_P(ResizedWindowPicture, KeepsAWholeScaleBlackAround) {
     std::vector<uint32_t> out;
     int shown_width = 0;
     int shown_height = 0;
-    ASSERT_TRUE(view_.ReadOutput(out, shown_width, shown_height));
+    ASSERT_TRUE(ReadOutput(view_.Window(), out, shown_width, shown_height));
     ASSERT_EQ(shown_width, width);
     ASSERT_EQ(shown_height, height);
     EXPECT_EQ(CellsDiffering(screen, true), 0);

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "machine/frontend/monochrome_look.h"
-
 void RgbaForPixels(const uint32_t* pixels, int count, uint8_t* rgba) {
   for (int i = 0; i < count; ++i) {
     const uint32_t pixel = pixels[i];
@@ -17,20 +15,13 @@ void RgbaForPixels(const uint32_t* pixels, int count, uint8_t* rgba) {
 }
 
 bool CanvasPicture::Update(const uint8_t* screen_memory, bool blink_on) {
+  if (!cells_.Take(screen_memory, blink_on)) return false;
   int first_column = kWindowColumns, last_column = -1;
   int first_row = kWindowRows, last_row = -1;
-  bool has_blinking_cells = false;
   for (int row = 0; row < kWindowRows; ++row) {
     for (int column = 0; column < kWindowColumns; ++column) {
+      if (!cells_.Changed(row, column)) continue;
       const uint8_t* cell = screen_memory + (row * kScreenColumns + column) * 2;
-      uint8_t* painted = cells_ + (row * kWindowColumns + column) * 2;
-      const bool blinks = LookBlinks(cell[0], cell[1]);
-      has_blinking_cells = has_blinking_cells || blinks;
-      const bool same = painted_ && painted[0] == cell[0] && painted[1] == cell[1] &&
-                        (!blinks || blink_on == blink_on_);
-      if (same) continue;
-      painted[0] = cell[0];
-      painted[1] = cell[1];
       PaintCell(cell[0], cell[1], blink_on, colours_, column, row, pixels_);
       first_column = std::min(first_column, column);
       last_column = std::max(last_column, column);
@@ -38,10 +29,6 @@ bool CanvasPicture::Update(const uint8_t* screen_memory, bool blink_on) {
       last_row = std::max(last_row, row);
     }
   }
-  painted_ = true;
-  blink_on_ = blink_on;
-  has_blinking_cells_ = has_blinking_cells;
-  if (last_row < 0) return false;
   changed_ = {first_column * kGlyphWidth, first_row * kGlyphHeight,
               (last_column - first_column + 1) * kGlyphWidth,
               (last_row - first_row + 1) * kGlyphHeight};

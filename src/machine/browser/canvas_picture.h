@@ -1,9 +1,10 @@
-// The window's picture as the page's canvas takes it: RGBA bytes, a cell
+// The text window's picture as the page's canvas takes it: RGBA bytes, a cell
 // painted anew only when it, or the blink phase of a blinking cell, changed.
 #pragma once
 
 #include <cstdint>
 
+#include "machine/frontend/changed_cells.h"
 #include "machine/frontend/screen_picture.h"
 
 // 0xAARRGGBB pixels as the bytes R, G, B, A each, the order of ImageData.
@@ -20,26 +21,21 @@ class CanvasPicture {
 
   explicit CanvasPicture(const LookColours& colours) : colours_(colours) {}
 
-  // Paints the cells of the window of screen memory that look different
+  // Paints the cells of the text window of screen memory that look different
   // from the last painting (all of them the first time); true when it
   // painted any. Changed() then covers every cell painted.
   bool Update(const uint8_t* screen_memory, bool blink_on);
   PictureRect Changed() const { return changed_; }
 
   // True when the last painting showed a cell that blinks.
-  bool ShowsBlinkingCells() const { return has_blinking_cells_; }
+  bool ShowsBlinkingCells() const { return cells_.ShowsBlinkingCells(); }
 
   const uint8_t* RgbaBytes() const { return rgba_; }
 
  private:
-  static constexpr int kWindowCellBytes = kWindowColumns * kWindowRows * 2;
-
   LookColours colours_;
-  bool painted_ = false;
-  bool blink_on_ = false;
-  bool has_blinking_cells_ = false;
+  ChangedCells cells_;
   PictureRect changed_{0, 0, 0, 0};
-  uint8_t cells_[kWindowCellBytes] = {};  // the window as last painted
   uint32_t pixels_[kPictureWidth * kPictureHeight] = {};
   uint8_t rgba_[kRgbaBytes] = {};
 };

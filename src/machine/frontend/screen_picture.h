@@ -1,4 +1,4 @@
-// The screen window as pixels: the font and the monochrome look turned into
+// The text window as pixels: the font and the monochrome look turned into
 // a 320x256 picture, the same for the desktop window and the browser.
 #pragma once
 
@@ -33,11 +33,11 @@ inline constexpr NamedLook kLooks[] = {
 // The look of that name (case as listed), or nullptr.
 const LookColours* FindLook(std::string_view name);
 
-// Paints the 40x16 window of screen memory as 320x256 pixels, row by row,
+// Paints the 40x16 text window of screen memory as 320x256 pixels, row by row,
 // through MonochromeLook (blink_on: the blink phase).
 void PaintScreen(const uint8_t* screen_memory, bool blink_on,
                  const LookColours& colours, uint32_t* pixels);
 
-// Paints one cell at (column, row) of the window into the same picture.
+// Paints one cell at (column, row) of the text window into the same picture.
 void PaintCell(uint8_t character, uint8_t attribute, bool blink_on,
                const LookColours& colours, int column, int row, uint32_t* pixels);

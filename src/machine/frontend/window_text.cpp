@@ -1,4 +1,4 @@
-// The window's cells read out row by row from screen memory.
+// The text window's cells read out row by row from screen memory.
 #include "machine/frontend/window_text.h"
 
 #include "machine/frontend/cp437.h"
@@ -6,7 +6,7 @@
 
 namespace {
 
-// The window's 16 lines, each cell shown by the text for one of its bytes
+// The text window's 16 lines, each cell shown by the text for one of its bytes
 // (0 the character, 1 the attribute).
 template <typename CellText>
 std::string WindowLines(const uint8_t* screen_memory, int byte, CellText cell_text) {

@@ -1,4 +1,4 @@
-// The program's 40x16 window as text lines: its characters as Unicode and its
+// The program's 40x16 text window as lines: its characters as Unicode and its
 // attributes as letters, as gurdo-sim prints them and the browser page reads
 // them out.
 #pragma once
@@ -10,9 +10,9 @@
 // 'B' blinking reverse, 'h' hidden, '?' any other.
 char AttrLetter(uint8_t attribute);
 
-// The window's characters: 16 lines of 40 characters, each line ending in
+// The text window's characters: 16 lines of 40 characters, each line ending in
 // "\n", code page 437 as UTF-8 (0x00 shows as a blank).
 std::string WindowCharacterLines(const uint8_t* screen_memory);
 
-// The window's attributes: 16 lines of 40 letters, each ending in "\n".
+// The text window's attributes: 16 lines of 40 letters, each ending in "\n".
 std::string WindowAttrLines(const uint8_t* screen_memory);

@@ -1,4 +1,4 @@
-// Drawing the window with ncurses: code page 437 as Unicode cells through
+// Drawing the text window with ncurses: code page 437 as Unicode cells through
 // setcchar / mvadd_wch, or as alternate characters and ASCII through
 // mvaddch outside UTF-8; the monochrome attributes, the frame, and a note
 // when the terminal is too small.
@@ -24,7 +24,7 @@ namespace {
 constexpr int kFrameRows = kWindowRows + 2;
 constexpr int kFrameColumns = kWindowColumns + 2;
 
-// The note for a terminal smaller than the window: the first of these that
+// The note for a terminal smaller than the text window: the first of these that
 // fits whole, wrapped or shortened.
 struct Note {
   std::string_view text[2];
@@ -282,28 +282,10 @@ void ScreenView::DrawCell(int row, int column, const CellLook& look) {
   PutCp437(top_ + 1 + row, left_ + 1 + column, look.character, attributes);
 }
 
-// The window's rows of the screen memory, as the last update saw them.
-bool ScreenView::SameAsShown(const uint8_t* memory) const {
-  for (int row = 0; row < kWindowRows; ++row) {
-    if (std::memcmp(memory + row * kScreenColumns * 2, shown_ + row * kWindowColumns * 2,
-                    kWindowColumns * 2) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void ScreenView::Update(const uint8_t* memory, bool blink_on) {
   if (!open_) return;
-  // Most updates come at a tick where nothing on screen changed: the cells
-  // are not looked at again.
-  if (!lay_anew_ && SameAsShown(memory) && (blink_on == shown_blink_on_ || !shows_blinking_cells_)) {
-    return;
-  }
-  for (int row = 0; row < kWindowRows; ++row) {
-    std::memcpy(shown_ + row * kWindowColumns * 2, memory + row * kScreenColumns * 2, kWindowColumns * 2);
-  }
-  shown_blink_on_ = blink_on;
+  if (lay_anew_) cells_.AllAnew();
+  if (!cells_.Take(memory, blink_on)) return;
   bool changed = lay_anew_;
   if (lay_anew_) Lay();
   if (too_small_) {
@@ -311,14 +293,13 @@ void ScreenView::Update(const uint8_t* memory, bool blink_on) {
     if (changed) refresh();
     return;
   }
-  bool blinking = false;
   for (int row = 0; row < kWindowRows; ++row) {
     for (int column = 0; column < kWindowColumns; ++column) {
+      if (!cells_.Changed(row, column)) continue;
       const int offset = (row * kScreenColumns + column) * 2;
-      const uint8_t character = memory[offset];
-      const uint8_t attribute = memory[offset + 1];
-      const CellLook look = MonochromeLook(character, attribute, blink_on);
-      if (LookBlinks(character, attribute)) blinking = true;
+      const CellLook look = MonochromeLook(memory[offset], memory[offset + 1], blink_on);
+      // A cell whose bytes changed may look the same (another hidden
+      // character): only a new look is sent.
       uint32_t& drawn = drawn_[row * kWindowColumns + column];
       const uint32_t packed = PackLook(look);
       if (packed == drawn) continue;
@@ -327,7 +308,7 @@ void ScreenView::Update(const uint8_t* memory, bool blink_on) {
       changed = true;
     }
   }
-  shows_blinking_cells_ = blinking;
+  shows_blinking_cells_ = cells_.ShowsBlinkingCells();
   if (changed) refresh();
 }
 

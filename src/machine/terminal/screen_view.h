@@ -1,5 +1,5 @@
-// The terminal's picture of the screen memory: the 40x16 window the program
-// draws in, centred inside a thin frame (without it where only the window
+// The terminal's picture of the screen memory: the 40x16 text window the
+// program draws in, centred inside a thin frame (without it where only that
 // fits), drawn cell by cell through ncurses, sending only the cells whose
 // look has changed. In a UTF-8 locale cells are their Unicode glyphs;
 // otherwise the terminal's alternate characters and ASCII stand-ins.
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/frontend/changed_cells.h"
 #include "machine/frontend/monochrome_look.h"
 #include "machine/machine.h"
 
@@ -56,7 +57,6 @@ class ScreenView {
   void DrawCell(int row, int column, const CellLook& look);
   void PutCp437(int y, int x, uint8_t byte, unsigned attributes);
   void SendCapability(const char* name);
-  bool SameAsShown(const uint8_t* memory) const;
 
   screen* screen_ = nullptr;
   FILE* out_ = nullptr;
@@ -70,9 +70,7 @@ class ScreenView {
   bool shows_blinking_cells_ = false;
   int top_ = 0;   // terminal row of the frame's top line
   int left_ = 0;  // terminal column of the frame's left line
-  // What each window cell shows now, packed; kUnknownLook before drawing.
+  // What each text window cell shows now, packed; kUnknownLook before drawing.
   uint32_t drawn_[kWindowRows * kWindowColumns] = {};
-  // The window's cells of the screen memory at the last update, row by row.
-  uint8_t shown_[kWindowRows * kWindowColumns * 2] = {};
-  bool shown_blink_on_ = false;
+  ChangedCells cells_;  // the cells to look at again
 };

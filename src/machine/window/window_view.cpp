@@ -117,7 +117,6 @@ void WindowView::Close() {
 bool WindowView::Update(const uint8_t* screen_memory, bool blink_on) {
   if (window_ == nullptr) return false;
   const bool whole = !painted_;
-  const bool blink_changed = blink_on != shown_blink_on_;
   SDL_Surface* surface = nullptr;
   PictureRect place{};
   if (drawing_ == WindowDrawing::kSurface && !whole) {
@@ -125,26 +124,19 @@ bool WindowView::Update(const uint8_t* screen_memory, bool blink_on) {
     if (surface == nullptr) return false;
     place = PlacePicture(surface->w, surface->h);
   }
+  if (whole) cells_.AllAnew();
+  const bool changed = cells_.Take(screen_memory, blink_on);
+  painted_ = true;
+  if (!changed) return false;
   std::vector<SDL_Rect> changed_rects;
-  bool changed = false;
-  int blinking = 0;
   for (int row = 0; row < kWindowRows; ++row) {
     int first_changed = -1;
     for (int column = 0; column <= kWindowColumns; ++column) {
-      bool repaint = false;
-      if (column < kWindowColumns) {
+      const bool repaint = column < kWindowColumns && cells_.Changed(row, column);
+      if (repaint) {
         const uint8_t* cell = screen_memory + (row * kScreenColumns + column) * 2;
-        uint8_t* shown = shown_cells_[row][column];
-        const bool blinks = LookBlinks(cell[0], cell[1]);
-        if (blinks) ++blinking;
-        repaint = whole || shown[0] != cell[0] || shown[1] != cell[1] || (blinks && blink_changed);
-        if (repaint) {
-          PaintCell(cell[0], cell[1], blink_on, colours_, column, row, picture_.data());
-          shown[0] = cell[0];
-          shown[1] = cell[1];
-          changed = true;
-          if (first_changed < 0) first_changed = column;
-        }
+        PaintCell(cell[0], cell[1], blink_on, colours_, column, row, picture_.data());
+        if (first_changed < 0) first_changed = column;
       }
       // A run of changed cells in a row goes to the surface as one piece.
       if (!repaint && first_changed >= 0 && surface != nullptr) {
@@ -157,10 +149,6 @@ bool WindowView::Update(const uint8_t* screen_memory, bool blink_on) {
       if (!repaint) first_changed = -1;
     }
   }
-  blinking_cells_ = blinking;
-  shown_blink_on_ = blink_on;
-  painted_ = true;
-  if (!changed) return false;
   if (drawing_ == WindowDrawing::kRenderer) {
     SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureWidth * 4);
     Present();
@@ -269,22 +257,4 @@ void WindowView::ToggleFullScreen() {
     fills_screen_ = true;
   }
   Present();
-}
-
-bool WindowView::ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height) {
-  if (window_ == nullptr) return false;
-  if (drawing_ == WindowDrawing::kRenderer) {
-    DrawWithRenderer();  // the frame just shown may be gone from the back buffer
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    pixels.assign(static_cast<size_t>(width) * height, 0);
-    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                width * 4) == 0;
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return false;
-  width = surface->w;
-  height = surface->h;
-  pixels.assign(static_cast<size_t>(width) * height, 0);
-  return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
-                           SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
 }

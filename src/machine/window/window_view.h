@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/frontend/changed_cells.h"
 #include "machine/frontend/screen_picture.h"
 #include "machine/window/window_layout.h"
 
@@ -33,7 +34,6 @@ class WindowView {
   // hidden.
   void EndWhenGone(void (*gone)()) { gone_ = gone; }
   void CheckStillThere();
-  WindowDrawing Drawing() const { return drawing_; }
 
   // Paints the cells that changed since the last update (and the blinking
   // ones when the phase changed) and shows them; nothing when nothing
@@ -46,9 +46,7 @@ class WindowView {
   // window itself filling the screen.
   void ToggleFullScreen();
 
-  bool ShowsBlinkingCells() const { return blinking_cells_ > 0; }
-  // The window's whole output as shown, for the tests: 0xAARRGGBB pixels.
-  bool ReadOutput(std::vector<uint32_t>& pixels, int& width, int& height);
+  bool ShowsBlinkingCells() const { return cells_.ShowsBlinkingCells(); }
   SDL_Window* Window() const { return window_; }
 
  private:
@@ -70,8 +68,6 @@ class WindowView {
   bool painted_ = false;  // the picture holds a whole screen
   bool fills_screen_ = false;  // full screen of its own, without a window manager
   SDL_Rect place_before_full_screen_{};
-  bool shown_blink_on_ = true;
-  int blinking_cells_ = 0;
-  uint8_t shown_cells_[kWindowRows][kWindowColumns][2] = {};
+  ChangedCells cells_;
   std::vector<uint32_t> picture_ = std::vector<uint32_t>(kPictureWidth * kPictureHeight, 0);
 };
