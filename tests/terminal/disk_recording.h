@@ -26,7 +26,8 @@ inline std::vector<int16_t> ReadRecording(const std::string& path) {
   text << file.rdbuf();
   const std::string bytes = text.str();
   std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  // Nothing recorded yet is no samples (and no copy from nowhere).
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
 }
 
