@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "machine/frontend/cp437.h"
+#include "machine/text/cp437.h"
 #include "machine/terminal/key_decoder.h"
 #include "pc_key_checks.h"
 

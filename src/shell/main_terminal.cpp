@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "machine/frontend/shown_text.h"
+#include "machine/text/shown_text.h"
 #include "machine/sim/recorded_run.h"
 #include "machine/sim/script_recorder.h"
 #include "machine/terminal/terminal_machine.h"

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "machine/frontend/speaker_outbox.h"
-#include "machine/frontend/speaker_renderer.h"
+#include "machine/speaker/speaker_outbox.h"
+#include "machine/speaker/speaker_renderer.h"
 #include "machine/realtime/realtime_parts.h"
 
 class SdlSpeaker : public SpeakerOutput {

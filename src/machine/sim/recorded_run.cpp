@@ -8,7 +8,7 @@
 #include <cstring>
 #include <istream>
 
-#include "machine/frontend/shown_text.h"
+#include "machine/text/shown_text.h"
 #include "machine/sim/script_lines.h"
 #include "machine/sim/script_player.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/frontend/speaker_event.h"
+#include "machine/speaker/speaker_event.h"
 #include "machine/machine.h"
 
 // Thrown by the simulated machine to unwind the program: it ended through

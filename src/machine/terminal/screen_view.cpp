@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "machine/frontend/cp437.h"
+#include "machine/text/cp437.h"
 #include "machine/machine.h"
 #include "machine/terminal/narrow_glyphs.h"
 

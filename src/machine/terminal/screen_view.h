@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "machine/frontend/changed_cells.h"
-#include "machine/frontend/monochrome_look.h"
+#include "machine/text/changed_cells.h"
+#include "machine/text/monochrome_look.h"
 #include "machine/machine.h"
 
 struct screen;  // ncurses' SCREEN

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/frontend/stdout_lines.h"
+#include "machine/text/stdout_lines.h"
 #include "machine/terminal/terminal_signals.h"
 
 namespace {
