@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/text/cp437.h"
 #include "machine/pixels/screen_picture.h"
+#include "machine/text/cp437.h"
 
 namespace {
 
