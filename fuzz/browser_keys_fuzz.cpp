@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "machine/browser/browser_keys.h"
-#include "machine/frontend/cp437.h"
+#include "machine/text/cp437.h"
 #include "pc_key_checks.h"
 
 // Physical keys the decoder treats apart (the keypad) and a few it does not.

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "machine/frontend/cp437.h"
 #include "machine/terminal/key_decoder.h"
+#include "machine/text/cp437.h"
 #include "pc_key_checks.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "machine/machine.h"
 #include "machine/sim/script_player.h"
-#include "machine/frontend/shown_text.h"
+#include "machine/text/shown_text.h"
 
 namespace {
 

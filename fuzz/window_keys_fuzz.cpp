@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/frontend/cp437.h"
-#include "machine/frontend/utf8.h"
+#include "machine/text/cp437.h"
+#include "machine/text/utf8.h"
 #include "machine/window/window_keys.h"
 #include "pc_key_checks.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/frontend/screen_picture.h"
+#include "machine/pixels/screen_picture.h"
 #include "machine/sim/sim_script.h"
 
 namespace {

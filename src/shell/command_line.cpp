@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "machine/frontend/shown_text.h"
+#include "machine/text/shown_text.h"
 
 #ifndef GURDO_EDITION_VERSION
 #define GURDO_EDITION_VERSION "0"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "machine/frontend/shown_text.h"
 #include "machine/sim/recorded_run.h"
 #include "machine/sim/script_recorder.h"
 #include "machine/terminal/terminal_machine.h"
+#include "machine/text/shown_text.h"
 #include "machine/window/window_main.h"
 #include "settings/settings.h"
 #include "shell/command_line.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "browser/fake_page.h"
-#include "machine/frontend/window_text.h"
+#include "machine/text/text_window.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -179,7 +179,7 @@ TEST_F(BrowserMachineTest, ShowsTheScreenAtIdlePointsOnlyWhenItChanged) {
   Machine().WriteScreenCell((2 * kScreenColumns + 5) * 2, 'G', 0x07);
   IdleOnKeys();
   ASSERT_EQ(page_.paints.size(), 1u);
-  EXPECT_EQ(page_.shown_text, WindowCharacterLines(Machine().ScreenMemory()));
+  EXPECT_EQ(page_.shown_text, TextWindowCharacterLines(Machine().ScreenMemory()));
   EXPECT_EQ(page_.shown_text.substr(2 * 41, 41), "     G                                  \n");
   IdleOnKeys();
   EXPECT_EQ(page_.paints.size(), 1u);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "machine/browser/canvas_picture.h"
-#include "machine/frontend/speaker_event.h"
+#include "machine/speaker/speaker_event.h"
 
 struct FakePage {
   struct PageSpeakerEvent : SpeakerEvent {

@@ -52,7 +52,7 @@ TEST(IncludeGraphTest, FindsEveryWayOfBreakingTheOrder) {
       {"downward only",
        {{"console/a.cpp", "#include \"console/a.h\"\n#include \"machine/machine.h\"\n#include <vector>\n"},
         {"shell/b.cpp", "#include \"machine/sim/sim.h\"\n  #  include \"game/game.h\"\n"},
-        {"machine/sim/sim.cpp", "#include \"machine/machine.h\"\n#include \"machine/frontend/f.h\"\n"}},
+        {"machine/sim/sim.cpp", "#include \"machine/machine.h\"\n#include \"machine/text/f.h\"\n"}},
        {}},
       {"upward",
        {{"glyphs/board.cpp", "#include \"game/state.h\"\n"}},
@@ -70,14 +70,14 @@ TEST(IncludeGraphTest, FindsEveryWayOfBreakingTheOrder) {
        {{"extra/x.cpp", "#include \"console/screen.h\"\n"}},
        {"extra: a folder of no layer"}},
       {"a cycle inside the machine layer",
-       {{"machine/sim/a.h", "#include \"machine/frontend/b.h\"\n"},
-        {"machine/frontend/b.h", "#include \"machine/sim/a.h\"\n"}},
-       {"machine/frontend -> machine/sim: machine/sim is not below machine/frontend",
-        "cycle: machine/frontend -> machine/sim -> machine/frontend"}},
+       {{"machine/sim/a.h", "#include \"machine/input/b.h\"\n"},
+        {"machine/input/b.h", "#include \"machine/sim/a.h\"\n"}},
+       {"machine/input -> machine/sim: machine/sim is not below machine/input",
+        "cycle: machine/input -> machine/sim -> machine/input"}},
       {"upward inside the machine layer",
-       {{"machine/machine.cpp", "#include \"machine/frontend/cp437.h\"\n"},
+       {{"machine/machine.cpp", "#include \"machine/text/cp437.h\"\n"},
         {"machine/sdl_audio/s.cpp", "#include \"machine/realtime/r.h\"\n#include \"machine/window/w.h\"\n"}},
-       {"machine -> machine/frontend: machine/frontend is not below machine",
+       {"machine -> machine/text: machine/text is not below machine",
         "machine/sdl_audio -> machine/window: machine/window is not below machine/sdl_audio"}},
       {"sideways inside the machine layer",
        {{"machine/window/w.cpp", "#include \"machine/terminal/t.h\"\n"},
@@ -99,10 +99,10 @@ TEST(IncludeGraphTest, FindsEveryWayOfBreakingTheOrder) {
 
 TEST(IncludeGraphTest, ReadsTheLevelsAndRefusesALineItCannotRead) {
   ScopedTempDir dir;
-  std::ofstream("levels.txt") << "# bottom first\n\n0 machine\n  1 machine/frontend  \n2 console\n";
+  std::ofstream("levels.txt") << "# bottom first\n\n0 machine\n  1 machine/text  \n2 console\n";
   const std::vector<LayerLevel> layers = ReadLayerLevels("levels.txt");
   ASSERT_EQ(layers.size(), 3u);
-  EXPECT_EQ(layers[1].folder, "machine/frontend");
+  EXPECT_EQ(layers[1].folder, "machine/text");
   EXPECT_EQ(layers[1].level, 1);
   EXPECT_EQ(layers[2].folder, "console");
   for (const char* bad : {"machine\n", "1\n", "1 console extra\n", "-1 console\n", "x console\n"}) {

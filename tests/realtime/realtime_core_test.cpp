@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/frontend/bios_clock.h"
+#include "machine/clock/bios_clock.h"
 #include "realtime/fake_parts.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/frontend/bios_clock.h"
-#include "machine/frontend/stepped_input.h"
+#include "machine/clock/bios_clock.h"
+#include "machine/input/stepped_input.h"
 #include "machine/machine.h"
 #include "machine/sim/script_recorder.h"
 #include "machine/sim/sim_machine.h"

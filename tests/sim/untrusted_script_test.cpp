@@ -15,7 +15,7 @@
 #include "machine/sim/recorded_run.h"
 #include "machine/sim/script_lines.h"
 #include "machine/sim/script_player.h"
-#include "machine/frontend/shown_text.h"
+#include "machine/text/shown_text.h"
 #include "machine/sim/sim_script.h"
 #include "shell/shell.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "disk_recording.h"
-#include "machine/frontend/bios_clock.h"
+#include "machine/clock/bios_clock.h"
 #include "machine/sdl_audio/sdl_speaker.h"
 #include "support/temp_dir.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/frontend/monochrome_look.h"
-#include "machine/frontend/screen_picture.h"
+#include "machine/pixels/screen_picture.h"
 #include "machine/sim/sim_script.h"
+#include "machine/text/monochrome_look.h"
 #include "machine/window/window_layout.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/frontend/monochrome_look.h"
-#include "machine/frontend/pc_font.h"
+#include "machine/pixels/pc_font.h"
 #include "machine/sim/sim_script.h"
+#include "machine/text/monochrome_look.h"
 #include "machine/window/window_view.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"

@@ -2,8 +2,8 @@
 // page 437 byte.
 #include "machine/browser/browser_keys.h"
 
-#include "machine/frontend/cp437.h"
-#include "machine/frontend/utf8.h"
+#include "machine/text/cp437.h"
+#include "machine/text/utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "machine/browser/browser_machine.h"
 
 #include "machine/browser/page_calls.h"
-#include "machine/frontend/window_text.h"
+#include "machine/text/text_window.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ BrowserMachine::BrowserMachine()
 
 // --- screen ---
 
-std::string BrowserMachine::ScreenLines() const { return WindowCharacterLines(ScreenMemory()); }
+std::string BrowserMachine::ScreenLines() const { return TextWindowCharacterLines(ScreenMemory()); }
 
-std::string BrowserMachine::AttrLines() const { return WindowAttrLines(ScreenMemory()); }
+std::string BrowserMachine::AttrLines() const { return TextWindowAttrLines(ScreenMemory()); }
 
 // Everything the page shows, brought up to date before the page gets its
 // turn: the canvas, the text copy and the stored settings.

@@ -12,7 +12,7 @@
 #include "machine/browser/browser_keys.h"
 #include "machine/browser/canvas_picture.h"
 #include "machine/browser/settings_mirror.h"
-#include "machine/frontend/type_ahead.h"
+#include "machine/input/type_ahead.h"
 #include "machine/realtime/realtime_core.h"
 
 // The page's clocks (page_calls.h) as the core's time source.

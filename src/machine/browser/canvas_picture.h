@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "machine/frontend/changed_cells.h"
-#include "machine/frontend/screen_picture.h"
+#include "machine/pixels/screen_picture.h"
+#include "machine/text/changed_cells.h"
 
 // 0xAARRGGBB pixels as the bytes R, G, B, A each, the order of ImageData.
 void RgbaForPixels(const uint32_t* pixels, int count, uint8_t* rgba);

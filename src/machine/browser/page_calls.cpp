@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "machine/frontend/bios_clock.h"
-#include "machine/frontend/screen_picture.h"
+#include "machine/clock/bios_clock.h"
+#include "machine/pixels/screen_picture.h"
 
 namespace {
 

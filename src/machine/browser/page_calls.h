@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "machine/frontend/speaker_event.h"
+#include "machine/speaker/speaker_event.h"
 
 // The page's monotonic clock (performance.now()), in milliseconds.
 double PageNowMs();

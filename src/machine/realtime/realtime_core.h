@@ -9,11 +9,11 @@
 #include <cstdio>
 
 #include "machine/machine.h"
-#include "machine/frontend/real_time_clock.h"
-#include "machine/frontend/speaker_call_log.h"
-#include "machine/frontend/speaker_stamper.h"
-#include "machine/frontend/stepped_input.h"
-#include "machine/frontend/type_ahead.h"
+#include "machine/clock/real_time_clock.h"
+#include "machine/speaker/speaker_call_log.h"
+#include "machine/speaker/speaker_stamper.h"
+#include "machine/input/stepped_input.h"
+#include "machine/input/type_ahead.h"
 #include "machine/realtime/realtime_parts.h"
 
 // How a busy program (one that does not go idle) still has its view brought

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "machine/frontend/speaker_event.h"
+#include "machine/speaker/speaker_event.h"
 
 class TimeSource {
  public:

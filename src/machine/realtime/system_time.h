@@ -2,7 +2,7 @@
 // day.
 #pragma once
 
-#include "machine/frontend/bios_clock.h"
+#include "machine/clock/bios_clock.h"
 #include "machine/realtime/realtime_parts.h"
 
 class SystemTime : public TimeSource {

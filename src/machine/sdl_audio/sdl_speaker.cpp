@@ -15,7 +15,7 @@
 #include <chrono>
 #include <thread>
 
-#include "machine/frontend/bios_clock.h"
+#include "machine/clock/bios_clock.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "machine/frontend/speaker_outbox.h"
-#include "machine/frontend/speaker_renderer.h"
 #include "machine/realtime/realtime_parts.h"
+#include "machine/speaker/speaker_outbox.h"
+#include "machine/speaker/speaker_renderer.h"
 
 class SdlSpeaker : public SpeakerOutput {
  public:

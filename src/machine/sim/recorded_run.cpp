@@ -8,9 +8,9 @@
 #include <cstring>
 #include <istream>
 
-#include "machine/frontend/shown_text.h"
 #include "machine/sim/script_lines.h"
 #include "machine/sim/script_player.h"
+#include "machine/text/shown_text.h"
 
 bool RecordedRun::Prepare(const std::string& record_path, const std::string& replay_path,
                           std::string& error) {

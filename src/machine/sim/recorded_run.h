@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "machine/frontend/stepped_input.h"
+#include "machine/input/stepped_input.h"
 #include "machine/sim/script_recorder.h"
 
 class RecordedRun {

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "machine/frontend/stepped_input.h"
+#include "machine/input/stepped_input.h"
 
 // A recording is read whole before it plays: this many bytes at most.
 inline constexpr size_t kMaxRecordingBytes = 4 * 1024 * 1024;

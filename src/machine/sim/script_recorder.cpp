@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "machine/frontend/shown_text.h"
-#include "machine/frontend/stdout_lines.h"
 #include "machine/machine.h"
 #include "machine/sim/sim_script.h"
+#include "machine/text/shown_text.h"
+#include "machine/text/stdout_lines.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/frontend/stepped_input.h"
+#include "machine/input/stepped_input.h"
 
 // The exit code of a run whose recording could not be written whole.
 inline constexpr int kRecordingLostExitCode = 3;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/frontend/speaker_event.h"
 #include "machine/machine.h"
+#include "machine/speaker/speaker_event.h"
 
 // Thrown by the simulated machine to unwind the program: it ended through
 // its own exit, or its driver stopped it where it was.

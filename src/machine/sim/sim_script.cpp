@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "machine/pc_keys.h"
-#include "machine/frontend/window_text.h"
+#include "machine/text/text_window.h"
 #include "machine/sim/script_lines.h"
-#include "machine/frontend/shown_text.h"
-#include "machine/frontend/speaker_event.h"
+#include "machine/text/shown_text.h"
+#include "machine/speaker/speaker_event.h"
 #include "machine/sim/sim_machine.h"
 
 namespace {
@@ -345,11 +345,11 @@ class ScriptRunner {
   }
 
   void PrintScreen() {
-    out_ << "screen @" << sim_.ElapsedTicks() << '\n' << WindowCharacterLines(sim_.ScreenMemory());
+    out_ << "screen @" << sim_.ElapsedTicks() << '\n' << TextWindowCharacterLines(sim_.ScreenMemory());
   }
 
   void PrintAttrs() {
-    out_ << "attrs @" << sim_.ElapsedTicks() << '\n' << WindowAttrLines(sim_.ScreenMemory());
+    out_ << "attrs @" << sim_.ElapsedTicks() << '\n' << TextWindowAttrLines(sim_.ScreenMemory());
   }
 
   void PrintRaw() {

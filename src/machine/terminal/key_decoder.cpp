@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "machine/frontend/cp437.h"
-#include "machine/frontend/utf8.h"
+#include "machine/text/cp437.h"
+#include "machine/text/utf8.h"
 
 namespace {
 

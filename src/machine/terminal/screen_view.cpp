@@ -15,9 +15,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "machine/frontend/cp437.h"
 #include "machine/machine.h"
 #include "machine/terminal/narrow_glyphs.h"
+#include "machine/text/cp437.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "machine/frontend/changed_cells.h"
-#include "machine/frontend/monochrome_look.h"
 #include "machine/machine.h"
+#include "machine/text/changed_cells.h"
+#include "machine/text/monochrome_look.h"
 
 struct screen;  // ncurses' SCREEN
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/frontend/stdout_lines.h"
 #include "machine/terminal/terminal_signals.h"
+#include "machine/text/stdout_lines.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "machine/frontend/screen_picture.h"
+#include "machine/pixels/screen_picture.h"
 
 namespace {
 int LargestScale(int width, int height) {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "machine/frontend/screen_picture.h"
-#include "machine/frontend/stdout_lines.h"
-#include "machine/frontend/stepped_input.h"
+#include "machine/pixels/screen_picture.h"
+#include "machine/text/stdout_lines.h"
+#include "machine/input/stepped_input.h"
 #include "machine/realtime/input_throttle.h"
 #include "machine/realtime/realtime_core.h"
 #include "machine/realtime/system_time.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "machine/frontend/shown_text.h"
+#include "machine/text/shown_text.h"
 #include "machine/window/window_machine.h"
 
 const LookColours* WindowLook(std::string_view look_name, std::string& error) {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "machine/frontend/screen_picture.h"
-#include "machine/frontend/stepped_input.h"
+#include "machine/pixels/screen_picture.h"
+#include "machine/input/stepped_input.h"
 
 // The look of that name ("grey" when empty); nullptr, and the message that
 // lists the looks, when there is none of that name.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "machine/frontend/monochrome_look.h"
+#include "machine/text/monochrome_look.h"
 #include "machine/window/window_display.h"
 #include "machine/window/window_x11.h"
 

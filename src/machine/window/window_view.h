@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/frontend/changed_cells.h"
-#include "machine/frontend/screen_picture.h"
+#include "machine/pixels/screen_picture.h"
+#include "machine/text/changed_cells.h"
 #include "machine/window/window_layout.h"
 
 // How the picture reaches the window: through a renderer's texture, a whole
