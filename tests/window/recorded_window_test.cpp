@@ -85,12 +85,14 @@ TEST_F(RecordedWindow, AGameRecordedInTheWindowReplaysInGurdoSimToTheVeryScreenA
     return keys.size() >= 3 && keys.compare(keys.size() - 3, 3, "27\n") == 0;
   })) << "key bytes read: " << ReadFileText(key_log_);
   // The quit prompt drawn and its sound made: the window and its speaker
-  // calls are gurdo-sim's a tick after ESC in the recording so far.
+  // calls are gurdo-sim's in the recording so far, once the pause's three
+  // ticks of tune before the prompt are over (nothing changes after that
+  // until a key).
   EXPECT_TRUE(WaitUntil([&] {
     const std::string so_far = ReadFileText(recording_path);
     SimEnd sim;
     std::string said;
-    return so_far.find("\ntype \\e\n") != std::string::npos && LastWait(so_far) >= 1 &&
+    return so_far.find("\ntype \\e\n") != std::string::npos && LastWait(so_far) >= 4 &&
            PlayInSim(so_far, sim, said) && ShotShows(TakeShot(), sim.screen) &&
            ReadFileText(speaker_log_) == sim.sound;
   })) << "the window never showed the quit prompt\n" << ReadFileText(recording_path);
