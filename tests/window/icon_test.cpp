@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,23 @@ constexpr int kIconSizes[] = {32, 48, 64, 128, 256};
 constexpr uint32_t kLetter = 0xFFAAAAAA;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kClear = 0x00000000;
+
+// The smallest box around the points taken.
+struct Box {
+  int left = INT_MAX;
+  int right = -1;
+  int top = INT_MAX;
+  int bottom = -1;
+  void Take(int x, int y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  bool Empty() const { return right < 0; }
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
 
 uint32_t BigEndian(const std::string& bytes, size_t at) {
   uint32_t value = 0;
@@ -74,21 +93,17 @@ bool DecodePng(const std::string& png, int& width, int& height, std::vector<uint
 TEST(Icon, EachSizeShowsTheBlockLettersInWholePixels) {
   // The title's block letters, as cells lit by a full block.
   const std::vector<uint8_t> title = SimulatedScreen("wait 40\n");
-  int first_column = kWindowColumns, last_column = -1, first_row = kWindowRows, last_row = -1;
+  Box letters;
   for (int row = 2; row <= 6; ++row) {
     for (int column = 0; column <= 22; ++column) {
-      if (title[(row * kScreenColumns + column) * 2] != 0xDB) continue;
-      first_column = std::min(first_column, column);
-      last_column = std::max(last_column, column);
-      first_row = std::min(first_row, row);
-      last_row = std::max(last_row, row);
+      if (title[(row * kScreenColumns + column) * 2] == 0xDB) letters.Take(column, row);
     }
   }
-  ASSERT_GE(last_column, 0) << "no block letters on the title";
-  const int columns = last_column - first_column + 1;
-  const int rows = last_row - first_row + 1;
+  ASSERT_FALSE(letters.Empty()) << "no block letters on the title";
+  const int columns = letters.Width();
+  const int rows = letters.Height();
   const auto lit = [&](int column, int row) {
-    return title[((first_row + row) * kScreenColumns + first_column + column) * 2] == 0xDB;
+    return title[((letters.top + row) * kScreenColumns + letters.left + column) * 2] == 0xDB;
   };
   for (const int size : kIconSizes) {
     SCOPED_TRACE(testing::Message() << size << " pixels");
@@ -101,22 +116,22 @@ TEST(Icon, EachSizeShowsTheBlockLettersInWholePixels) {
     ASSERT_EQ(width, size);
     ASSERT_EQ(height, size);
     // The letters' pixels and their box.
-    int left = size, right = -1, top = size, bottom = -1;
+    Box shown;
     for (int y = 0; y < size; ++y) {
       for (int x = 0; x < size; ++x) {
         const uint32_t pixel = pixels[y * size + x];
         ASSERT_TRUE(pixel == kLetter || pixel == kBlack || pixel == kClear)
             << "a blended pixel at " << x << "," << y;
-        if (pixel != kLetter) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+        if (pixel == kLetter) shown.Take(x, y);
       }
     }
-    ASSERT_GE(right, 0) << "no letters";
-    const int box_width = right - left + 1;
-    const int box_height = bottom - top + 1;
+    ASSERT_FALSE(shown.Empty()) << "no letters";
+    const int left = shown.left;
+    const int right = shown.right;
+    const int top = shown.top;
+    const int bottom = shown.bottom;
+    const int box_width = shown.Width();
+    const int box_height = shown.Height();
     ASSERT_EQ(box_width % columns, 0) << "the blocks are not whole pixels wide";
     const int unit = box_width / columns;
     ASSERT_EQ(box_height, rows * 2 * unit) << "the blocks are not twice as high as wide";
