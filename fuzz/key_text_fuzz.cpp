@@ -14,6 +14,7 @@
 #include "machine/sim/script_player.h"
 #include "machine/sim/script_recorder.h"
 #include "machine/sim/sim_script.h"
+#include "machine/text/key_text.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "machine/sim/script_player.h"
 #include "machine/sim/script_recorder.h"
 #include "machine/sim/sim_script.h"
+#include "machine/text/key_text.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

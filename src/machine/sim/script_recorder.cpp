@@ -17,7 +17,7 @@
 #include <system_error>
 
 #include "machine/machine.h"
-#include "machine/sim/sim_script.h"
+#include "machine/text/key_text.h"
 #include "machine/text/shown_text.h"
 #include "machine/text/stdout_lines.h"
 

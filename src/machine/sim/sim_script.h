@@ -23,11 +23,6 @@ struct SimCommand {
 // malformed line or an unknown command.
 bool ParseSimCommand(const std::string& line, SimCommand& command, std::string& error);
 
-// The text of a `type` line that puts exactly these key bytes: the
-// extended keys by name, bytes that are not plain printable ASCII, space,
-// `\` and `{` as escapes.
-std::string KeyText(std::string_view bytes);
-
 // Runs `program` on a fresh simulated machine under the commands read from
 // `in`. Returns the exit status of gurdo-sim: 0 at the end of the script or
 // when the program ends, 2 for a malformed line.
