@@ -223,3 +223,21 @@ TEST_F(BrowserMachineTest, PassesWholeStdoutLinesWithoutTheirLineEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A touch control's data-keys go in as the keys they name; a malformed text
+// types nothing. The scene the controls follow is read from the screen.
+TEST_F(BrowserMachineTest, HoldsTheKeysATouchControlNames) {
+  EXPECT_TRUE(Machine().HoldPageKeys(3, "{right}\\r"));
+  EXPECT_EQ(Machine().ReadKeyByte(), 0);
+  EXPECT_EQ(Machine().ReadKeyByte(), 77);
+  EXPECT_EQ(Machine().ReadKeyByte(), 13);
+  EXPECT_FALSE(Machine().HoldPageKeys(4, "{nokey}"));
+  EXPECT_FALSE(Machine().HoldPageKeys(4, ""));
+  Machine().ReleasePageKeys(3);
+  EXPECT_EQ(Machine().ReadKeyByte(), 0);
+  EXPECT_EQ(Machine().SceneText(), "{\"screen\":\"other\"}");
+}
+
+}  // namespace

@@ -376,3 +376,38 @@ TEST_F(RealTimeCoreTest, TheEndGoesInItsOrder) {
 }
 
 }  // namespace
+
+// A held key is typed at once, wakes a program that waits on the keyboard
+// for its repeat half a second later, and stops with its release.
+TEST_F(RealTimeCoreTest, AHeldKeyRepeatsUntilReleased) {
+  Core();
+  uint8_t byte = 0;
+  Core().HoldKeys(1, "q");
+  ASSERT_TRUE(Core().TakeKeyByte(byte));
+  EXPECT_EQ(byte, 'q');
+  EXPECT_FALSE(Core().TakeKeyByte(byte));
+  Core().GoIdle();
+  ASSERT_EQ(parts_.sleeps.size(), 1u);
+  EXPECT_EQ(parts_.sleeps[0], kStartNs + HeldKeys::kRepeatDelayNs) << "woken for the repeat, not a second later";
+  ASSERT_TRUE(Core().TakeKeyByte(byte));
+  EXPECT_EQ(byte, 'q');
+  Core().ReleaseKeys(1);
+  Core().GoIdle();
+  EXPECT_GT(parts_.sleeps.back(), kStartNs + HeldKeys::kRepeatDelayNs + HeldKeys::kRepeatPeriodNs);
+  EXPECT_FALSE(Core().TakeKeyByte(byte));
+}
+
+// Several keys held at once (an arrow's two bytes among them) each go into
+// the buffer whole; letting all go stops every repeat.
+TEST_F(RealTimeCoreTest, HeldKeysGoInWholeAndAllAreLetGo) {
+  Core();
+  Core().HoldKeys(1, std::string("\0M", 2));
+  Core().HoldKeys(2, "b");
+  std::string typed;
+  uint8_t byte = 0;
+  while (Core().TakeKeyByte(byte)) typed += static_cast<char>(byte);
+  EXPECT_EQ(typed, std::string("\0Mb", 3));
+  Core().ReleaseAllKeys();
+  At(kStartNs + 2 * HeldKeys::kRepeatDelayNs);
+  EXPECT_FALSE(Core().TakeKeyByte(byte));
+}

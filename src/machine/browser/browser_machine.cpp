@@ -3,6 +3,9 @@
 #include "machine/browser/browser_machine.h"
 
 #include "machine/browser/page_calls.h"
+#include "machine/controls/scene_text.h"
+#include "machine/controls/screen_scene.h"
+#include "machine/text/key_text.h"
 #include "machine/text/text_window.h"
 
 namespace {
@@ -40,6 +43,18 @@ BrowserMachine::BrowserMachine()
 std::string BrowserMachine::ScreenLines() const { return TextWindowCharacterLines(ScreenMemory()); }
 
 std::string BrowserMachine::AttrLines() const { return TextWindowAttrLines(ScreenMemory()); }
+
+std::string BrowserMachine::SceneText() const { return SceneJson(ReadScene(ScreenMemory())); }
+
+// --- keys held on the page's controls ---
+
+bool BrowserMachine::HoldPageKeys(int pointer, std::string_view key_text) {
+  std::string keys;
+  std::string error;
+  if (!ParseKeyText(key_text, keys, error) || keys.empty()) return false;
+  core_.HoldKeys(pointer, keys);
+  return true;
+}
 
 // Everything the page shows, brought up to date before the page gets its
 // turn: the canvas, the text copy and the stored settings.

@@ -43,6 +43,16 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   // program's (the page then keeps it from the browser).
   bool TakePageKey(const BrowserKey& key);
 
+  // What is on screen, as JSON for the touch controls (scene_text.h).
+  std::string SceneText() const;
+
+  // Keys held down on an on-screen control by a pointer (its id), written
+  // as gurdo-sim's `type` writes them: typed now and repeated until
+  // released. False, and nothing typed, for a malformed text.
+  bool HoldPageKeys(int pointer, std::string_view key_text);
+  void ReleasePageKeys(int pointer) { core_.ReleaseKeys(pointer); }
+  void ReleaseAllPageKeys() { core_.ReleaseAllKeys(); }
+
   // The window as gurdo-sim's screen and attrs dumps show it.
   std::string ScreenLines() const;
   std::string AttrLines() const;

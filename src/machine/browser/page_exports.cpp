@@ -1,5 +1,6 @@
-// What the page's script calls in the program: keys from keydown, and the
-// window as text for window.gurdo.screen() and attrs().
+// What the page's script calls in the program: keys from keydown and from
+// the touch controls, the scene the controls follow, and the window as text
+// for window.gurdo.screen() and attrs().
 #include <emscripten.h>
 
 #include <string>
@@ -24,6 +25,29 @@ EMSCRIPTEN_KEEPALIVE int gurdo_key(const char* key, const char* code, int modifi
                          .alt = (modifiers & 2) != 0, .meta = (modifiers & 4) != 0,
                          .shift = (modifiers & 8) != 0, .num_lock = (modifiers & 16) != 0};
   return machine->TakePageKey(event) ? 1 : 0;
+}
+
+// What is on screen, as JSON (scene_text.h).
+EMSCRIPTEN_KEEPALIVE const char* gurdo_scene() {
+  BrowserMachine* machine = BrowserMachine::PageMachine();
+  exported_text = machine != nullptr ? machine->SceneText() : std::string("{\"screen\":\"other\"}");
+  return exported_text.c_str();
+}
+
+// A control pressed by a pointer: its data-keys, typed now and repeated
+// while held. 0 for a malformed text.
+EMSCRIPTEN_KEEPALIVE int gurdo_hold(int pointer, const char* key_text) {
+  BrowserMachine* machine = BrowserMachine::PageMachine();
+  return machine != nullptr && machine->HoldPageKeys(pointer, key_text) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void gurdo_release(int pointer) {
+  if (BrowserMachine* machine = BrowserMachine::PageMachine()) machine->ReleasePageKeys(pointer);
+}
+
+// Every control let go: a blur, a hidden tab, a cancelled touch.
+EMSCRIPTEN_KEEPALIVE void gurdo_release_all() {
+  if (BrowserMachine* machine = BrowserMachine::PageMachine()) machine->ReleaseAllPageKeys();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* gurdo_screen_lines() {

@@ -51,11 +51,14 @@ bool RealTimeCore::BusyTurnIfDue(uint64_t now_ns) {
 }
 
 void RealTimeCore::Sleep(uint64_t wake_ns) {
+  wake_ns = std::min(wake_ns, held_.NextRepeatNs());
   if (parts_.view.ShowsBlinkingCells()) {
     wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(parts_.time.NowNs()));
   }
   parts_.waiter.SleepUntil(wake_ns);
-  if (busy_.sleeps) last_turn_ns_ = parts_.time.NowNs();
+  const uint64_t now_ns = parts_.time.NowNs();
+  TypeDueRepeats(now_ns);
+  if (busy_.sleeps) last_turn_ns_ = now_ns;
 }
 
 // --- clock ---
@@ -129,8 +132,36 @@ void RealTimeCore::KeyTyped(const uint8_t* bytes, int count) {
   type_ahead_.Store(bytes, count);
 }
 
+void RealTimeCore::KeysTyped(const std::string& keys) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(keys.data());
+  const int size = static_cast<int>(keys.size());
+  for (int i = 0; i < size;) {
+    const int count = bytes[i] == 0 && i + 1 < size ? 2 : 1;
+    KeyTyped(bytes + i, count);
+    i += count;
+  }
+}
+
+void RealTimeCore::HoldKeys(int holder, const std::string& keys) {
+  held_.Press(holder, keys, parts_.time.NowNs());
+  KeysTyped(keys);
+}
+
+void RealTimeCore::ReleaseKeys(int holder) { held_.Release(holder); }
+
+void RealTimeCore::ReleaseAllKeys() { held_.ReleaseAll(); }
+
+void RealTimeCore::TypeDueRepeats(uint64_t now_ns) {
+  if (!held_.AnyHeld()) return;
+  const std::string keys = held_.TakeDueRepeats(now_ns);
+  if (!keys.empty()) KeysTyped(keys);
+}
+
 bool RealTimeCore::TakeKeyByte(uint8_t& byte) {
-  if (type_ahead_.Empty()) parts_.waiter.LookForKeys(false);
+  if (type_ahead_.Empty()) {
+    parts_.waiter.LookForKeys(false);
+    TypeDueRepeats(parts_.time.NowNs());
+  }
   BusyTurnIfDue(parts_.time.NowNs());
   if (!type_ahead_.Take(byte)) return false;
   stamper_.NoteKey();

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "machine/machine.h"
 #include "machine/clock/real_time_clock.h"
 #include "machine/speaker/speaker_call_log.h"
 #include "machine/speaker/speaker_stamper.h"
 #include "machine/input/stepped_input.h"
+#include "machine/input/held_keys.h"
 #include "machine/input/type_ahead.h"
 #include "machine/realtime/realtime_parts.h"
 
@@ -46,6 +48,15 @@ class RealTimeCore {
   // A key as typed: into the keyboard buffer, or in a recorded or played
   // run into it at the next idle point, as a step of the run.
   void KeyTyped(const uint8_t* bytes, int count);
+  // Keys as typed, one or several, each into the buffer as KeyTyped puts it.
+  void KeysTyped(const std::string& keys);
+  // Keys held down by a holder (a touch pad's pointer, a game pad's button):
+  // typed now, then repeated as a held key repeats until released. Every
+  // on-screen button and pad sends its keys through here.
+  void HoldKeys(int holder, const std::string& keys);
+  void ReleaseKeys(int holder);
+  void ReleaseAllKeys();
+
   // Looks for keys at once, then empties the buffer.
   void FlushKeyboard();
 
@@ -75,6 +86,8 @@ class RealTimeCore {
   void GoIdleStepped();
   // The run's step at an idle point at now_ns, its keys put in the buffer.
   IdleStep::Kind TakeStep(uint64_t now_ns);
+  // The held keys' repeats due by now, typed.
+  void TypeDueRepeats(uint64_t now_ns);
   void PostSpeakerEvent(const SpeakerEvent& event);
   void CloseTestLogs();
 
@@ -84,6 +97,7 @@ class RealTimeCore {
   RealTimeClock clock_;
   uint64_t last_turn_ns_;
   TypeAhead type_ahead_;
+  HeldKeys held_;
   SpeakerStamper stamper_;
   FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
   SpeakerCallLog speaker_log_;  // test hook (GURDO_TEST_SPEAKER_LOG), stepped runs only
