@@ -97,9 +97,19 @@ void SdlPads::Update() {
   for (const std::string& line : watcher_.TakeScriptLines()) {
     if (line.empty() || line[0] == '#') continue;
     virtual_pads_.Apply(line);
+    OpenNewPads();
     SDL_GameControllerUpdate();
   }
   SDL_GameControllerUpdate();
+  OpenNewPads();
+}
+
+// A pad is opened as soon as SDL knows it, not only when its event comes:
+// SDL sends the events of opened pads only.
+void SdlPads::OpenNewPads() {
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (SDL_IsGameController(i) && open_.count(SDL_JoystickGetDeviceInstanceID(i)) == 0) Opened(i);
+  }
 }
 
 void SdlPads::UpdateAndHandleEvents(const uint8_t* screen) {
@@ -164,11 +174,12 @@ bool SdlPads::HandleEvent(const SDL_Event& event, const uint8_t* screen) {
       return true;
     case SDL_CONTROLLERAXISMOTION:
       if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        // The event's value, not the state now: one look may queue several.
         const auto found = open_.find(event.caxis.which);
         if (found == open_.end()) return true;
-        const float x = AxisFraction(SDL_GameControllerGetAxis(found->second.controller, SDL_CONTROLLER_AXIS_LEFTX));
-        const float y = AxisFraction(SDL_GameControllerGetAxis(found->second.controller, SDL_CONTROLLER_AXIS_LEFTY));
-        seats_.Stick(event.caxis.which, x, y, ReadScene(screen));
+        OpenPad& pad = found->second;
+        (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? pad.stick_x : pad.stick_y) = AxisFraction(event.caxis.value);
+        seats_.Stick(event.caxis.which, pad.stick_x, pad.stick_y, ReadScene(screen));
       }
       return true;
     case SDL_JOYDEVICEADDED:

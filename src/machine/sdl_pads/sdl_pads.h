@@ -52,6 +52,7 @@ class SdlPads {
 
  private:
   void Wake();
+  void OpenNewPads();
   void Opened(int device_index);
   void Closed(SDL_JoystickID instance);
   void WatchOpenPads();
@@ -67,6 +68,8 @@ class SdlPads {
   struct OpenPad {
     SDL_GameController* controller;
     bool is_virtual;  // the tests': no device file
+    float stick_x = 0.0f;  // the left stick as its events left it
+    float stick_y = 0.0f;
   };
   std::map<SDL_JoystickID, OpenPad> open_;
 };
