@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "window/pad_script.h"
+#include "terminal/pad_script.h"
 #include "window/real_window.h"
 #include "window/recording_checks.h"
 
