@@ -55,6 +55,11 @@ done
 measure menu_audio "${with_audio[@]}" "$harness" --idle 20 -- "$build/gurdo"
 measure menu_silent "${no_audio[@]}" "$harness" --idle 20 -- "$build/gurdo"
 measure probe "${no_audio[@]}" "$harness" --idle 20 -- "$build/gurdo_terminal_probe" echo
+# The menu again with four pads plugged in and still: the tests' SDL virtual
+# pads, attached through their FIFO once the program has it open.
+mkfifo "$work/pads.fifo"
+(printf 'attach 1\nattach 2\nattach 3\nattach 4\n' > "$work/pads.fifo") &
+measure menu_pads "${with_audio[@]}" GURDO_TEST_PADS="$work/pads.fifo" "$harness" --idle 20 -- "$build/gurdo"
 measure latency "${with_audio[@]}" "$harness" --idle 0 --keys 200 --arrows -- "$build/gurdo"
 measure game "${with_audio[@]}" "$harness" --start-keys "$four_players"$'\r' --idle 60 \
   --play-keys "$play_keys" --key-every-ms 250 --quit-signal -- "$build/gurdo"
@@ -105,6 +110,7 @@ row "start to the first drawn screen, median of 10" "$start_median" ms "<" 30
 row "start to the first drawn screen, slowest of 10" "$start_max" ms "<" 30
 row "setup menu: CPU, audio stream open (20 s)" "$(figure menu_audio cpu_percent_of_one_core)" "%" "<" 0.3
 row "setup menu: CPU, no audio device (20 s)" "$(figure menu_silent cpu_percent_of_one_core)" "%" "<" 0.3
+row "setup menu, four pads still: CPU, audio stream open (20 s)" "$(figure menu_pads cpu_percent_of_one_core)" "%" "<" 0.3
 row "setup menu: bytes to the terminal (cursor row blinking)" "$(figure menu_audio terminal_bytes_per_second)" "B/s" "<" 1024
 row "probe without blinking cells: bytes to the terminal" "$(figure probe terminal_bytes_per_second)" "B/s" "=" 0
 row "setup menu: key to screen, median of 200" "$(figure latency latency_median_ms)" ms "<" 2

@@ -21,6 +21,13 @@ for what in start menu latency game; do
   (cd "$work" && "$harness" "$build/gurdo" "$what") > "$work/$what.txt"
 done
 
+# The menu again with four pads plugged in and still: the tests' SDL virtual
+# pads, attached through their FIFO once the program has it open.
+mkfifo "$work/pads.fifo"
+(printf 'attach 1\nattach 2\nattach 3\nattach 4\n' > "$work/pads.fifo") &
+echo "== window menu, four pads still" >&2
+(cd "$work" && GURDO_TEST_PADS="$work/pads.fifo" "$harness" "$build/gurdo" menu) > "$work/menu_pads.txt"
+
 figure() {  # figure RUN KEY: a value from a harness report
   awk -v key="$2" '$1 == key { print $2 }' "$work/$1.txt"
 }
@@ -37,6 +44,7 @@ echo
 row "window: start to the first picture, median of 10" "$(figure start start_median_ms)" ms 150
 row "window: start to the first picture, slowest of 10" "$(figure start start_max_ms)" ms 150
 row "window: setup menu, CPU (20 s, Xvfb)" "$(figure menu cpu_percent_of_one_core)" "%" 0.5
+row "window: setup menu, four pads still, CPU (20 s, Xvfb)" "$(figure menu_pads cpu_percent_of_one_core)" "%" 0.5
 row "window: four-player game, CPU over 60 s (Xvfb)" "$(figure game cpu_percent_of_one_core)" "%" 0.5
 row "window: key to picture, median of 100" "$(figure latency latency_median_ms)" ms 16.7
 row "window: key to picture, 99th percentile" "$(figure latency latency_p99_ms)" ms 16.7

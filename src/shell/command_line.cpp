@@ -118,8 +118,18 @@ std::string HelpText() {
       "A recording is a gurdo-sim script: gurdo-sim FILE replays it on a simulated\n"
       "PC. The settings and the high score are kept in gurdo.cfg in the current\n"
       "directory; with --data-home in $XDG_DATA_HOME/gurdo/ (else\n"
-      "~/.local/share/gurdo/), made when first needed. The keys and the rest:\n"
-      "man 6 gurdo.\n";
+      "~/.local/share/gurdo/), made when first needed.\n"
+      "\n"
+      "Game pads, in the window and the terminal: each pad plugged in takes the\n"
+      "next free seat, 1 to 4. In a game the D-pad, the left stick and the\n"
+      "shoulder buttons are the seat's aim key, A, B, X and Y its fire key, Start\n"
+      "and Back Esc. Elsewhere the D-pad and stick are the arrows, A and Start\n"
+      "Enter, B and Back Esc, X Space; at a Y/N question A is Y and B is N. The\n"
+      "calculator takes no pad. SDL_GAMECONTROLLERCONFIG adds mappings, and so\n"
+      "does the file SDL_GAMECONTROLLERCONFIG_FILE names (else\n"
+      "~/.config/gurdo/gamecontrollerdb.txt).\n"
+      "\n"
+      "The keys and the rest: man 6 gurdo.\n";
   return text;
 }
 

@@ -56,6 +56,14 @@ bool BrowserMachine::HoldPageKeys(int pointer, std::string_view key_text) {
   return true;
 }
 
+// --- the page's game pads ---
+
+void BrowserMachine::PadButton(int pad, int standard_button, bool down) {
+  pads_.Button(pad, StandardButton(standard_button), down, ReadScene(ScreenMemory()));
+}
+
+void BrowserMachine::PadStick(int pad, float x, float y) { pads_.Stick(pad, x, y, ReadScene(ScreenMemory())); }
+
 // Everything the page shows, brought up to date before the page gets its
 // turn: the canvas, the text copy and the stored settings.
 void BrowserMachine::Update(bool blink_on) {

@@ -12,6 +12,7 @@
 #include "machine/browser/browser_keys.h"
 #include "machine/browser/canvas_picture.h"
 #include "machine/browser/settings_mirror.h"
+#include "machine/controls/pad_seats.h"
 #include "machine/input/type_ahead.h"
 #include "machine/realtime/realtime_core.h"
 
@@ -28,7 +29,8 @@ class PageSpeakerOutput : public SpeakerOutput {
   void Post(const TimedSpeakerEvent& event) override;
 };
 
-class BrowserMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding {
+class BrowserMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding,
+                       private PadKeySink {
  public:
   // A program busy this long without going idle still gives the page a turn.
   static constexpr uint64_t kBusyYieldNs = 30000000;
@@ -52,6 +54,14 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   bool HoldPageKeys(int pointer, std::string_view key_text);
   void ReleasePageKeys(int pointer) { core_.ReleaseKeys(pointer); }
   void ReleaseAllPageKeys() { core_.ReleaseAllKeys(); }
+
+  // The page's game pads (the Gamepad API's index each): connected, lost,
+  // a button of the standard mapping pressed or let go, the left stick
+  // moved. The keys they hold are those of the scene on screen.
+  void PadConnected(int pad) { pads_.Connected(pad); }
+  void PadLost(int pad) { pads_.Lost(pad); }
+  void PadButton(int pad, int standard_button, bool down);
+  void PadStick(int pad, float x, float y);
 
   // The window as gurdo-sim's screen and attrs dumps show it.
   std::string ScreenLines() const;
@@ -79,6 +89,9 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   void LookForKeys(bool /*now*/) override {}
   void Close() override { core_.UpdateView(); }
   [[noreturn]] void Exit(int code) override;
+  // The pads' keys, held in the core.
+  void HoldKeys(int holder, const std::string& keys) override { core_.HoldKeys(holder, keys); }
+  void ReleaseKeys(int holder) override { core_.ReleaseKeys(holder); }
 
   static BrowserMachine* page_machine_;
 
@@ -90,4 +103,5 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   std::string shown_text_;
   SettingsMirror settings_;
   std::string stdout_line_;
+  PadSeats pads_{*this};
 };

@@ -42,11 +42,13 @@ TerminalMachine::TerminalMachine(SteppedInput* stepped)
     : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped) {
   InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
+  pads_.Start(SdlPads::Waking::kFdOnly);
 }
 
 TerminalMachine::~TerminalMachine() {
   Hide();
   speaker_.Stop();
+  pads_.Stop();
 }
 
 // --- screen ---
@@ -143,23 +145,33 @@ void TerminalMachine::SleepUntil(uint64_t wake_ns) {
   timespec timeout{};
   timeout.tv_sec = static_cast<time_t>(wait_ns / kNsPerSecond);
   timeout.tv_nsec = static_cast<long>(wait_ns % kNsPerSecond);
-  pollfd fds[2] = {{tty_.fd, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
-  const int ready = ppoll(fds, WakeFd() >= 0 ? 2 : 1, &timeout, nullptr);
+  // The terminal, the signals' wake and the pads' wake (each -1, so not
+  // watched, when there is none).
+  pollfd fds[3] = {{tty_.fd, POLLIN, 0}, {WakeFd(), POLLIN, 0}, {pads_.WakeFd(), POLLIN, 0}};
+  const int ready = ppoll(fds, 3, &timeout, nullptr);
   if (ready == 0) input_checks_.Looked(time_.NowNs());  // nothing came while asleep
   if (ready <= 0) return;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
   if ((fds[0].revents & POLLIN) != 0) PumpInput();
-  if (WakeFd() >= 0 && (fds[1].revents & POLLIN) != 0) core_.UpdateView();
+  if ((fds[1].revents & POLLIN) != 0) core_.UpdateView();
+  LookAtPadsIfWoken(fds[2].revents);
+}
+
+void TerminalMachine::LookAtPadsIfWoken(short revents) {
+  if ((revents & POLLIN) != 0) pads_.UpdateAndHandleEvents(ScreenMemory());
 }
 
 // --- keyboard ---
 
+// While the program is busy, a look a millisecond at the terminal and the
+// pads' wake.
 bool TerminalMachine::InputWaiting() {
   if (!input_checks_.Due(time_.NowNs())) return false;
-  pollfd fd{tty_.fd, POLLIN, 0};
-  if (poll(&fd, 1, 0) <= 0) return false;
-  if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
-  return (fd.revents & POLLIN) != 0;
+  pollfd fds[2] = {{tty_.fd, POLLIN, 0}, {pads_.WakeFd(), POLLIN, 0}};
+  if (poll(fds, 2, 0) <= 0) return false;
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();
+  LookAtPadsIfWoken(fds[1].revents);
+  return (fds[0].revents & POLLIN) != 0;
 }
 
 void TerminalMachine::PumpInput() {
@@ -192,6 +204,7 @@ void TerminalMachine::LookForKeys(bool now) {
 void TerminalMachine::Close() {
   Hide();
   speaker_.Stop();
+  pads_.Stop();
 }
 
 void TerminalMachine::Exit(int code) { std::exit(code); }

@@ -1,11 +1,12 @@
 // The terminal machine: the program on a real terminal (ncursesw on
-// /dev/tty) with real sound (SDL2), over the real-time core.
+// /dev/tty) with real sound and game pads (SDL2), over the real-time core.
 #pragma once
 
 #include <termios.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "machine/machine.h"
@@ -15,6 +16,7 @@
 #include "machine/realtime/realtime_core.h"
 #include "machine/realtime/system_time.h"
 #include "machine/sdl_audio/sdl_speaker.h"
+#include "machine/sdl_pads/sdl_pads.h"
 #include "machine/terminal/key_decoder.h"
 #include "machine/terminal/screen_view.h"
 
@@ -28,7 +30,8 @@ struct ControllingTerminal {
   int fd = -1;
 };
 
-class TerminalMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding {
+class TerminalMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding,
+                        private PadKeySink {
  public:
   // Opens the controlling terminal and the audio device; without a terminal
   // it says so on standard error and ends with exit code 2. With `stepped`
@@ -66,10 +69,15 @@ class TerminalMachine : public Machine, private CoreView, private CoreWaiter, pr
   void LookForKeys(bool now) override;
   void Close() override;
   [[noreturn]] void Exit(int code) override;
+  // The pads' keys, held in the core.
+  void HoldKeys(int holder, const std::string& keys) override { core_.HoldKeys(holder, keys); }
+  void ReleaseKeys(int holder) override { core_.ReleaseKeys(holder); }
 
   void TakeSignalNotes();
   void ReadWindowSize();
   bool InputWaiting();
+  // The pads looked at when their watcher says so.
+  void LookAtPadsIfWoken(short revents);
   void PumpInput();
   [[noreturn]] void TerminalGone();
 
@@ -87,4 +95,5 @@ class TerminalMachine : public Machine, private CoreView, private CoreWaiter, pr
   KeyDecoder decoder_;
   InputThrottle input_checks_;  // looks at the terminal while the program is busy
   int empty_input_wakes_ = 0;  // readable terminal, yet nothing read
+  SdlPads pads_{*this};
 };

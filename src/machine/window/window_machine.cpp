@@ -23,10 +23,12 @@ WindowMachine* g_shown = nullptr;
 WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
     : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours) {
   speaker_.Start();
+  pads_.Start(SdlPads::Waking::kSdlEvent);
 }
 
 WindowMachine::~WindowMachine() {
   speaker_.Stop();  // before the window, as at the end (Close)
+  pads_.Stop();
   view_.Close();
 }
 
@@ -62,6 +64,9 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           WindowClosed();
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          pads_.ReleaseAll();  // SDL keeps a window's pad events from it while it is not in front
+          break;
         case SDL_WINDOWEVENT_HIDDEN:
           view_.CheckStillThere();  // destroyed from outside, or only hidden
           break;
@@ -90,6 +95,7 @@ void WindowMachine::HandleEvent(const SDL_Event& event) {
       }
       break;
     default:
+      pads_.HandleEvent(event, ScreenMemory());
       break;
   }
 }
@@ -139,5 +145,6 @@ void WindowMachine::LookForKeys(bool now) {
 // that is no longer there, an X error that ends the process.
 void WindowMachine::Close() {
   speaker_.Stop();
+  pads_.Stop();
   view_.Close();
 }

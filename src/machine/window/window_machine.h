@@ -1,12 +1,13 @@
 // The window machine: the program in a desktop window (SDL2 video) with
 // real sound (SDL2 audio), over the real-time core; a run may be recorded
-// or played back.
+// or played back. Game pads come through the window's events.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "machine/machine.h"
@@ -17,9 +18,11 @@
 #include "machine/realtime/realtime_core.h"
 #include "machine/realtime/system_time.h"
 #include "machine/sdl_audio/sdl_speaker.h"
+#include "machine/sdl_pads/sdl_pads.h"
 #include "machine/window/window_view.h"
 
-class WindowMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding {
+class WindowMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding,
+                      private PadKeySink {
  public:
   // With `stepped` the run is recorded or played back: the clock and the
   // keys change only at idle points, one step at each.
@@ -53,6 +56,9 @@ class WindowMachine : public Machine, private CoreView, private CoreWaiter, priv
   void LookForKeys(bool now) override;
   void Close() override;
   [[noreturn]] void Exit(int code) override { std::exit(code); }
+  // The pads' keys, held in the core.
+  void HoldKeys(int holder, const std::string& keys) override { core_.HoldKeys(holder, keys); }
+  void ReleaseKeys(int holder) override { core_.ReleaseKeys(holder); }
 
   void PumpEventsIfDue();
   void HandleEvent(const SDL_Event& event);
@@ -64,4 +70,5 @@ class WindowMachine : public Machine, private CoreView, private CoreWaiter, priv
   InputThrottle event_checks_;  // looks at the window's events while the program is busy
   bool key_stood_for_text_ = false;  // the last event was a key that typed its character
   WindowView view_;
+  SdlPads pads_{*this};
 };

@@ -253,6 +253,7 @@
       paint: paint, showText: showText, speaker: speaker,
       stdout: function (line) { stdoutLines.push(line); console.log(line); },
       programEnded: programEnded, storeSettings: storeSettings, sleepUntil: sleepUntil,
+      wake: function () { if (wakeProgram !== null) wakeProgram(); },
       text: function (which) {
         if (which === 'settings') return loadSettings();
         if (which === 'look') return new URLSearchParams(window.location.search).get('look');
