@@ -322,6 +322,11 @@
     sceneText: function () {
       return runtimeReady ? Module.UTF8ToString(Module._gurdo_scene()) : null;
     },
+    // The keys the program took lately, in gurdo-sim's `type` writing;
+    // forget: start afresh after this.
+    takenKeys: function (forget) {
+      return runtimeReady ? Module.UTF8ToString(Module._gurdo_taken_keys(forget ? 1 : 0)) : null;
+    },
     holdKeys: holdKeys,
     releaseKeys: releaseKeys,
     releaseAllKeys: releaseAllKeys,
@@ -343,9 +348,11 @@
     const program = document.createElement('script');
     program.src = 'gurdo.js';
     document.body.appendChild(program);
-    // The whole site kept for starts with no network.
+    // The whole site kept for starts with no network, once the page is in.
     if ('serviceWorker' in navigator) {
-      navigator.serviceWorker.register('service_worker.js').catch(function () {});
+      window.addEventListener('load', function () {
+        navigator.serviceWorker.register('service_worker.js').catch(function () {});
+      });
     }
   }
 })();
