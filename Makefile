@@ -65,10 +65,13 @@ WEB_DIR ?= build-web
 WEB_PACKAGES := emscripten chromium python3 nodejs npm
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 PORT ?= 8000
-web:
+# The page's home-screen icons are drawn by the native build, from gurdo-sim.
+web: $(BUILD_DIR)/CMakeCache.txt
 	@$(MAKE) --no-print-directory install-packages WANTED="$(WEB_PACKAGES)"
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target gurdo_web_icons
 	@[ -f $(WEB_DIR)/CMakeCache.txt ] || \
-	  $(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+	  $(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
+	    -DGURDO_NATIVE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR)
 	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
 
 web-serve: web

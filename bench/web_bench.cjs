@@ -1,6 +1,8 @@
 // make bench, the browser page: the site's weight gzipped, the time to its
-// first screen, and how busy the page keeps the browser's main thread at
-// the setup menu and in a four-player game, in headless chromium. Prints
+// first screen (from the network and from the cache), how busy the page
+// keeps the browser's main thread at the setup menu and in a four-player
+// game (by keys, and by touch on the pads), and a touch's way to the
+// keyboard buffer, in headless chromium. Prints
 // rows of run_bench.sh's table. Needs GURDO_SITE (the built site) and
 // puppeteer-core on NODE_PATH, as the Makefile's bench target sets them.
 'use strict';
@@ -56,6 +58,85 @@ async function mainThreadPercent(page, seconds, during) {
 
 function sleep(ms) { return new Promise(function (resolve) { setTimeout(resolve, ms); }); }
 
+// The touch rows, on a tablet-sized touch screen: how long from a touch to
+// its key in the keyboard buffer and whether within the touch's frame, the
+// main thread in a four-player game while fingers press the pads, and the
+// first screen of a page started from its worker's cache.
+async function touchRows(browser, server) {
+  const viewport = { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  const game = await support.openPage(browser, server.url, { viewport: viewport });
+  const page = game.page;
+  for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown',
+    'ArrowLeft', 'Enter']) {
+    await page.keyboard.press(key);
+  }
+  await page.waitForFunction(function () { return document.querySelectorAll('.pad').length === 8; },
+    { timeout: 10000 });
+  // Each touch: the time from its event to the page's return from holding
+  // its keys (the key is then in the buffer), and the frame both were in.
+  await page.evaluate(function () {
+    window.benchFrame = 0;
+    (function count() { window.benchFrame += 1; requestAnimationFrame(count); })();
+    window.benchTouches = [];
+    let start = null;
+    document.addEventListener('pointerdown', function (event) {
+      start = { frame: window.benchFrame, stamp: event.timeStamp, handled: performance.now() };
+    }, { capture: true });
+    window.addEventListener('pointerdown', function () {
+      if (start === null || !document.querySelector('.touch-key.down')) return;
+      const now = performance.now();
+      window.benchTouches.push({ ms: now - start.stamp, pageMs: now - start.handled,
+        sameFrame: start.frame === window.benchFrame });
+      start = null;
+    });
+  });
+  const pads = await page.evaluate(function () {
+    return Array.from(document.querySelectorAll('.pad')).map(function (pad) {
+      const box = pad.getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    });
+  });
+  const session = await page.createCDPSession();
+  const busyPercent = await mainThreadPercent(page, kGameSeconds, async function (ms) {
+    const end = Date.now() + ms;
+    for (let i = 0; Date.now() < end; ++i) {
+      // Two fingers down on two seats' pads, then up: every pad in turn.
+      const points = [pads[i % 8], pads[(i + 3) % 8]].map(function (p, id) { return { x: p.x, y: p.y, id: id }; });
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+      await sleep(kKeyEveryMs / 2);
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await sleep(kKeyEveryMs / 2);
+    }
+  });
+  const touches = await page.evaluate(function () { return window.benchTouches; });
+  await session.detach();
+  await game.context.close();
+
+  const cached = [];
+  const kept = await support.openPage(browser, server.url);
+  await kept.page.waitForFunction(async function () {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return registration && registration.active && registration.active.state === 'activated';
+  }, { timeout: 15000, polling: 100 });
+  for (let i = 0; i < kLoads; ++i) {
+    await kept.page.reload();
+    await support.waitForFirstScreen(kept.page);
+    cached.push(await kept.page.evaluate(function () {
+      return navigator.serviceWorker.controller ? window.gurdo.firstScreenMs() : Infinity;
+    }));
+  }
+  await kept.context.close();
+  return {
+    touches: touches.length,
+    medianMs: Math.round(median(touches.map(function (t) { return t.ms; })) * 100) / 100,
+    pageSlowestMs: Math.round(Math.max(...touches.map(function (t) { return t.pageMs; })) * 100) / 100,
+    sameFramePercent: Math.round(touches.filter(function (t) { return t.sameFrame; }).length / touches.length * 1000) / 10,
+    busyPercent: busyPercent,
+    cachedMedianMs: Math.round(median(cached) * 10) / 10,
+    cachedSlowestMs: Math.round(Math.max(...cached) * 10) / 10,
+  };
+}
+
 (async function () {
   const server = await support.startServer(kSiteDir);
   const browser = await support.launchBrowser();
@@ -88,7 +169,9 @@ function sleep(ms) { return new Promise(function (resolve) { setTimeout(resolve,
     });
     await game.context.close();
 
-    row('web page: the site gzipped', siteGzipKb(), 'kB', '<', 150);
+    const touch = await touchRows(browser, server);
+
+    row('web page: the site gzipped (manifest, icons, worker included)', siteGzipKb(), 'kB', '<', 150);
     row('web page: load to the first screen, median of ' + kLoads,
       Math.round(median(firstScreens) * 10) / 10, 'ms', '<', 300);
     row('web page: load to the first screen, slowest of ' + kLoads,
@@ -96,6 +179,15 @@ function sleep(ms) { return new Promise(function (resolve) { setTimeout(resolve,
     row('web page: setup menu, main thread busy (' + kMenuSeconds + ' s)', menuPercent, '%', '<', 2);
     row('web page: four-player game, sound on, main thread busy (' + kGameSeconds + ' s)',
       gamePercent, '%', '<', 2);
+    // From the event's time stamp (the browser's input routing included),
+    // and the page's own part, from its first listener to the key held.
+    row('web page: touch to the key in the buffer, median of ' + touch.touches, touch.medianMs, 'ms', '<', 16.7);
+    row('web page: touch handled to the key in the buffer, slowest', touch.pageSlowestMs, 'ms', '<', 16.7);
+    row('web page: touches whose key was in the buffer in their own frame', touch.sameFramePercent, '%', '>', 99.9);
+    row('web page: four-player game, 8 pads, fingers pressing, main thread busy (' + kGameSeconds + ' s)',
+      touch.busyPercent, '%', '<', 2);
+    row('web page: first screen from the cache, median of ' + kLoads, touch.cachedMedianMs, 'ms', '<', 300);
+    row('web page: first screen from the cache, slowest of ' + kLoads, touch.cachedSlowestMs, 'ms', '<', 300);
   } finally {
     await browser.close();
     await server.close();

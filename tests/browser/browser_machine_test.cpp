@@ -240,4 +240,30 @@ TEST_F(BrowserMachineTest, HoldsTheKeysATouchControlNames) {
   EXPECT_EQ(Machine().SceneText(), "{\"screen\":\"other\"}");
 }
 
+// What the program took from its buffer is told as key text, extended keys
+// whole, the oldest dropped past the limit, and nothing of what it has not
+// yet read.
+TEST_F(BrowserMachineTest, TellsTheKeysTheProgramTook) {
+  EXPECT_TRUE(Machine().HoldPageKeys(1, "c{left}\\e"));
+  for (int i = 0; i < 3; ++i) Machine().ReadKeyByte();  // c, then {left}'s two bytes
+  EXPECT_EQ(Machine().TakenKeysText(), "c{left}");
+  Machine().ReadKeyByte();
+  EXPECT_EQ(Machine().TakenKeysText(), "c{left}\\e");
+  Machine().ReleasePageKeys(1);
+  Machine().ForgetTakenKeys();
+  EXPECT_EQ(Machine().TakenKeysText(), "");
+  // Past the limit, the oldest go: a whole extended key at a time.
+  const std::string many(BrowserMachine::kTakenKeysKept, 'b');
+  EXPECT_TRUE(Machine().HoldPageKeys(2, "{up}" + many.substr(0, 10)));
+  Machine().ReleasePageKeys(2);
+  for (int i = 0; i < 12; ++i) Machine().ReadKeyByte();
+  for (size_t typed = 0; typed < BrowserMachine::kTakenKeysKept; typed += 10) {
+    EXPECT_TRUE(Machine().HoldPageKeys(2, many.substr(0, 10)));
+    Machine().ReleasePageKeys(2);
+    for (int i = 0; i < 10; ++i) Machine().ReadKeyByte();
+  }
+  const std::string kept = Machine().TakenKeysText();
+  EXPECT_EQ(kept, many);
+}
+
 }  // namespace

@@ -90,6 +90,24 @@ bool BrowserMachine::TakePageKey(const BrowserKey& key) {
   return true;
 }
 
+bool BrowserMachine::TakeKeyByte(uint8_t& byte) {
+  if (!core_.TakeKeyByte(byte)) return false;
+  // An extended key's scan code joins the zero before it.
+  if (!taken_keys_.empty() && taken_keys_.back() == std::string(1, '\0')) {
+    taken_keys_.back() += static_cast<char>(byte);
+    return true;
+  }
+  if (taken_keys_.size() == kTakenKeysKept) taken_keys_.erase(taken_keys_.begin());
+  taken_keys_.emplace_back(1, static_cast<char>(byte));
+  return true;
+}
+
+std::string BrowserMachine::TakenKeysText() const {
+  std::string keys;
+  for (const std::string& key : taken_keys_) keys += key;
+  return KeyText(keys);
+}
+
 // --- standard output and the end ---
 
 // Whole lines go to the page, without their DOS line end.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/browser/browser_keys.h"
@@ -63,6 +64,13 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   void PadButton(int pad, int standard_button, bool down);
   void PadStick(int pad, float x, float y);
 
+  // The keys the program took from its keyboard buffer, the last
+  // kTakenKeysKept of them, as gurdo-sim's `type` writes them: for the
+  // page's tests and tools to see which keys a control's press delivered.
+  static constexpr size_t kTakenKeysKept = 256;
+  std::string TakenKeysText() const;
+  void ForgetTakenKeys() { taken_keys_.clear(); }
+
   // The window as gurdo-sim's screen and attrs dumps show it.
   std::string ScreenLines() const;
   std::string AttrLines() const;
@@ -76,7 +84,7 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
 
  protected:
   uint32_t CurrentTickCount() override { return core_.TickCount(); }
-  bool TakeKeyByte(uint8_t& byte) override { return core_.TakeKeyByte(byte); }
+  bool TakeKeyByte(uint8_t& byte) override;
   void GoIdle() override { core_.GoIdle(); }
 
  private:
@@ -104,4 +112,5 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   SettingsMirror settings_;
   std::string stdout_line_;
   PadSeats pads_{*this};
+  std::vector<std::string> taken_keys_;  // whole keys: an extended key's two bytes together
 };

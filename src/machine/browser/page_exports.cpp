@@ -50,6 +50,15 @@ EMSCRIPTEN_KEEPALIVE void gurdo_release_all() {
   if (BrowserMachine* machine = BrowserMachine::PageMachine()) machine->ReleaseAllPageKeys();
 }
 
+// The keys the program has taken lately, as gurdo-sim's `type` writes
+// them; forget 1 starts afresh after reading.
+EMSCRIPTEN_KEEPALIVE const char* gurdo_taken_keys(int forget) {
+  BrowserMachine* machine = BrowserMachine::PageMachine();
+  exported_text = machine != nullptr ? machine->TakenKeysText() : std::string();
+  if (machine != nullptr && forget != 0) machine->ForgetTakenKeys();
+  return exported_text.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE const char* gurdo_screen_lines() {
   BrowserMachine* machine = BrowserMachine::PageMachine();
   exported_text = machine != nullptr ? machine->ScreenLines() : std::string();

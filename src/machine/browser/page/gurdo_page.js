@@ -29,16 +29,28 @@
 
   const help = document.getElementById('help');
 
-  // In device pixels a picture pixel: whole from 1 up; below 1 the picture
-  // is shrunk to fit (still nearest neighbour) rather than cut off.
-  function fitCanvas() {
-    const ratio = window.devicePixelRatio || 1;
-    const room = 0.95;
+  // The room the picture has, in CSS pixels: the window less the help
+  // line, unless the touch controls say what they leave.
+  let pictureRoom = function () {
     const helpHeight = help.getBoundingClientRect().height +
       parseFloat(getComputedStyle(help).marginTop);
-    const fit = Math.min(window.innerWidth * ratio * room / canvas.width,
-      Math.max(0, window.innerHeight - helpHeight) * ratio * room / canvas.height);
-    const scale = fit >= 1 ? Math.floor(fit) : fit;
+    return { width: window.innerWidth, height: Math.max(0, window.innerHeight - helpHeight) };
+  };
+
+  // The scale the picture would have in a room, in device pixels a picture
+  // pixel: whole from 1 up; below 1 the picture is shrunk to fit (still
+  // nearest neighbour) rather than cut off.
+  function scaleFor(room) {
+    const ratio = window.devicePixelRatio || 1;
+    const margin = 0.95;
+    const fit = Math.min(room.width * ratio * margin / canvas.width,
+      room.height * ratio * margin / canvas.height);
+    return fit >= 1 ? Math.floor(fit) : Math.max(0, fit);
+  }
+
+  function fitCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = scaleFor(pictureRoom());
     canvas.style.width = (canvas.width * scale / ratio) + 'px';
     canvas.style.height = (canvas.height * scale / ratio) + 'px';
   }
@@ -108,10 +120,12 @@
     applySpeaker(time, kind, divisor, open);
   }
 
-  // Browsers start sound only after a gesture: the first key or click.
+  // Browsers start sound only after a gesture: the first key, click or
+  // touch; a later one resumes it after the system suspended it (a call,
+  // a lock).
   function startSound() {
     if (audio !== null) {
-      if (audio.context.state === 'suspended') audio.context.resume();
+      if (audio.context.state !== 'running' && audio.context.state !== 'closed') audio.context.resume();
       return;
     }
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
@@ -200,6 +214,27 @@
     }
   });
   window.addEventListener('pointerdown', startSound);
+  window.addEventListener('touchend', startSound);
+
+  // Keys held on an on-screen control by a pointer, in gurdo-sim's `type`
+  // writing: typed now and repeated as a held key until let go.
+  function holdKeys(pointer, keyText) {
+    startSound();
+    if (!runtimeReady || exitCode !== null) return false;
+    const text = copyText(keyText);
+    const taken = Module._gurdo_hold(pointer, text) === 1;
+    Module._free(text);
+    if (taken && wakeProgram !== null) wakeProgram();
+    return taken;
+  }
+
+  function releaseKeys(pointer) {
+    if (runtimeReady) Module._gurdo_release(pointer);
+  }
+
+  function releaseAllKeys() {
+    if (runtimeReady) Module._gurdo_release_all();
+  }
 
   // --- what the program shows ---
 
@@ -209,7 +244,9 @@
     image.data.set(rgba.subarray(y * rowBytes, (y + height) * rowBytes), y * rowBytes);
     context.putImageData(image, 0, 0, x, y, width, height);
     if (firstScreenMs === null) firstScreenMs = performance.now();
+    for (const listener of paintListeners) listener();
   }
+  const paintListeners = [];
 
   function showText(lines) {
     screenText.textContent = lines;
@@ -280,6 +317,26 @@
     exitCode: function () { return exitCode; },
     stdout: function () { return stdoutLines.slice(); },
     soundStarted: function () { return audio !== null; },
+    // For the touch controls: the scene on screen (as the program's
+    // scene_text writes it), keys held by a pointer, a call after every
+    // picture update, and the picture fitted to the room they leave.
+    sceneText: function () {
+      return runtimeReady ? Module.UTF8ToString(Module._gurdo_scene()) : null;
+    },
+    // The keys the program took lately, in gurdo-sim's `type` writing;
+    // forget: start afresh after this.
+    takenKeys: function (forget) {
+      return runtimeReady ? Module.UTF8ToString(Module._gurdo_taken_keys(forget ? 1 : 0)) : null;
+    },
+    holdKeys: holdKeys,
+    releaseKeys: releaseKeys,
+    releaseAllKeys: releaseAllKeys,
+    onPaint: function (listener) { paintListeners.push(listener); },
+    scaleFor: scaleFor,
+    fitPicture: function (room) {
+      if (room) pictureRoom = room;
+      fitCanvas();
+    },
   };
 
   // A page opened as a file cannot load the program's WebAssembly: it says
@@ -292,5 +349,11 @@
     const program = document.createElement('script');
     program.src = 'gurdo.js';
     document.body.appendChild(program);
+    // The whole site kept for starts with no network, once the page is in.
+    if ('serviceWorker' in navigator) {
+      window.addEventListener('load', function () {
+        navigator.serviceWorker.register('service_worker.js').catch(function () {});
+      });
+    }
   }
 })();

@@ -1,0 +1,446 @@
+// The touch controls: on-screen buttons round the picture for what is on
+// screen (the menu's arrows and keys, the calculator's keypad, each seat's
+// AIM and FIRE pads on its own edge, Esc and the Y/N answers), shown once
+// the page is used by touch. Every button sends its data-keys through the
+// program's held keys, one pointer each, so a tap is a keyboard's keys.
+'use strict';
+
+(function () {
+  const gurdo = window.gurdo;
+  const areaIds = ['tl', 'top', 'tr', 'wide-top', 'left', 'right', 'bl', 'bottom', 'br', 'wide-bottom'];
+  const areas = {};
+  for (const id of areaIds) areas[id] = document.getElementById('touch-' + id);
+  const help = document.getElementById('help');
+  // The holder of keys typed by a click with no pointer (a screen reader's,
+  // a script's): taken and let go at once.
+  const kClickHolder = -2;
+
+  // --- the buttons ---
+
+  // label: what the button shows; keys: its data-keys; name: its
+  // accessible name. `tap` buttons act when let go over them, so that a
+  // swipe that starts on them does nothing (Esc leaves the program).
+  function key(label, keys, name, options = {}) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'touch-key' + (options.className ? ' ' + options.className : '');
+    button.tabIndex = -1;  // the keyboard's keys stay the program's
+    button.dataset.keys = keys;
+    if (options.tap) button.dataset.tap = '1';
+    button.setAttribute('aria-label', name);
+    if (typeof label === 'string') button.textContent = label; else button.appendChild(label);
+    return button;
+  }
+
+  function group(className, name, children) {
+    const element = document.createElement('div');
+    element.className = 'touch-group ' + className;
+    element.setAttribute('role', 'group');
+    element.setAttribute('aria-label', name);
+    for (const child of children) element.appendChild(child);
+    return element;
+  }
+
+  const escKey = function (name) { return key('Esc', '\\e', name, { tap: true }); };
+
+  function fullScreenKey() {
+    const doc = document.documentElement;
+    if (!(document.fullscreenEnabled && doc.requestFullscreen)) return null;
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'touch-key';
+    button.tabIndex = -1;
+    button.textContent = 'Full';
+    button.setAttribute('aria-label', 'Full screen');
+    button.addEventListener('pointerdown', function (event) { event.preventDefault(); });
+    button.addEventListener('click', function () {
+      if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
+      else doc.requestFullscreen({ navigationUI: 'hide' }).catch(function () {});
+    });
+    return button;
+  }
+
+  function withFullScreen(children) {
+    const button = fullScreenKey();
+    return button ? children.concat([button]) : children;
+  }
+
+  function menuArrows() {
+    return group('cross', 'Menu arrows', [
+      key('\u25B2', '{up}', 'Up'), key('\u25C0', '{left}', 'Left'),
+      key('\u25B6', '{right}', 'Right'), key('\u25BC', '{down}', 'Down')]);
+  }
+
+  function menuKeys(columns) {
+    const keys = withFullScreen([
+      key('Space', '\\s', 'Space, handicap mark'), key('Enter', '\\r', 'Enter, start'),
+      escKey('Esc, leave')]);
+    return columns ? grid(columns, 'Menu keys', keys) : group('column', 'Menu keys', keys);
+  }
+
+  // The calculator's keys: [label, keys, accessible name].
+  const kDigitKeys = [
+    ['7', '7'], ['8', '8'], ['9', '9'], ['4', '4'], ['5', '5'], ['6', '6'],
+    ['1', '1'], ['2', '2'], ['3', '3'], ['0', '0'], ['.', '.', 'Point'], ['Enter', '\\r', 'Enter'],
+  ];
+  const kOperatorKeys = [
+    ['\u00F7', '/', 'Divide'], ['\u00D7', '*', 'Multiply'], ['\u2212', '-', 'Subtract'], ['+', '+', 'Add'],
+    ['C', 'C', 'C, clear'], ['BS', '\\b', 'BS, rub out'], ['S', 'S', 'S, change sign'],
+    ['I', 'I', 'I, one over X'], ['R', 'R', 'R, square root'],
+  ];
+  // The keypad in one grid of five: the letters, then digits beside the
+  // operators.
+  const kKeypadOrder = ['C', 'BS', 'S', 'I', 'R', '7', '8', '9', '\u00F7', 'Esc', '4', '5', '6', '\u00D7',
+    'FULL', '1', '2', '3', '\u2212', '+', '0', '.', 'Enter'];
+
+  function calculatorKey(entry) {
+    return key(entry[0], entry[1], entry[2] || entry[0], entry[0] === 'Enter' ? { className: 'wide' } : {});
+  }
+
+  function grid(columns, name, children) {
+    const element = group('grid', name, children);
+    element.style.setProperty('--columns', columns);
+    return element;
+  }
+
+  function calculatorSides() {
+    const digits = grid(3, 'Digits', kDigitKeys.map(function (entry) {
+      return key(entry[0], entry[1], entry[2] || entry[0]);
+    }));
+    const operators = grid(2, 'Operations', withFullScreen(kOperatorKeys.map(calculatorKey)
+      .concat([escKey('Esc, back to the menu')])));
+    return { digits: digits, operators: operators };
+  }
+
+  function calculatorKeypad() {
+    const byLabel = {};
+    for (const entry of kDigitKeys.concat(kOperatorKeys)) byLabel[entry[0]] = calculatorKey(entry);
+    byLabel.Esc = escKey('Esc, back to the menu');
+    byLabel.FULL = fullScreenKey() || document.createElement('span');  // its cell kept
+    return grid(5, 'Calculator keys', kKeypadOrder.map(function (label) { return byLabel[label]; }));
+  }
+
+  // A seat's pad: its word and the seat's letters as its legend shows them.
+  function pad(seat, which) {
+    const letters = which === 'aim' ? seat.aim : seat.fire;
+    const label = document.createElement('span');
+    label.className = 'pad-label';
+    const word = document.createElement('span');
+    word.textContent = which === 'aim' ? 'AIM' : 'FIRE';
+    const legend = document.createElement('span');
+    legend.className = 'legend';
+    legend.textContent = letters;
+    label.append(word, legend);
+    return key(label, which === 'aim' ? seat.aimKeys : seat.fireKeys,
+      'Player ' + seat.seat + ' ' + (which === 'aim' ? 'aim' : 'fire') + ', ' + letters.split('').join(' '),
+      { className: 'pad ' + which });
+  }
+
+  function seatPads(seat, edge, pads) {
+    const element = group('seat ' + edge, 'Player ' + seat.seat, pads);
+    element.dataset.seat = seat.seat;
+    return element;
+  }
+
+  function answerKey(letter) {
+    return key(letter, letter.toLowerCase(), letter === 'Y' ? 'Y, yes' : 'N, no', { className: 'answer waiting' });
+  }
+
+  // --- the controls of each scene, in each arrangement ---
+
+  // An arrangement: [area, element] pairs. `side` puts the controls beside
+  // the picture, `stacked` above and below it; the one that leaves the
+  // picture the larger scale is shown.
+  function arrangements(scene) {
+    if (scene.screen === 'menu') {
+      return {
+        side: [['left', menuArrows()], ['right', menuKeys(0)]],
+        stacked: [['wide-bottom', group('row', 'Menu', [menuArrows(), menuKeys(2)])]],
+      };
+    }
+    if (scene.screen === 'calculator') {
+      const sides = calculatorSides();
+      return {
+        side: [['left', sides.digits], ['right', sides.operators]],
+        stacked: [['wide-bottom', calculatorKeypad()]],
+      };
+    }
+    if (scene.screen !== 'game') return null;
+    const seats = scene.seats;
+    if (seats.length >= 3) {
+      // Round the table: each seat's pads along its own edge.
+      const table = [['tl', escKey('Esc, quit the game')], ['bl', answerKey('Y')], ['br', answerKey('N')]];
+      const full = fullScreenKey();
+      if (full) table.push(['tr', full]);
+      const areaOfEdge = { bottom: 'bottom', left: 'left', right: 'right', top: 'top' };
+      for (const seat of seats) {
+        table.push([areaOfEdge[seat.edge], seatPads(seat, seat.edge, [pad(seat, 'aim'), pad(seat, 'fire')])]);
+      }
+      return { table: table };
+    }
+    // Side by side at the near edge: the first seat's pads for the left
+    // hand or player, the second's (or the one seat's FIRE) for the right.
+    const split = function (edge) {
+      if (seats.length === 1) {
+        return [seatPads(seats[0], edge, [pad(seats[0], 'aim')]), seatPads(seats[0], edge, [pad(seats[0], 'fire')])];
+      }
+      return seats.map(function (seat) { return seatPads(seat, edge, [pad(seat, 'aim'), pad(seat, 'fire')]); });
+    };
+    const game = function (className) {
+      return group(className, 'Game keys', [escKey('Esc, quit the game'), answerKey('Y'), answerKey('N')]);
+    };
+    const sidePads = split('stack');
+    const stackedPads = split('bottom');
+    const full = fullScreenKey();
+    return {
+      side: [['left', group('column', 'Left', [game('column'), sidePads[0]])],
+        ['right', group('column', 'Right', (full ? [full] : []).concat([sidePads[1]]))]],
+      stacked: [['wide-top', game('row')]].concat(full ? [['wide-top', fullScreenKey()]] : [])
+        .concat([['wide-bottom', stackedPads[0]], ['wide-bottom', stackedPads[1]]]),
+    };
+  }
+
+  // --- laying them out: the picture keeps the largest scale they leave ---
+
+  function boxOf(element) {
+    if (!element.firstChild) return { width: 0, height: 0 };
+    const rect = element.getBoundingClientRect();
+    return { width: rect.width, height: rect.height };
+  }
+
+  // The room left to the picture by the areas as they are now filled.
+  function roomLeft() {
+    const body = document.body;
+    const style = getComputedStyle(body);
+    const width = body.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const height = body.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    const box = {};
+    for (const id of areaIds) box[id] = boxOf(areas[id]);
+    const side = Math.max(box.left.width, box.right.width, box.tl.width, box.tr.width,
+      box.bl.width, box.br.width);
+    const top = Math.max(box.tl.height, box.top.height, box.tr.height, box['wide-top'].height);
+    const bottom = Math.max(box.bl.height, box.bottom.height, box.br.height, box['wide-bottom'].height);
+    const helpStyle = getComputedStyle(help);
+    const helpHeight = help.getBoundingClientRect().height + parseFloat(helpStyle.marginTop) +
+      parseFloat(helpStyle.marginBottom);
+    const middle = height - top - bottom - helpHeight;
+    // Controls that do not fit beside or above the picture leave it none.
+    const fits = Math.max(box.left.height, box.right.height) <= middle &&
+      Math.max(box.top.width, box.bottom.width) <= width - 2 * side;
+    return { width: fits ? Math.max(0, width - 2 * side) : 0, height: fits ? Math.max(0, middle) : 0 };
+  }
+
+  function place(arrangement) {
+    for (const id of areaIds) areas[id].replaceChildren();
+    for (const [area, element] of arrangement) areas[area].appendChild(element);
+    // Two groups in a whole row go to its two ends, one for each hand.
+    for (const id of ['wide-top', 'wide-bottom']) {
+      areas[id].classList.toggle('apart', areas[id].childElementCount > 1);
+    }
+  }
+
+  let shownKey = null;    // what the controls were made for
+  let shownSet = null;    // the arrangements made for it
+
+  function layOut() {
+    if (shownSet === null) {
+      place([]);
+      gurdo.fitPicture(roomLeft);
+      return;
+    }
+    const names = Object.keys(shownSet);
+    let best = null;
+    let bestScale = -1;
+    // Where both leave the same scale: beside the picture in a wide
+    // window, above and below it in a tall one.
+    const wide = window.innerWidth > window.innerHeight;
+    names.sort(function (a, b) { return (a === 'side') === wide ? -1 : (b === 'side') === wide ? 1 : 0; });
+    for (const name of names) {
+      place(shownSet[name]);
+      const scale = gurdo.scaleFor(roomLeft());
+      if (scale > bestScale) {
+        best = name;
+        bestScale = scale;
+      }
+    }
+    place(shownSet[best]);
+    showAnswers();
+    document.body.dataset.arrangement = best;
+    gurdo.fitPicture(roomLeft);
+  }
+
+  // --- what is on screen ---
+
+  let lastSceneText = null;
+  let framePending = false;
+  let asking = false;  // a Y/N question on screen
+
+  // Y and N keep their places, shown only while a question is asked.
+  function showAnswers() {
+    for (const answer of document.querySelectorAll('.touch-key.answer')) {
+      answer.classList.toggle('waiting', !asking);
+    }
+  }
+
+  // The controls a scene needs, named so that a scene with the same
+  // controls (the menu's cursor moving, the game going on) keeps them.
+  function controlsKey(scene) {
+    if (scene.screen !== 'game') return scene.screen;
+    return 'game ' + scene.seats.map(function (s) { return s.aim + s.fire + s.aimKeys + s.fireKeys; }).join(' ');
+  }
+
+  function showScene() {
+    framePending = false;
+    if (!active) return;
+    if (gurdo.exitCode() !== null) {
+      if (shownKey !== 'ended') {
+        letGoAll();
+        shownKey = 'ended';
+        shownSet = null;
+        layOut();
+      }
+      return;
+    }
+    const text = gurdo.sceneText();
+    if (text === null || text === lastSceneText) return;
+    lastSceneText = text;
+    const scene = JSON.parse(text);
+    if (scene.screen === 'other') return;  // between screens: the controls stay
+    const wanted = controlsKey(scene);
+    if (wanted !== shownKey) {
+      letGoAll();
+      shownKey = wanted;
+      shownSet = arrangements(scene);
+      layOut();
+    }
+    asking = scene.screen === 'game' && scene.question !== '';
+    showAnswers();
+    keepAwake(scene.screen === 'game');
+  }
+
+  function sceneMayHaveChanged() {
+    if (framePending || !active) return;
+    framePending = true;
+    requestAnimationFrame(showScene);
+  }
+  gurdo.onPaint(sceneMayHaveChanged);
+
+  // --- pointers: each finger holds its own button's keys ---
+
+  const held = new Map();  // pointerId -> its button
+
+  function letGo(pointerId) {
+    const button = held.get(pointerId);
+    if (button === undefined) return;
+    held.delete(pointerId);
+    button.classList.remove('down');
+    if (!button.dataset.tap) gurdo.releaseKeys(pointerId);
+  }
+
+  function letGoAll() {
+    for (const pointerId of Array.from(held.keys())) letGo(pointerId);
+    gurdo.releaseAllKeys();
+  }
+
+  function buttonOf(event) {
+    const target = event.target;
+    return target instanceof Element ? target.closest('.touch-key[data-keys]') : null;
+  }
+
+  document.addEventListener('pointerdown', function (event) {
+    if (event.pointerType === 'touch') turnOn();
+    const button = buttonOf(event);
+    if (button === null) return;
+    event.preventDefault();  // no focus, no mouse events after it
+    // A touch is held by its first target; let go of that, so that a
+    // finger that slides off its button leaves it.
+    if (button.hasPointerCapture(event.pointerId)) button.releasePointerCapture(event.pointerId);
+    letGo(event.pointerId);
+    if (button.dataset.tap || gurdo.holdKeys(event.pointerId, button.dataset.keys)) {
+      held.set(event.pointerId, button);
+      button.classList.add('down');
+    }
+  });
+
+  document.addEventListener('pointerup', function (event) {
+    const button = held.get(event.pointerId);
+    if (button !== undefined && button.dataset.tap && buttonOf(event) === button) {
+      gurdo.holdKeys(event.pointerId, button.dataset.keys);
+      gurdo.releaseKeys(event.pointerId);
+    }
+    letGo(event.pointerId);
+  });
+  document.addEventListener('pointercancel', function (event) { letGo(event.pointerId); });
+  document.addEventListener('pointerout', function (event) {
+    if (held.get(event.pointerId) === buttonOf(event)) letGo(event.pointerId);
+  });
+  document.addEventListener('touchcancel', letGoAll);
+  window.addEventListener('blur', letGoAll);
+  window.addEventListener('pagehide', letGoAll);
+
+  // A click with no pointer behind it (a screen reader's, a script's
+  // button.click()) types the keys once; pointers' own clicks are done.
+  document.addEventListener('click', function (event) {
+    const button = buttonOf(event);
+    if (button === null || event.detail !== 0 || event.pointerType) return;
+    gurdo.holdKeys(kClickHolder, button.dataset.keys);
+    gurdo.releaseKeys(kClickHolder);
+  });
+
+  // No long-press menu, no text selection.
+  document.addEventListener('contextmenu', function (event) {
+    if (active) event.preventDefault();
+  });
+
+  // --- the screen kept awake during a game ---
+
+  let wakeLock = null;
+  let wantAwake = false;
+
+  function keepAwake(wanted) {
+    wantAwake = wanted;
+    if (wanted && wakeLock === null && !document.hidden && navigator.wakeLock) {
+      wakeLock = navigator.wakeLock.request('screen').then(function (lock) {
+        lock.addEventListener('release', function () { wakeLock = null; });
+        if (!wantAwake) lock.release();
+        return lock;
+      }).catch(function () { wakeLock = null; return null; });
+    } else if (!wanted && wakeLock !== null) {
+      wakeLock.then(function (lock) { if (lock) lock.release(); });
+      wakeLock = null;
+    }
+  }
+
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) {
+      letGoAll();
+    } else if (wantAwake) {
+      wakeLock = null;  // a hidden page's lock is gone: asked for again
+      keepAwake(true);
+    }
+  });
+
+  // --- on for touch devices: a coarse pointer, or the first touch ---
+
+  let active = false;
+
+  function turnOn() {
+    if (active) return;
+    active = true;
+    document.body.classList.add('touch');
+    layOut();
+    lastSceneText = null;
+    sceneMayHaveChanged();
+  }
+
+  window.addEventListener('resize', function () { if (active) layOut(); });
+  document.addEventListener('touchstart', turnOn, { passive: true });
+  const coarse = window.matchMedia('(pointer: coarse)');
+  if (coarse.matches) turnOn();
+  coarse.addEventListener('change', function () { if (coarse.matches) turnOn(); });
+
+  gurdo.touch = {
+    active: function () { return active; },
+    held: function () { return Array.from(held.keys()); },
+  };
+})();

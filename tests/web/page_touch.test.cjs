@@ -1,0 +1,373 @@
+// The page on touch screens, in headless chromium with touch: the controls
+// shown for each screen, a whole run by touch alone held against gurdo-sim,
+// eight fingers at once, the page held still under drags and taps, and the
+// controls' places in phone and tablet windows (screenshots kept in
+// build-web/touch-screenshots for looking at).
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const support = require('./page_support.cjs');
+
+const held = support.useServerAndBrowser();
+const withPage = held.withPage;
+
+const kTablet = { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const kScreenshotDir = path.join(path.dirname(support.kSiteDir), 'touch-screenshots');
+
+function screenOf(page) { return page.evaluate(function () { return window.gurdo.screen(); }); }
+function attrsOf(page) { return page.evaluate(function () { return window.gurdo.attrs(); }); }
+function sceneOf(page) { return page.evaluate(function () { return JSON.parse(window.gurdo.sceneText()); }); }
+
+async function waitForScreen(page, expected, what) {
+  try {
+    await page.waitForFunction(function (text) { return window.gurdo.screen() === text; },
+      { timeout: 8000, polling: 20 }, expected);
+  } catch (error) {
+    assert.equal(await screenOf(page), expected, what);
+  }
+}
+
+// The centre of the shown button whose data-keys are `keys`, once there.
+async function buttonCentre(page, keys) {
+  const handle = await page.waitForFunction(function (wanted) {
+    for (const button of document.querySelectorAll('button[data-keys]')) {
+      if (button.dataset.keys !== wanted || !button.checkVisibility({ visibilityProperty: true })) continue;
+      const box = button.getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    }
+    return false;
+  }, { timeout: 8000, polling: 20 }, keys).catch(function () { return null; });
+  assert.ok(handle, 'a shown button with data-keys ' + keys);
+  return handle.jsonValue();
+}
+
+// A finger's tap on the button for each of these keys, as the touch screen
+// sends it.
+async function tapKeys(page, session, keysList) {
+  for (const keys of keysList) {
+    const point = await buttonCentre(page, keys);
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: point.x, y: point.y, id: 1 }] });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+}
+
+// gurdo-sim's key text as the buttons that send it, one key a button.
+function keysOf(text) { return text.match(/\{[a-z0-9]+\}|\\[rebs]|./g); }
+
+async function waitForScene(page, test, what, arg) {
+  await page.waitForFunction(test, { timeout: 15000, polling: 20 }, arg).catch(async function () {
+    assert.fail(what + ': the scene is ' + JSON.stringify(await sceneOf(page)));
+  });
+}
+
+// Esc, tapped until the game asks whether to quit: while a stage's label
+// and tune are on, the game does not read the keys.
+async function escUntilAsked(page, session) {
+  for (let tries = 0; tries < 10; ++tries) {
+    await tapKeys(page, session, ['\\e']);
+    const asked = await page.waitForFunction(function () {
+      return JSON.parse(window.gurdo.sceneText()).question === 'quit';
+    }, { timeout: 1500, polling: 20 }).then(function () { return true; }, function () { return false; });
+    if (asked) return;
+  }
+  assert.fail('Esc does not ask: ' + JSON.stringify(await sceneOf(page)));
+}
+
+test('from the first tap to the menu again by touch alone, each screen as gurdo-sim shows it',
+  async function () {
+    const choose = '{right}{right}{right}{right}{down}{left}{down}{left}';
+    const sim = support.runSim('screen\nattrs\ntype ' + choose + '\nscreen\nattrs\ntype \\r\nscreen\nwait 31\nscreen\n');
+    const [title, menu, board, stage] = support.simDumps(sim.output, 'screen');
+    const [titleAttrs, menuAttrs] = support.simDumps(sim.output, 'attrs');
+    // After the game, the menu with its choices; then the calculator.
+    const calcKeys = ['{left}{left}{left}{left}\\r', '12\\r3+', '7\\r\\r4*/', 'S', '2R', '\\b5I', 'C', '\\e'];
+    const afterSim = support.runSim('type ' + choose + '\\r\nwait 100\ntype \\e\nwait 5\ntype y\nwait 200\n' +
+      'type n\nwait 10\nscreen\n' + calcKeys.map(function (k) { return 'type ' + k + '\nwait 10\nscreen\n'; }).join(''));
+    const [menuAgain, ...calcScreens] = support.simDumps(afterSim.output, 'screen');
+    assert.match(menuAgain, /PLAYER\(S\)/, 'gurdo-sim is back at the menu');
+
+    await withPage({ viewport: kTablet }, async function (page) {
+      const session = await page.createCDPSession();
+      assert.ok(await page.evaluate(function () { return window.gurdo.touch.active(); }), 'the controls are on');
+      assert.equal(await screenOf(page), title);
+      assert.equal(await attrsOf(page), titleAttrs);
+      await tapKeys(page, session, keysOf(choose));
+      await waitForScreen(page, menu, 'four players, contest, sound on');
+      assert.equal(await attrsOf(page), menuAttrs);
+      assert.ok(await page.evaluate(function () { return window.gurdo.soundStarted(); }), 'the first tap started the sound');
+
+      await tapKeys(page, session, ['\\r']);
+      await waitForScreen(page, board, 'the four-player board');
+      await waitForScreen(page, stage, 'the first stage label');
+      // A quit: Esc asks, Y quits, and the game asks to try again.
+      await escUntilAsked(page, session);
+      assert.match((await screenOf(page)).split('\n')[15], /Really Quit\?\(Y\/N\)/);
+      await tapKeys(page, session, ['y']);
+      await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).question === 'again'; }, 'Y quits');
+      assert.match((await screenOf(page)).split('\n')[15], / Try Again\?\(Y\/N\)/);
+      // A new game from the start, and out of it to the menu.
+      await tapKeys(page, session, ['y']);
+      await waitForScreen(page, stage, 'the new game\'s first stage label');
+      await escUntilAsked(page, session);
+      await tapKeys(page, session, ['y']);
+      await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).question === 'again'; }, 'Y quits again');
+      await tapKeys(page, session, ['n']);
+      await waitForScreen(page, menuAgain, 'N goes back to the menu');
+
+      for (let i = 0; i < calcKeys.length; ++i) {
+        await tapKeys(page, session, keysOf(calcKeys[i]));
+        await waitForScreen(page, calcScreens[i], 'the calculator after ' + calcKeys[i]);
+      }
+      assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), null);
+    });
+  });
+
+// The pads' centres in a four-player game, seat by seat: [aim, fire].
+async function padsOf(page) {
+  await waitForScene(page, function () {
+    const scene = JSON.parse(window.gurdo.sceneText());
+    return scene.screen === 'game' && document.querySelectorAll('.pad').length === 8;
+  }, 'a four-player game with its pads');
+  return page.evaluate(function () {
+    const seats = JSON.parse(window.gurdo.sceneText()).seats;
+    return seats.map(function (seat) {
+      return [seat.aimKeys, seat.fireKeys].map(function (keys) {
+        const button = document.querySelector('.pad[data-keys="' + keys + '"]');
+        const box = button.getBoundingClientRect();
+        return { keys: keys, x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      });
+    }).flat();
+  });
+}
+
+async function startFourPlayers(page) {
+  for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'Enter']) {
+    await page.keyboard.press(key);
+  }
+}
+
+function takenKeys(page, forget) {
+  return page.evaluate(function (f) { return window.gurdo.takenKeys(f); }, forget);
+}
+
+function heldPointers(page) {
+  return page.evaluate(function () { return window.gurdo.touch.held().length; });
+}
+
+function sleep(ms) { return new Promise(function (resolve) { setTimeout(resolve, ms); }); }
+
+test('eight fingers at once all reach the program, each let go on its own', async function () {
+  await withPage({ viewport: kTablet }, async function (page) {
+    const session = await page.createCDPSession();
+    await startFourPlayers(page);
+    const pads = await padsOf(page);
+    assert.deepEqual(pads.map(function (p) { return p.keys; }), ['c', 'b', 'q', 'z', '3', '9', '7', 'r']);
+    const points = pads.map(function (p, id) { return { x: p.x, y: p.y, id: id }; });
+    await takenKeys(page, true);
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+    assert.equal(await heldPointers(page), 8, 'every finger holds its pad');
+    // Each pad's key, and held long enough, its repeats.
+    await page.waitForFunction(function (wanted) {
+      const taken = window.gurdo.takenKeys(false);
+      return wanted.every(function (k) { return taken.split(k).length > 2; });
+    }, { timeout: 8000, polling: 50 }, pads.map(function (p) { return p.keys; })).catch(async function () {
+      assert.fail('the program took only ' + await takenKeys(page, false));
+    });
+
+    // The first finger lifted: only its pad is let go.
+    // (The protocol's touchEnd lifts the points it lists.)
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: points.slice(0, 1) });
+    assert.equal(await heldPointers(page), 7);
+    assert.deepEqual(await page.evaluate(function () {
+      return Array.from(document.querySelectorAll('.pad.down')).map(function (b) { return b.dataset.keys; }).sort();
+    }), ['3', '7', '9', 'b', 'q', 'r', 'z']);
+    await takenKeys(page, true);
+    await sleep(1200);
+    const afterLift = await takenKeys(page, false);
+    assert.ok(!afterLift.includes('c'), 'no repeat of the lifted pad: ' + afterLift);
+    assert.ok(/[bqz397r]/.test(afterLift), 'the others still repeat: ' + afterLift);
+
+    // A cancel lets go of all.
+    await session.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    assert.equal(await heldPointers(page), 0);
+    await sleep(200);
+    await takenKeys(page, true);
+    await sleep(1200);
+    assert.equal(await takenKeys(page, false), '', 'nothing repeats after the cancel');
+
+    // A finger that slides off its pad lets go; so does a blur.
+    const [aim] = pads;
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: aim.x, y: aim.y, id: 9 }] });
+    assert.equal(await heldPointers(page), 1);
+    const canvas = await page.evaluate(function () {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: canvas.x, y: canvas.y, id: 9 }] });
+    assert.equal(await heldPointers(page), 0, 'slid off');
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: aim.x, y: aim.y, id: 10 }] });
+    assert.equal(await heldPointers(page), 1);
+    await page.evaluate(function () { window.dispatchEvent(new Event('blur')); });
+    assert.equal(await heldPointers(page), 0, 'blurred');
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(200);
+    await takenKeys(page, true);
+    await sleep(1200);
+    assert.equal(await takenKeys(page, false), '', 'nothing is left held down');
+  });
+});
+
+test('after drags, swipes and double taps the page has not scrolled, zoomed or gone', async function () {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const context = await held.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport(phone);
+    await page.goto('data:text/html,before');
+    await page.goto(held.server.url);
+    await support.waitForFirstScreen(page);
+    await startFourPlayers(page);
+    const pads = await padsOf(page);
+    const state = function () {
+      return page.evaluate(function () {
+        return { href: location.href, history: history.length, y: scrollY, x: scrollX,
+          scale: visualViewport.scale, selected: String(getSelection()) };
+      });
+    };
+    const before = await state();
+    assert.equal(before.scale, 1);
+    const session = await page.createCDPSession();
+    const touch = async function (type, points) {
+      await session.send('Input.dispatchTouchEvent', { type: type, touchPoints: points });
+    };
+    const drag = async function (from, to) {
+      await touch('touchStart', [{ x: from[0], y: from[1], id: 1 }]);
+      for (let i = 1; i <= 10; ++i) {
+        await touch('touchMove', [{ x: from[0] + (to[0] - from[0]) * i / 10, y: from[1] + (to[1] - from[1]) * i / 10, id: 1 }]);
+      }
+      await touch('touchEnd', []);
+    };
+    const w = phone.width;
+    const h = phone.height;
+    await drag([w / 2, h / 2], [w / 2, h - 5]);          // a pull down over the picture
+    await drag([pads[0].x, pads[0].y], [pads[0].x, 5]);   // a drag from a pad to the top
+    await drag([5, h / 2], [w - 5, h / 2]);              // a swipe from the left edge
+    await drag([w - 5, h / 2], [5, h / 2]);
+    for (const point of [[w / 2, h / 2], [pads[1].x, pads[1].y], [w / 2, 10]]) {
+      for (let i = 0; i < 2; ++i) {
+        await touch('touchStart', [{ x: point[0], y: point[1], id: 2 }]);
+        await touch('touchEnd', []);
+      }
+    }
+    await sleep(300);
+    assert.deepEqual(await state(), before);
+    // A long press opens no menu.
+    const prevented = await page.evaluate(function () {
+      const pad = document.querySelector('.pad');
+      const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      pad.dispatchEvent(event);
+      return event.defaultPrevented && getComputedStyle(pad).userSelect === 'none';
+    });
+    assert.ok(prevented, 'no context menu, no selection');
+    assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), null);
+  } finally {
+    await context.close();
+  }
+});
+
+// Where everything is: the picture, each button, each seat's pads.
+function placesOf(page) {
+  return page.evaluate(function () {
+    const box = function (element) {
+      const r = element.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
+    const buttons = Array.from(document.querySelectorAll('button')).filter(function (b) {
+      return b.checkVisibility({ visibilityProperty: true });
+    });
+    return {
+      width: innerWidth, height: innerHeight, ratio: devicePixelRatio,
+      canvas: box(document.getElementById('screen')),
+      buttons: buttons.map(function (b) {
+        return { name: b.getAttribute('aria-label') || b.textContent, keys: b.dataset.keys,
+          seat: b.closest('[data-seat]') ? Number(b.closest('[data-seat]').dataset.seat) : 0,
+          pad: b.classList.contains('pad'), box: box(b) };
+      }),
+      scrollWidth: document.scrollingElement.scrollWidth, scrollHeight: document.scrollingElement.scrollHeight,
+    };
+  });
+}
+
+function overlaps(a, b) {
+  return a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+}
+
+test('in phone and tablet windows the controls leave the picture whole and each seat its side',
+  async function () {
+    fs.mkdirSync(kScreenshotDir, { recursive: true });
+    const sizes = [[390, 844], [844, 390], [768, 1024], [1024, 768], [1366, 1024]];
+    const screens = [
+      { name: 'menu', keys: [] },
+      { name: 'calculator', keys: ['Enter'] },
+      { name: 'one-player', keys: ['ArrowRight', 'Enter'] },
+      { name: 'two-players', keys: ['ArrowRight', 'ArrowRight', 'Enter'] },
+      { name: 'four-players', keys: ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'Enter'] },
+    ];
+    for (const [width, height] of sizes) {
+      for (const screen of screens) {
+        const name = width + 'x' + height + ' ' + screen.name;
+        const viewport = { width: width, height: height, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+        await withPage({ viewport: viewport }, async function (page) {
+          for (const key of screen.keys) await page.keyboard.press(key);
+          const wanted = screen.name === 'menu' ? 'menu' : screen.name === 'calculator' ? 'calculator' : 'game';
+          await waitForScene(page, function (kind) {
+            return JSON.parse(window.gurdo.sceneText()).screen === kind &&
+              document.querySelector('button[data-keys]') !== null;
+          }, name, wanted);
+          await sleep(100);
+          const places = await placesOf(page);
+          await page.screenshot({ path: path.join(kScreenshotDir, width + 'x' + height + '-' + screen.name + '.png') });
+          const canvas = places.canvas;
+          const scale = (canvas.right - canvas.left) * places.ratio / 320;
+          assert.ok(scale >= 1 && Math.abs(scale - Math.round(scale)) < 1e-6, name + ': a whole scale, not ' + scale);
+          assert.ok(places.scrollWidth <= width && places.scrollHeight <= height, name + ': nothing to scroll');
+          assert.ok(places.buttons.length > 0, name + ': controls shown');
+          for (const button of places.buttons) {
+            const b = button.box;
+            assert.ok(!overlaps(b, canvas), name + ': ' + button.name + ' is over the picture');
+            assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height,
+              name + ': ' + button.name + ' within the window');
+            assert.ok(b.right - b.left >= 44 && b.bottom - b.top >= 44, name + ': ' + button.name + ' is too small');
+            for (const other of places.buttons) {
+              if (other !== button) assert.ok(!overlaps(b, other.box), name + ': ' + button.name + ' over ' + other.name);
+            }
+          }
+          if (screen.name === 'four-players') {
+            const pads = places.buttons.filter(function (b) { return b.pad; });
+            assert.equal(pads.length, 8, name);
+            for (const pad of pads) {
+              const b = pad.box;
+              const side = [null, b.top >= canvas.bottom, b.right <= canvas.left, b.left >= canvas.right,
+                b.bottom <= canvas.top][pad.seat];
+              assert.ok(side, name + ': ' + pad.name + ' on its seat\'s side');
+            }
+          }
+          if (screen.name === 'one-player' || screen.name === 'two-players') {
+            const pads = places.buttons.filter(function (b) { return b.pad; });
+            assert.equal(pads.length, screen.name === 'one-player' ? 2 : 4, name);
+            // The first seat's pads (or the one seat's AIM) to the left of
+            // the rest: one player's two thumbs, or two players side by side.
+            const first = pads.filter(function (p) { return p.seat === 1 && (screen.name === 'two-players' || /aim/.test(p.name)); });
+            const rest = pads.filter(function (p) { return first.indexOf(p) < 0; });
+            for (const a of first) {
+              for (const b of rest) assert.ok(a.box.right <= b.box.left, name + ': ' + a.name + ' left of ' + b.name);
+            }
+          }
+        });
+      }
+    }
+  });
