@@ -23,7 +23,7 @@ class RoomTest : public ::testing::Test {
     for (int id = 1; id <= 4; ++id) output.Take(id);
   }
   // The host reports a two-player game with the legends' keys.
-  void HostShowsTwoPlayerGame() { room.Receive(1, "game 2 QUAS OPKL CVXZ BNM,", now); }
+  void HostShowsTwoPlayerGame() { room.Receive(1, "game 2 QWAS RTDF U7J4 P/L*", now); }
 
   FakeRoomOutput output;
   StepText log;
@@ -52,7 +52,7 @@ TEST_F(RoomTest, KeysAreStampedAndOnlyASeatsOwnKeysAreKept) {
   ASSERT_EQ(room.Join(5, "watcher", now), 0);
   output.Take(5);
   // Outside a game only the host's keys count: it runs the menu.
-  room.Receive(2, "key c", now);
+  room.Receive(2, "key u", now);
   room.Receive(1, "key {right}", now);
   room.Receive(5, "key q", now);
   room.Tick(now);
@@ -60,18 +60,18 @@ TEST_F(RoomTest, KeysAreStampedAndOnlyASeatsOwnKeysAreKept) {
   output.Take(4);
   HostShowsTwoPlayerGame();
   const std::pair<int, const char*> sent[] = {
-      {2, "key c"},   {2, "key V"}, {2, "key ,"},  // seat 2's own aim and fire keys, either case
+      {2, "key u"},   {2, "key J"}, {2, "key *"},  // seat 2's own aim and fire keys, either case
       {2, "key q"},   {2, "key \\e"}, {2, "key {up}"},  // seat 1's key, menu keys: dropped
-      {3, "key c"},   // no seat 3 in a two-player game
-      {5, "key c"},   // a spectator
+      {3, "key u"},   // no seat 3 in a two-player game
+      {5, "key u"},   // a spectator
       {1, "key o"},   {1, "key \\e"},  // the host's keys, all of them
       {2, "game 4 A B C D E F G H"},  // only the host reports the game
       {3, "key z"},
   };
   for (const auto& [connection, text] : sent) room.Receive(connection, text, now);
   room.Tick(now);
-  EXPECT_EQ(output.Take(4), (Messages{"tick 2 c V , o \\e"}));
-  EXPECT_EQ(log.text, std::string("begin 1000;t[") + std::string("\0M", 2) + "]t[c][V][,][o][\x1b]");
+  EXPECT_EQ(output.Take(4), (Messages{"tick 2 u J * o \\e"}));
+  EXPECT_EQ(log.text, std::string("begin 1000;t[") + std::string("\0M", 2) + "]t[u][J][*][o][\x1b]");
   EXPECT_EQ(output.closed.size(), 0u);
 }
 

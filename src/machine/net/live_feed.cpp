@@ -110,24 +110,23 @@ IdleStep LiveFeed::Take(uint64_t real_ticks) {
     return IdleStep{IdleStep::kEnd, 0, {}};
   }
   const uint64_t next = played_ticks_ + 1;
+  const uint64_t backlog = newest_tick_ - played_ticks_;
   const auto real = static_cast<int64_t>(real_ticks);
   const auto next_signed = static_cast<int64_t>(next);
-  if (next > newest_tick_) {
-    if (paced_ && real >= next_signed + offset_ticks_) stalled_ = true;
-    return IdleStep{};
-  }
-  const uint64_t backlog = newest_tick_ - played_ticks_;
   if (!paced_ || backlog > jitter_ticks_ + 1) {
-    // Too far behind: this tick at once.
+    // At the start, after a stall, or too far behind: this tick at once
+    // once the buffer is full, the next one a tick later.
+    if (backlog < jitter_ticks_) return IdleStep{};
     paced_ = true;
     offset_ticks_ = real - next_signed;
-  } else if (stalled_) {
-    // Out of bundles before: the buffer grows, and is filled before going on.
-    stalled_ = false;
+  } else if (real < next_signed + offset_ticks_) {
+    return IdleStep{};
+  } else if (backlog == 0) {
+    // Due, and not in: the buffer grows and is filled again.
+    paced_ = false;
     jitter_ticks_ = std::min(jitter_ticks_ + 1, kMaxJitterTicks);
-    offset_ticks_ = real - next_signed + static_cast<int64_t>(jitter_ticks_ > backlog ? jitter_ticks_ - backlog : 0);
+    return IdleStep{};
   }
-  if (real < next_signed + offset_ticks_) return IdleStep{};
   played_ticks_ = next;
   if (!bundles_.empty() && bundles_.front().tick == next) {
     for (std::string& key : bundles_.front().keys) keys_due_.push_back(std::move(key));

@@ -3,12 +3,13 @@
 // the keys typed here, the screen's hashes and (on the host's device) the
 // game's seat keys sent out.
 //
-// The jitter buffer: tick T is played when the local clock reaches T plus
-// an offset, and only once its bundle is in. A device more than the buffer
-// behind the newest bundle (at the start, a spectator joining late, after
-// a stall) plays at once, as fast as the program goes idle, until it is
-// the buffer behind again. A bundle that is not in when it is due stalls
-// the run, and the buffer grows by a tick, up to kMaxJitterTicks.
+// The jitter buffer of J ticks: tick T is played when the bundles of T to
+// T + J - 1 are in, then the next ones one a tick of the local clock. A
+// device more than a tick further behind the newest bundle (a spectator
+// joining late, after a stall of the program) plays at once, as fast as
+// the program goes idle, until it is back in the buffer. A bundle that is
+// not in when it is due stalls the run, and the buffer grows by a tick (up
+// to kMaxJitterTicks) and is filled again before the run goes on.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +88,6 @@ class LiveFeed : public LiveSteps {
   bool paced_ = false;          // an offset is set
   int64_t offset_ticks_ = 0;    // tick T is due at real tick T + offset
   uint64_t jitter_ticks_ = kFirstJitterTicks;
-  bool stalled_ = false;
   bool ended_here_ = false;     // the run ended because the game stopped
   std::string reported_game_;   // the host's last `game` message
 };
