@@ -137,6 +137,16 @@ IdleStep LiveFeed::Take(uint64_t real_ticks) {
 }
 
 int LiveFeed::End(int exit_code) {
+  // The host is told, outside the program's picture, who held each seat.
+  if (seat_ == 1) {
+    const std::vector<std::string> holders = Holders();
+    std::string line = "gurdo: the room's seats:";
+    for (size_t seat = 0; seat < holders.size(); ++seat) {
+      line += " " + std::to_string(seat + 1) + " " + (holders[seat].empty() ? "free" : holders[seat]) +
+              (seat + 1 < holders.size() ? "," : "");
+    }
+    if (!holders.empty()) WriteAll(STDERR_FILENO, line + "\n");
+  }
   // A program that ends on its own ends the same way on every device.
   if (!ended_here_) return exit_code;
   const std::string reason = StopReason();
