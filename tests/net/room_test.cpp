@@ -136,6 +136,14 @@ TEST_F(RoomTest, MalformedOversizedAndFloodingConnectionsAreClosed) {
   EXPECT_FALSE(room.Stopped());
 }
 
+TEST_F(RoomTest, KeysThatComeTooFastGoIntoTheNextBundles) {
+  JoinFour();
+  for (const char* key : {"{right}", "{right}", "{right}", "{right}", "\\r", "q"}) room.Receive(1, std::string("key ") + key, now);
+  room.Tick(now);
+  room.Tick(now);
+  EXPECT_EQ(output.Take(2), (Messages{"tick 1 {right} {right} {right} {right}", "tick 2 \\r q"}));
+}
+
 TEST_F(RoomTest, APlayersPaceIsNeverDroppedButKeysPerTickAreBounded) {
   JoinFour();
   // Thirty keys a second for a minute.
@@ -146,6 +154,12 @@ TEST_F(RoomTest, APlayersPaceIsNeverDroppedButKeysPerTickAreBounded) {
   EXPECT_TRUE(output.closed.empty());
   room.Tick(now);
   EXPECT_EQ(output.Take(2).back(), "tick 1 q q q q");  // four a connection a tick
+  room.Tick(now);  // then what waits, a keyboard buffer's worth
+  room.Tick(now);
+  room.Tick(now);
+  room.Tick(now);
+  room.Tick(now);
+  EXPECT_EQ(output.Take(2), (Messages{"tick 2 q q q q", "tick 3 q q q q", "tick 4 q q q q", "tick 5 q q q q", "tick 6"}));
 }
 
 TEST_F(RoomTest, IdleConnectionsAreClosed) {

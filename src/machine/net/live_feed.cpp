@@ -54,7 +54,11 @@ void LiveFeed::Receive(const std::string& text) {
       if (!message.keys.empty()) bundles_.push_back({message.tick, std::move(message.keys)});
       return;
     case RelayMessage::kHolders:
-      holders_ = std::move(message.holders);
+      // Who held a seat last is kept after they leave, for the end's word.
+      holders_.resize(message.holders.size());
+      for (size_t seat = 0; seat < message.holders.size(); ++seat) {
+        if (!message.holders[seat].empty()) holders_[seat] = message.holders[seat];
+      }
       return;
     case RelayMessage::kStop:
       stopping_ = true;
@@ -140,7 +144,7 @@ int LiveFeed::End(int exit_code) {
   // The host is told, outside the program's picture, who held each seat.
   if (seat_ == 1) {
     const std::vector<std::string> holders = Holders();
-    std::string line = "gurdo: the room's seats:";
+    std::string line = "gurdo: the room's seats were held by:";
     for (size_t seat = 0; seat < holders.size(); ++seat) {
       line += " " + std::to_string(seat + 1) + " " + (holders[seat].empty() ? "free" : holders[seat]) +
               (seat + 1 < holders.size() ? "," : "");

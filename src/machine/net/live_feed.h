@@ -58,6 +58,7 @@ class LiveFeed : public LiveSteps {
   uint64_t PlayedTicks() const;
   uint64_t NewestTick() const;
   uint64_t JitterTicks() const;
+  // Who held each seat last (seat 1 first), empty for one never held.
   std::vector<std::string> Holders() const;
   // Why the game stopped, empty while it goes on.
   std::string StopReason() const;

@@ -140,9 +140,13 @@ void Room::Receive(int connection, const std::string& text, uint64_t now_ns) {
 void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& message) {
   switch (message.kind) {
     case DeviceMessage::kKey:
-      if (!KeepsKey(sender.seat, message.key) || sender.keys_this_tick >= limits_.keys_per_tick) return;
-      ++sender.keys_this_tick;
-      pending_keys_.push_back(message.key);
+      if (!KeepsKey(sender.seat, message.key)) return;
+      if (sender.keys_this_tick < limits_.keys_per_tick) {
+        ++sender.keys_this_tick;
+        pending_keys_.push_back(message.key);
+      } else if (sender.waiting.size() < limits_.waiting_keys) {
+        sender.waiting.push_back(message.key);
+      }
       return;
     case DeviceMessage::kGame:
       if (sender.seat == 1) game_seats_ = message.seats;
@@ -175,7 +179,15 @@ void Room::Tick(uint64_t now_ns) {
     history_.push_back({tick_, bundle.keys});
   }
   Broadcast(FormatRelayMessage(bundle));
-  for (auto& [id, connection] : connections_) connection.keys_this_tick = 0;
+  // Keys that came too fast go into the next bundles, a few a tick.
+  for (auto& [id, connection] : connections_) {
+    connection.keys_this_tick = 0;
+    while (!connection.waiting.empty() && connection.keys_this_tick < limits_.keys_per_tick) {
+      pending_keys_.push_back(connection.waiting.front());
+      connection.waiting.erase(connection.waiting.begin());
+      ++connection.keys_this_tick;
+    }
+  }
   while (!hashes_.empty() && hashes_.begin()->first + kHashesKeptTicks < tick_) hashes_.erase(hashes_.begin());
 
   std::vector<int> idle;

@@ -34,7 +34,8 @@ struct RoomLimits {
   uint32_t messages_per_second = 60;  // well above a player's pace and the hashes
   uint32_t burst_messages = 120;
   uint32_t flood_messages = 240;      // dropped past the allowance, then cut off
-  int keys_per_tick = 4;              // of one connection, in one bundle
+  int keys_per_tick = 4;              // of one connection in one bundle; more wait for the next
+  size_t waiting_keys = 16;           // a connection's keys waiting at most (a keyboard buffer's worth)
   uint64_t idle_ns = 60ull * 1000000000ull;
   int max_connections = 16;           // seats and spectators
   size_t max_logged_keys = 1000000;   // then the room stops
@@ -78,6 +79,7 @@ class Room {
     RateLimit rate;
     uint64_t last_message_ns;
     int keys_this_tick = 0;
+    std::vector<std::string> waiting;  // keys for the coming bundles
   };
   struct Bundle {
     uint64_t tick;
