@@ -8,7 +8,7 @@ BUILD_DIR ?= build
 THIS_MAKEFILE := $(lastword $(MAKEFILE_LIST))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
-  zlib1g-dev console-setup-linux dpkg-dev file xvfb xdotool libx11-dev
+  zlib1g-dev console-setup-linux dpkg-dev file xvfb xdotool libx11-dev libwebsockets-dev
 
 .PHONY: all setup install-packages build run window test test-sanitize soak fuzz release install deb clean \
   web web-serve web-test

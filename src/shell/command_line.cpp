@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay, kDataHome };
+enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay, kDataHome, kHost, kJoin, kCode };
 
 struct KnownOption {
   Option option;
@@ -29,7 +29,18 @@ constexpr KnownOption kOptions[] = {
     {Option::kRecord,  "--record",  "FILE", "play as usual and write the session to FILE as it goes"},
     {Option::kReplay,  "--replay",  "FILE", "play the recording FILE back at its own speed"},
     {Option::kDataHome, "--data-home", "",  "keep gurdo.cfg in the user's data folder (see below)"},
+    {Option::kHost,    "--host",    "[PORT]", "host a game room on PORT (7681) and play in it"},
+    {Option::kJoin,    "--join",    "URL",  "take a seat in the room at URL (ws://HOST:PORT/CODE)"},
+    {Option::kCode,    "--code",    "CODE", "with --host: the room's code instead of a random one"},
 };
+
+// An argument in brackets may be left out: it is then the next word only
+// if that is a number.
+bool Optional(const KnownOption& known) { return !known.argument.empty() && known.argument[0] == '['; }
+
+bool IsNumber(std::string_view word) {
+  return !word.empty() && word.size() <= 5 && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 const KnownOption* FindOption(std::string_view name) {
   for (const KnownOption& known : kOptions) {
@@ -69,10 +80,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
     } else if (equals != std::string_view::npos) {
       value = std::string(word.substr(equals + 1));
-    } else if (i + 1 < argc) {
+    } else if (i + 1 < argc && (!Optional(*known) || IsNumber(argv[i + 1]))) {
       value = argv[++i];
     }
-    if (!known->argument.empty() && value.empty()) {
+    if (!known->argument.empty() && !Optional(*known) && value.empty()) {
       return Refused("option '" + std::string(name) + "' needs a " + std::string(known->argument));
     }
     switch (known->option) {
@@ -83,6 +94,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       case Option::kRecord: line.record_path = value; break;
       case Option::kReplay: line.replay_path = value; break;
       case Option::kDataHome: line.data_home = true; break;
+      case Option::kHost:
+        line.host = true;
+        if (!value.empty()) {
+          if (!IsNumber(value) || std::stoi(value) < 1 || std::stoi(value) > 65535) {
+            return Refused("--host: the port is a number from 1 to 65535");
+          }
+          line.host_port = std::stoi(value);
+        }
+        break;
+      case Option::kJoin: line.join_url = value; break;
+      case Option::kCode: line.room_code = value; break;
     }
   }
   if (help) {
@@ -91,6 +113,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.action = CommandLine::kVersion;
   } else if (!line.record_path.empty() && !line.replay_path.empty()) {
     return Refused("--record and --replay cannot go together");
+  } else if (line.host && !line.join_url.empty()) {
+    return Refused("--host and --join cannot go together");
+  } else if ((line.host || !line.join_url.empty()) && !line.replay_path.empty()) {
+    return Refused("--replay plays a recording, not a room");
+  } else if (!line.room_code.empty() && !line.host) {
+    return Refused("--code names the room of --host");
   }
   return line;
 }
@@ -115,6 +143,8 @@ std::string HelpText() {
   }
   text +=
       "\n"
+      "A room's players each play on their own device: the host runs the menu,\n"
+      "the others aim and fire at their seats; --record writes the room's log.\n"
       "A recording is a gurdo-sim script: gurdo-sim FILE replays it on a simulated\n"
       "PC. The settings and the high score are kept in gurdo.cfg in the current\n"
       "directory; with --data-home in $XDG_DATA_HOME/gurdo/ (else\n"

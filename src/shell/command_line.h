@@ -12,6 +12,10 @@ struct CommandLine {
   std::string record_path;  // --record FILE
   std::string replay_path;  // --replay FILE
   bool data_home = false;   // --data-home: the settings file in the user's data folder
+  bool host = false;        // --host [PORT]: a game room hosted here, played in
+  int host_port = 7681;
+  std::string join_url;     // --join URL: a seat in the room there
+  std::string room_code;    // --code CODE: the hosted room's code
   std::string error;        // kError: what is wrong, for one line on standard error
 };
 

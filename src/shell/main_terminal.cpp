@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "machine/net/room_address.h"
+#include "machine/relay/networked_run.h"
 #include "machine/sim/recorded_run.h"
 #include "machine/sim/script_recorder.h"
 #include "machine/terminal/terminal_machine.h"
@@ -17,6 +19,16 @@ namespace {
 int Refuse(const std::string& why) {
   std::cerr << "gurdo: " << why << '\n';
   return kUsageExitCode;
+}
+
+// The device's run in a game room, known to the program's start below.
+NetworkedRun* online_run = nullptr;
+
+// The program on a device of a game room: its screen watched for the
+// room's hashes and, on the host's, for the game's seats.
+void RunOnlineProgram(Machine& machine) {
+  online_run->WatchScreen(machine.ScreenMemory());
+  RunProgram(machine);
 }
 
 }  // namespace
@@ -41,6 +53,22 @@ int main(int argc, char** argv) {
   // The settings save would write over the recording's first bytes.
   if (!options.record_path.empty() && SameFileOrPlace(options.record_path, SettingsFilePath())) {
     return Refuse("cannot write the recording " + ShownText(options.record_path) + ": it is the settings file");
+  }
+  if (options.host || !options.join_url.empty()) {
+    if (!options.room_code.empty() && !ValidRoomCode(options.room_code)) {
+      return Refuse("--code: a room code is 4 to 64 letters, digits, - and _");
+    }
+    static NetworkedRun online;
+    online_run = &online;
+    if (options.host) {
+      std::string address;
+      if (!online.Host(options.host_port, options.room_code, address, error)) return Refuse(error);
+      std::cerr << "gurdo: the room's address: " << address << std::endl;
+    }
+    if (!online.Join(options.join_url, options.record_path, error)) return Refuse(error);
+    if (options.window) RunInWindow(*look, online.Input(), RunOnlineProgram);
+    TerminalMachine machine(online.Input());
+    RunOnlineProgram(machine);
   }
   RecordedRun run;
   if (!run.Prepare(options.record_path, options.replay_path, error)) return Refuse(error);

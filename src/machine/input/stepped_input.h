@@ -9,19 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// One change at an idle point of the program.
-struct IdleStep {
-  enum Kind {
-    kNextTick,  // the clock moves on one tick
-    kKeys,      // key bytes go into the keyboard buffer
-    kNothing,   // nothing changes; the program goes on at once
-    kSleep,     // nothing is due yet: sleep until the next tick edge or key
-    kEnd,       // the played recording is over and a key was pressed
-  };
-  Kind kind = kSleep;
-  uint64_t ticks = 1;  // kNextTick in a played recording: how many in a row
-  std::string keys;    // kKeys
-};
+#include "machine/input/live_steps.h"
+#include "machine/input/stepped_input_step.h"
 
 // Told of every step of a recorded run as it is taken.
 class StepRecorder {
@@ -53,8 +42,12 @@ class SteppedInput {
   // Playing back: the steps of `recording`, the real keyboard ignored
   // until the recording is over.
   explicit SteppedInput(Recording recording);
+  // Playing live: the steps `live` hands over as they come, the real
+  // keyboard's keys handed to it; every step told to `recorder` if given.
+  explicit SteppedInput(LiveSteps& live, StepRecorder* recorder = nullptr);
 
-  bool PlayingBack() const { return recorder_ == nullptr; }
+  // Played back or live: the steps do not come from the real keyboard.
+  bool PlayingBack() const { return recorder_ == nullptr || live_ != nullptr; }
   // The count a played recording starts at.
   uint32_t StartCount() const { return start_count_; }
   // A recording's start: the count the machine's clock started at.
@@ -66,7 +59,7 @@ class SteppedInput {
   uint64_t SkippedTicks() const { return skipped_ticks_; }
 
   // The run's own end: the exit code its recording asks for.
-  int End(int exit_code) { return recorder_ != nullptr ? recorder_->End(exit_code) : exit_code; }
+  int End(int exit_code);
 
   // A key (one or two bytes) typed on the real keyboard.
   void KeyTyped(std::string_view bytes);
@@ -78,8 +71,10 @@ class SteppedInput {
  private:
   IdleStep TakeRecorded(uint64_t due_ticks, int room_bytes);
   IdleStep TakePlayed(uint64_t due_ticks, int room_bytes);
+  IdleStep TakeLive(uint64_t real_ticks, int room_bytes);
 
   StepRecorder* recorder_ = nullptr;
+  LiveSteps* live_ = nullptr;
   uint32_t start_count_ = 0;
   uint64_t elapsed_ticks_ = 0;
   uint64_t skipped_ticks_ = 0;

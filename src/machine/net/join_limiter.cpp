@@ -1,0 +1,27 @@
+// Attempts counted over a sliding minute, open connections counted until
+// they close; an address with neither is forgotten.
+#include "machine/net/join_limiter.h"
+
+namespace {
+constexpr uint64_t kMinuteNs = 60ull * 1000000000ull;
+}
+
+bool JoinLimiter::TryJoin(const std::string& address, uint64_t now_ns) {
+  Joins& joins = joins_[address];
+  while (!joins.attempts_ns.empty() && joins.attempts_ns.front() + kMinuteNs <= now_ns) joins.attempts_ns.pop_front();
+  if (static_cast<int>(joins.attempts_ns.size()) >= per_minute_ || joins.open >= at_once_) {
+    if (joins.open == 0 && joins.attempts_ns.empty()) joins_.erase(address);
+    return false;
+  }
+  joins.attempts_ns.push_back(now_ns);
+  ++joins.open;
+  return true;
+}
+
+void JoinLimiter::Left(const std::string& address) {
+  const auto found = joins_.find(address);
+  if (found == joins_.end()) return;
+  if (found->second.open > 0) --found->second.open;
+  // The attempts still count for their minute; the entry goes with them.
+  if (found->second.open == 0 && found->second.attempts_ns.empty()) joins_.erase(found);
+}

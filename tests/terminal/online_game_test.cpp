@@ -1,0 +1,149 @@
+// A game room on loopback: the real program hosting it in one terminal and
+// three more joining it in theirs, a two-player game played to its end
+// with the two seats beyond it watching.
+// Every device shows the same picture, the seats' keys reach the game and
+// keys of other seats do not, the logs are byte-identical, and gurdo-sim
+// plays the log back to the same end.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terminal/tmux_session.h"
+
+namespace {
+
+// A port that was free a moment ago.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class OnlineGameTest : public ::testing::Test {
+ protected:
+  static constexpr int kDevices = 4;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/gurdo-online-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    port_ = FreePort();
+  }
+  void TearDown() override {
+    for (auto& device : devices_) device->Stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Device n (0 the host) in a folder of its own, its log and exit status
+  // beside the others'.
+  bool Launch(int n, const std::string& arguments) {
+    const std::string folder = dir_ + "/device" + std::to_string(n);
+    std::filesystem::create_directory(folder);
+    std::ofstream script(folder + "/run.sh");
+    script << "cd " << folder << "\n"
+           << "LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy " << GURDO_PATH << " " << arguments << " --record ../log"
+           << n << " 2> stderr.txt\n"
+           << "echo $? > exit.code\n"
+           << "exec sleep 60\n";
+    script.close();
+    devices_.push_back(std::make_unique<TmuxSession>());
+    return devices_.back()->Start("sh " + folder + "/run.sh", skip_reason_);
+  }
+
+  bool Shows(int n, const std::string& text) { return devices_[n]->Capture().find(text) != std::string::npos; }
+  bool AllShow(const std::string& text) {
+    for (int n = 0; n < kDevices; ++n) {
+      if (!Shows(n, text)) return false;
+    }
+    return true;
+  }
+  std::string File(const std::string& name) { return ReadFileText(dir_ + "/" + name); }
+
+  std::string dir_;
+  int port_ = 0;
+  std::string skip_reason_;
+  std::vector<std::unique_ptr<TmuxSession>> devices_;
+};
+
+TEST_F(OnlineGameTest, FourDevicesPlayOneExactGame) {
+  const std::string code = "loopbackroom";
+  ASSERT_TRUE(Launch(0, "--host " + std::to_string(port_) + " --code " + code)) << skip_reason_;
+  ASSERT_TRUE(WaitUntil([&] { return Shows(0, "HIGH:"); })) << devices_[0]->Capture();
+  for (int n = 1; n < kDevices; ++n) {
+    ASSERT_TRUE(Launch(n, "--join ws://127.0.0.1:" + std::to_string(port_) + "/" + code)) << skip_reason_;
+    ASSERT_TRUE(WaitUntil([&] { return Shows(n, "HIGH:"); })) << devices_[n]->Capture();
+  }
+  // The host chooses two players and starts; the others' menu keys count
+  // for nothing.
+  devices_[1]->SendKeys({"Left"});
+  for (int i = 0; i < 2; ++i) devices_[0]->SendKeys({"Right"});
+  devices_[0]->SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return AllShow("Gurdo for LX (Linux)"); })) << devices_[2]->Capture();
+  // Seat 2 aims and fires with its own keys and tries seat 1's; seats 3
+  // and 4 have no place in a two-player game.
+  const std::vector<std::vector<std::string>> seat_keys = {{"u", "p", "q"}, {"c", "u"}, {"b", "p"}};
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 1; n < kDevices; ++n) {
+      for (const std::string& key : seat_keys[n - 1]) devices_[n]->SendKeys({key});
+    }
+    usleep(300000);
+  }
+  // Esc asks to quit, but only cuts a sound short while one plays: it is
+  // pressed again until the host asks.
+  bool asked = false;
+  for (int attempt = 0; attempt < 15 && !asked; ++attempt) {
+    devices_[0]->SendKeys({"Escape"});
+    asked = WaitUntil([&] { return Shows(0, "Really Quit?(Y/N)"); }, 2000);
+  }
+  ASSERT_TRUE(asked) << devices_[0]->Capture();
+  ASSERT_TRUE(WaitUntil([&] { return AllShow("Really Quit?(Y/N)"); })) << devices_[0]->Capture() << ReadFileText(dir_ + "/log0");
+  devices_[0]->SendKeys({"y"});
+  ASSERT_TRUE(WaitUntil([&] { return AllShow("Try Again?(Y/N)"); })) << devices_[3]->Capture();
+  // Waiting at the question, every device shows the same picture.
+  const std::string host_screen = devices_[0]->Capture();
+  for (int n = 1; n < kDevices; ++n) EXPECT_EQ(devices_[n]->Capture(), host_screen) << "device " << n;
+  devices_[0]->SendKeys({"n"});
+  ASSERT_TRUE(WaitUntil([&] { return AllShow("[ESC]/[CR]"); }));
+  devices_[0]->SendKeys({"Escape"});
+  for (int n = 0; n < kDevices; ++n) {
+    ASSERT_TRUE(WaitUntil([&] { return !File("device" + std::to_string(n) + "/exit.code").empty(); }));
+    EXPECT_EQ(File("device" + std::to_string(n) + "/exit.code"), "1\n") << File("device" + std::to_string(n) + "/stderr.txt");
+  }
+  const std::string log = File("log0");
+  for (int n = 1; n < kDevices; ++n) EXPECT_EQ(File("log" + std::to_string(n)), log) << "log " << n;
+  // The seats' own keys are in the game, the other seats' keys are not.
+  for (const char* kept : {"type u\n", "type p\n"}) EXPECT_NE(log.find(kept), std::string::npos) << kept;
+  for (const char* dropped : {"type q\n", "type c\n", "type b\n"}) {
+    EXPECT_EQ(log.find(dropped), std::string::npos) << dropped;
+  }
+  // Seats 3 and 4 typed the same keys as seat 2, which count for seat 2 only.
+  size_t seat_two_keys = 0;
+  for (size_t at = log.find("type u\n"); at != std::string::npos; at = log.find("type u\n", at + 1)) ++seat_two_keys;
+  EXPECT_EQ(seat_two_keys, 3u);
+  EXPECT_NE(File("device0/stderr.txt").find("the room's seats were held by: 1 127.0.0.1, 2 127.0.0.1, 3 127.0.0.1, 4 127.0.0.1"),
+            std::string::npos)
+      << File("device0/stderr.txt");
+  // gurdo-sim plays the log to the same question, and to the same end.
+  const std::string until_question = log.substr(0, log.rfind("type n\n"));
+  std::ofstream(dir_ + "/question.script") << until_question << "screen\n";
+  std::string sim_screen;
+  RunCommand({"sh", "-c", "cd " + dir_ + "/device0 && " GURDO_SIM_PATH " ../question.script"}, &sim_screen);
+  EXPECT_NE(sim_screen.find("Try Again?(Y/N)"), std::string::npos) << sim_screen;
+  std::string sim_end;
+  RunCommand({"sh", "-c", "cd " + dir_ + "/device1 && " GURDO_SIM_PATH " ../log0"}, &sim_end);
+  EXPECT_NE(sim_end.find("exit 1"), std::string::npos) << sim_end;
+}
+
+}  // namespace
