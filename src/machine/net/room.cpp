@@ -62,7 +62,7 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
                        Connection{seat, holder,
                                   RateLimit(limits_.messages_per_second, limits_.burst_messages,
                                             limits_.flood_messages, now_ns),
-                                  now_ns});
+                                  now_ns, 0, {}});
   output_.Send(connection, FormatRelayMessage({RelayMessage::kWelcome, seat, start_count_, 0, {}, {}, {}}));
   // The log so far: the bundles with keys, then the tick the clock is at.
   for (const Bundle& bundle : history_) {
