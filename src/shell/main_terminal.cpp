@@ -62,8 +62,12 @@ int main(int argc, char** argv) {
     online_run = &online;
     if (options.host) {
       std::string address;
-      if (!online.Host(options.host_port, options.room_code, address, error)) return Refuse(error);
+      std::string page_link;
+      if (!online.Host(options.host_port, options.room_code, options.site_dir, address, page_link, error)) {
+        return Refuse(error);
+      }
       std::cerr << "gurdo: the room's address: " << address << std::endl;
+      std::cerr << "gurdo: a browser joins at: " << page_link << std::endl;
     }
     if (!online.Join(options.join_url, options.record_path, error)) return Refuse(error);
     if (options.window) RunInWindow(*look, online.Input(), RunOnlineProgram);
