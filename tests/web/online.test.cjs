@@ -1,6 +1,7 @@
 // The page in a game room: the real program hosts the room in a private
 // tmux server and serves the site on the room's port; headless chromium
-// loads the page from there and takes seat 2 of a two-player game. The
+// loads the page from there and takes seat 2 of a two-player game, and a
+// second page joins by the Join form and takes seat 3. The
 // host's site is its listed files only; a page from another origin is
 // turned away; the page's picture at the end is the host's, its log the
 // host's byte for byte, and gurdo-sim replays that log.
@@ -154,6 +155,7 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
 
   const context = await held.browser.createBrowserContext();
   let pageContext = null;
+  let formContext = null;
   try {
     // A page from another origin is turned away at the door.
     const stranger = await context.newPage();
@@ -172,6 +174,19 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
     await waitUntil('seat 2', async function () { return (await room()).startsWith('Seat 2.'); });
     await waitUntil('the holders', async function () { return /Seats: 1 \S+, 2 \S+, 3 free, 4 free\./.test(await room()); });
     assert.match(await room(), /Jitter buffer: \d+ ticks \(\d+ ms\)\./);
+
+    // A second page joins by the Join form: the address typed is the
+    // form's, not the program's, and the page takes seat 3.
+    const formed = await support.openPage(held.browser, 'http://127.0.0.1:' + held.port + '/');
+    formContext = formed.context;
+    const second = formed.page;
+    await second.click('#join-open');
+    await second.keyboard.type(roomAddress);
+    await second.keyboard.press('Enter');
+    await second.waitForFunction(function () {
+      return window.gurdo && window.gurdo.room && window.gurdo.room().startsWith('Seat 3.');
+    }, { timeout: 20000 });
+    assert.match(second.url(), /\?join=ws%3A%2F%2F127\.0\.0\.1%3A\d+%2Fpageroomtest$/);
 
     // The host chooses two players and starts.
     host.keys('Right');
@@ -229,15 +244,19 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
     const hostLog = host.file('host.log');
     const pageLog = await page.evaluate(function () { return window.gurdo.roomLog(); });
     assert.equal(pageLog, hostLog);
+    await second.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
+    assert.equal(await second.evaluate(function () { return window.gurdo.roomLog(); }), hostLog);
     // Seat 2's own keys are in the game, seat 1's fire key from the page is not.
     assert.ok(hostLog.includes('type u\n') && hostLog.includes('type p\n'), hostLog);
     assert.ok(!hostLog.includes('type q\n'), hostLog);
-    assert.match(host.file('stderr.txt'), /the room's seats were held by: 1 127\.0\.0\.1, 2 127\.0\.0\.1, 3 free, 4 free/);
+    assert.match(host.file('stderr.txt'), /the room's seats were held by: 1 127\.0\.0\.1, 2 127\.0\.0\.1, 3 127\.0\.0\.1, 4 free/);
     const replay = childProcess.spawnSync(kSimPath, [path.join(held.dir, 'host.log')], { cwd: simDir });
     assert.match(replay.stdout.toString(), /exit 1/);
     assert.deepEqual(page.pageErrors, [], 'errors in the page');
+    assert.deepEqual(second.pageErrors, [], 'errors in the second page');
   } finally {
     if (pageContext) await pageContext.close();
+    if (formContext) await formContext.close();
     await context.close();
   }
 });
