@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay, kDataHome, kHost, kJoin, kCode };
+enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay, kDataHome, kHost, kJoin, kCode, kSite };
 
 struct KnownOption {
   Option option;
@@ -32,6 +32,7 @@ constexpr KnownOption kOptions[] = {
     {Option::kHost,    "--host",    "[PORT]", "host a game room on PORT (7681) and play in it"},
     {Option::kJoin,    "--join",    "URL",  "take a seat in the room at URL (ws://HOST:PORT/CODE)"},
     {Option::kCode,    "--code",    "CODE", "with --host: the room's code instead of a random one"},
+    {Option::kSite,    "--site",    "DIR",  "with --host: serve the page from DIR (" GURDO_DEFAULT_SITE_DIR ")"},
 };
 
 // An argument in brackets may be left out: it is then the next word only
@@ -62,6 +63,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   bool help = false;
   bool version = false;
+  bool site_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word.size() < 3 || word.substr(0, 2) != "--") {
@@ -105,6 +107,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         break;
       case Option::kJoin: line.join_url = value; break;
       case Option::kCode: line.room_code = value; break;
+      case Option::kSite: line.site_dir = value; site_given = true; break;
     }
   }
   if (help) {
@@ -119,6 +122,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return Refused("--replay plays a recording, not a room");
   } else if (!line.room_code.empty() && !line.host) {
     return Refused("--code names the room of --host");
+  } else if (site_given && !line.host) {
+    return Refused("--site names the page of --host");
   }
   return line;
 }
@@ -145,6 +150,8 @@ std::string HelpText() {
       "\n"
       "A room's players each play on their own device: the host runs the menu,\n"
       "the others aim and fire at their seats; --record writes the room's log.\n"
+      "The host also serves the page on its port: a browser joins by the link\n"
+      "it prints, http://HOST:PORT/?join=ws://HOST:PORT/CODE.\n"
       "A recording is a gurdo-sim script: gurdo-sim FILE replays it on a simulated\n"
       "PC. The settings and the high score are kept in gurdo.cfg in the current\n"
       "directory; with --data-home in $XDG_DATA_HOME/gurdo/ (else\n"

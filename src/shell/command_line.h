@@ -4,6 +4,11 @@
 
 #include <string>
 
+// Where an installed page's site is, served by --host unless --site names another.
+#ifndef GURDO_DEFAULT_SITE_DIR
+#define GURDO_DEFAULT_SITE_DIR "/usr/share/gurdo/site"
+#endif
+
 struct CommandLine {
   enum Action { kPlay, kHelp, kVersion, kError };
   Action action = kPlay;
@@ -16,6 +21,7 @@ struct CommandLine {
   int host_port = 7681;
   std::string join_url;     // --join URL: a seat in the room there
   std::string room_code;    // --code CODE: the hosted room's code
+  std::string site_dir = GURDO_DEFAULT_SITE_DIR;  // --site DIR: the page the host serves
   std::string error;        // kError: what is wrong, for one line on standard error
 };
 

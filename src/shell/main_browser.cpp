@@ -1,8 +1,25 @@
-// gurdo in a web page: the program on the browser machine.
+// gurdo in a web page: the program on the browser machine, on its own or
+// on a seat of the game room its address names (?join=ws://HOST:PORT/CODE).
+#include <string>
+
 #include "machine/browser/browser_machine.h"
+#include "machine/browser/page_calls.h"
+#include "machine/browser/page_room_run.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 int main() {
-  static BrowserMachine machine;
+  static PageRoomRun room;
+  SteppedInput* input = nullptr;
+  if (const std::string url = PageJoinAddress(); !url.empty()) {
+    std::string error;
+    if (!room.Join(url, error)) {
+      PageShowRoom("Cannot join the room: " + error + ".");
+      PageExit(kUsageExitCode);
+    }
+    input = room.Input();
+  }
+  static BrowserMachine machine(input);
+  room.WatchScreen(machine.ScreenMemory());
   RunProgram(machine);
 }

@@ -1,6 +1,7 @@
 // gurdo: the program in this terminal or in a window, with sound; the
 // command line decides which, and whether the run is recorded or played back.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "machine/net/room_address.h"
@@ -62,8 +63,17 @@ int main(int argc, char** argv) {
     online_run = &online;
     if (options.host) {
       std::string address;
-      if (!online.Host(options.host_port, options.room_code, address, error)) return Refuse(error);
+      std::string page_link;
+      if (!online.Host(options.host_port, options.room_code, options.site_dir, address, page_link, error)) {
+        return Refuse(error);
+      }
       std::cerr << "gurdo: the room's address: " << address << std::endl;
+      if (std::filesystem::is_regular_file(options.site_dir + "/index.html")) {
+        std::cerr << "gurdo: a browser joins at: " << page_link << std::endl;
+      } else {
+        std::cerr << "gurdo: no page is served: " << ShownText(options.site_dir)
+                  << " has no index.html (--site DIR names the page's site)" << std::endl;
+      }
     }
     if (!online.Join(options.join_url, options.record_path, error)) return Refuse(error);
     if (options.window) RunInWindow(*look, online.Input(), RunOnlineProgram);

@@ -31,8 +31,8 @@ void PageSpeakerOutput::Post(const TimedSpeakerEvent& event) {
 }
 
 // A busy program gives the page a turn every kBusyYieldNs.
-BrowserMachine::BrowserMachine()
-    : core_({time_, *this, *this, speaker_, *this}, {kBusyYieldNs, true}),
+BrowserMachine::BrowserMachine(SteppedInput* stepped)
+    : core_({time_, *this, *this, speaker_, *this}, {kBusyYieldNs, true}, stepped),
       picture_(ChosenLook()), settings_(kSettingsFileName) {
   settings_.PlaceFile(PageLoadSettings());
   page_machine_ = this;

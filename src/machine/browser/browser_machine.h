@@ -37,7 +37,8 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   static constexpr uint64_t kBusyYieldNs = 30000000;
   static constexpr int kTypeAheadBytes = TypeAhead::kBytes;
 
-  BrowserMachine();
+  // With `stepped` the run's clock and keys are its steps (a game room's).
+  explicit BrowserMachine(SteppedInput* stepped = nullptr);
 
   // The machine the page talks to (the one made last), or nullptr.
   static BrowserMachine* PageMachine() { return page_machine_; }

@@ -24,6 +24,14 @@ EM_JS(void, JsSpeaker, (double time_ms, int kind, int divisor, int open), {
   Module.gurdoPage.speaker(time_ms, kind, divisor, open !== 0);
 });
 
+EM_JS(void, JsShowRoom, (const char* text), {
+  Module.gurdoPage.room(UTF8ToString(text));
+});
+
+EM_JS(void, JsWake, (), {
+  Module.gurdoPage.wake();
+});
+
 EM_JS(void, JsStdout, (const char* text), {
   Module.gurdoPage.stdout(UTF8ToString(text));
 });
@@ -73,6 +81,12 @@ double PageNowMs() { return emscripten_get_now(); }
 uint64_t PageTimeOfDayNs() { return LocalTimeOfDayNs(); }
 
 std::string PageLookName() { return PageText("look").value_or(""); }
+
+std::string PageJoinAddress() { return PageText("join").value_or(""); }
+
+void PageShowRoom(const std::string& text) { JsShowRoom(text.c_str()); }
+
+void PageWake() { JsWake(); }
 
 void PagePaint(const uint8_t* rgba, int x, int y, int width, int height) {
   JsPaint(rgba, kPictureWidth * kPictureHeight * 4, x, y, width, height);

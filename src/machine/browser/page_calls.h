@@ -18,6 +18,15 @@ uint64_t PageTimeOfDayNs();
 // The look the page asks for by name (its address's look=...), or "".
 std::string PageLookName();
 
+// The room the page joins by its address's join=..., or "".
+std::string PageJoinAddress();
+
+// The words on the page's game room, shown beside the picture.
+void PageShowRoom(const std::string& text);
+
+// Wakes the program from PageSleepUntil at once (a room's bundle came in).
+void PageWake();
+
 // Hands the canvas the part x, y, width, height of a picture of
 // kPictureWidth x kPictureHeight RGBA pixels.
 void PagePaint(const uint8_t* rgba, int x, int y, int width, int height);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/browser/browser_machine.h"
+#include "machine/browser/page_room_run.h"
 
 namespace {
 
@@ -56,6 +57,12 @@ EMSCRIPTEN_KEEPALIVE const char* gurdo_taken_keys(int forget) {
   BrowserMachine* machine = BrowserMachine::PageMachine();
   exported_text = machine != nullptr ? machine->TakenKeysText() : std::string();
   if (machine != nullptr && forget != 0) machine->ForgetTakenKeys();
+  return exported_text.c_str();
+}
+
+// The log of the room the page plays in, as far as it goes; "" outside one.
+EMSCRIPTEN_KEEPALIVE const char* gurdo_room_log() {
+  exported_text = PageRoomLog();
   return exported_text.c_str();
 }
 

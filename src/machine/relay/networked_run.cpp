@@ -12,15 +12,21 @@ NetworkedRun::~NetworkedRun() {
   if (relay_thread_.joinable()) relay_thread_.join();
 }
 
+std::string PageLinkText(const std::string& host, int port, const std::string& room_address) {
+  return "http://" + host + ":" + std::to_string(port) + "/?join=" + room_address;
+}
+
 std::string HostName() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
   return name;
 }
 
-bool NetworkedRun::Host(int port, const std::string& code, std::string& address, std::string& error) {
+bool NetworkedRun::Host(int port, const std::string& code, const std::string& site_dir, std::string& address,
+                        std::string& page_link, std::string& error) {
   RelayOptions options;
   options.port = port;
+  options.site_dir = site_dir;
   options.codes.push_back(code.empty() ? RandomRoomCode() : code);
   if (options.codes[0].empty()) {
     error = "no random room code: the kernel gives no random bytes";
@@ -30,6 +36,7 @@ bool NetworkedRun::Host(int port, const std::string& code, std::string& address,
   if (!relay_.Start(options, error)) return false;
   relay_thread_ = std::thread([this] { relay_.Run(); });
   address = RoomAddressText({false, HostName(), relay_.Port(), options.codes[0]});
+  page_link = PageLinkText(HostName(), relay_.Port(), address);
   // The host's own device joins on the loopback address.
   address_for_host_ = RoomAddressText({false, "127.0.0.1", relay_.Port(), options.codes[0]});
   return true;

@@ -20,8 +20,11 @@ class NetworkedRun {
   ~NetworkedRun();
 
   // Starts the room's relay on `port` (0 for any free one) with the room
-  // `code` (empty for a random one); `address` is the room's to give out.
-  bool Host(int port, const std::string& code, std::string& address, std::string& error);
+  // `code` (empty for a random one), the page's site in site_dir served
+  // beside it; `address` is the room's to give out, `page_link` the
+  // address a browser joins it by.
+  bool Host(int port, const std::string& code, const std::string& site_dir, std::string& address,
+            std::string& page_link, std::string& error);
   // Joins the room at `url` (empty: the one hosted here), its
   // log recorded into record_path if given. False with the reason.
   bool Join(const std::string& url, const std::string& record_path, std::string& error);
@@ -44,3 +47,5 @@ class NetworkedRun {
 
 // This machine's name for the room's address.
 std::string HostName();
+// The page on host:port that joins the room at room_address.
+std::string PageLinkText(const std::string& host, int port, const std::string& room_address);

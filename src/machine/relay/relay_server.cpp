@@ -9,6 +9,7 @@
 
 #include "machine/clock/bios_clock.h"
 #include "machine/net/room_address.h"
+#include "machine/net/site_files.h"
 #include "machine/sim/script_recorder.h"
 
 namespace {
@@ -309,6 +310,24 @@ void RelayServer::Closed(lws* wsi) {
   peers_.erase(found);
 }
 
+// A GET of one of the site's files by its exact name, or 404 for any other
+// request: the site's folder is never listed, nor left.
+int RelayServer::ServeSiteFile(lws* wsi) {
+  const std::string path = Header(wsi, WSI_TOKEN_GET_URI);
+  const SiteFile* file = options_.site_dir.empty() ? nullptr : SiteFileForPath(path);
+  if (file == nullptr) {
+    lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr);
+    return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
+  }
+  const std::string file_path = options_.site_dir + "/" + std::string(file->name);
+  const std::string mime(file->mime_type);
+  static const char kHeaders[] = "X-Content-Type-Options: nosniff\r\nCache-Control: no-cache\r\n";
+  const int served = lws_serve_http_file(wsi, file_path.c_str(), mime.c_str(), kHeaders, sizeof kHeaders - 1);
+  if (served < 0) return -1;
+  if (served > 0) return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
+  return 0;
+}
+
 int RelayServer::OnEvent(lws* wsi, int reason, void* in, size_t length) {
   switch (reason) {
     case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: return Admit(wsi) ? 0 : 1;
@@ -317,6 +336,8 @@ int RelayServer::OnEvent(lws* wsi, int reason, void* in, size_t length) {
     case LWS_CALLBACK_SERVER_WRITEABLE: return Writable(wsi);
     case LWS_CALLBACK_CLOSED:
     case LWS_CALLBACK_WSI_DESTROY: Closed(wsi); return 0;
+    case LWS_CALLBACK_HTTP: return ServeSiteFile(wsi);
+    case LWS_CALLBACK_HTTP_FILE_COMPLETION: return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
     default: return lws_callback_http_dummy(wsi, static_cast<lws_callback_reasons>(reason), nullptr, in, length);
   }
 }

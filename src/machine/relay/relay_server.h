@@ -2,7 +2,8 @@
 // their clock ticking for all of them, each connection's messages handed
 // to its room and the room's messages written back. Binary messages, an
 // Origin other than the relay's own address, a wrong code and too many
-// joins from one address are refused at the door.
+// joins from one address are refused at the door. Plain HTTP on the same
+// port gets the page's site, its listed files only.
 #pragma once
 
 #include <atomic>
@@ -30,6 +31,7 @@ struct RelayOptions {
   std::string log_path;           // the log of the first room, if given
   std::string certificate_path;   // with key_path: wss
   std::string key_path;
+  std::string site_dir;           // the page's site served beside the rooms; empty: none
   bool quiet = false;             // no library messages on standard error
 };
 
@@ -57,6 +59,7 @@ class RelayServer {
   class Output;
 
   bool Admit(lws* wsi);
+  int ServeSiteFile(lws* wsi);
   void Opened(lws* wsi);
   void Received(lws* wsi, const char* data, size_t length);
   int Writable(lws* wsi);

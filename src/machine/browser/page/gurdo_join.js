@@ -1,0 +1,50 @@
+// The page as a device of a game room: the room's address from ?join=...
+// or from the Join form, which loads the page again with it; the room's
+// words (the seat, who holds each seat, the jitter buffer) beside the
+// picture; window.gurdo.room() and roomLog() for tests and tools.
+'use strict';
+
+(function () {
+  const status = document.getElementById('room-status');
+  const form = document.getElementById('join-form');
+  const address = document.getElementById('join-address');
+  const joinAddress = new URLSearchParams(window.location.search).get('join');
+
+  const pageText = Module.gurdoPage.text;
+  Module.gurdoPage.text = function (which) {
+    if (which === 'join') return joinAddress;
+    return pageText(which);
+  };
+  Module.gurdoPage.room = function (text) { status.textContent = text; };
+
+  function showForm(shown) {
+    form.classList.toggle('shown', shown);
+    document.body.classList.toggle('dimmed', shown);
+    if (shown) {
+      address.value = joinAddress || '';
+      address.focus();
+    } else {
+      document.getElementById('screen').focus();
+    }
+  }
+  document.getElementById('join-open').addEventListener('click', function () { showForm(true); });
+  document.getElementById('join-cancel').addEventListener('click', function () { showForm(false); });
+  // What is typed into the address is the form's, not the program's.
+  form.addEventListener('keydown', function (event) {
+    event.stopPropagation();
+    if (event.key === 'Escape') showForm(false);
+  });
+  form.addEventListener('submit', function (event) {
+    event.preventDefault();
+    const url = address.value.trim();
+    if (url === '') return;
+    const search = new URLSearchParams(window.location.search);
+    search.set('join', url);
+    window.location.search = search.toString();
+  });
+
+  window.gurdo.room = function () { return status.textContent; };
+  window.gurdo.roomLog = function () {
+    return Module._gurdo_room_log ? Module.UTF8ToString(Module._gurdo_room_log()) : null;
+  };
+})();

@@ -1,0 +1,262 @@
+// The page in a game room: the real program hosts the room in a private
+// tmux server and serves the site on the room's port; headless chromium
+// loads the page from there and takes seat 2 of a two-player game, and a
+// second page joins by the Join form and takes seat 3. The
+// host's site is its listed files only; a page from another origin is
+// turned away; the page's picture at the end is the host's, its log the
+// host's byte for byte, and gurdo-sim replays that log.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const support = require('./page_support.cjs');
+
+const kCode = 'pageroomtest';
+const kSimPath = process.env.GURDO_SIM;
+const kGurdoPath = process.env.GURDO || (kSimPath && path.join(path.dirname(kSimPath), 'gurdo'));
+
+// A port that was free a moment ago.
+function freePort() {
+  return new Promise(function (resolve) {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', function () {
+      const port = server.address().port;
+      server.close(function () { resolve(port); });
+    });
+  });
+}
+
+async function waitUntil(what, condition, timeoutMs = 20000) {
+  const giveUp = Date.now() + timeoutMs;
+  for (;;) {
+    if (await condition()) return;
+    if (Date.now() > giveUp) throw new Error('timed out waiting for ' + what);
+    await new Promise(function (resolve) { setTimeout(resolve, 50); });
+  }
+}
+
+// The host: the real program in a pane of a tmux server of its own.
+class Host {
+  constructor(dir, port) {
+    this.dir = dir;
+    this.port = port;
+    this.socket = path.join(dir, 'tmux.sock');
+    const script = path.join(dir, 'host.sh');
+    fs.writeFileSync(script,
+      'cd ' + dir + '\n' +
+      'LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy ' + kGurdoPath + ' --host ' + port + ' --code ' + kCode +
+      ' --site ' + support.kSiteDir + ' --record host.log 2> stderr.txt\n' +
+      'echo $? > exit.code\nexec sleep 60\n');
+    this.tmux(['-f', '/dev/null', 'new-session', '-d', '-x', '80', '-y', '25', '-s', 'main', 'sh ' + script,
+      ';', 'set', '-s', 'escape-time', '10']);
+  }
+  tmux(args) { return childProcess.execFileSync('tmux', ['-S', this.socket].concat(args)).toString(); }
+  screen() { return this.tmux(['capture-pane', '-p', '-t', 'main']); }
+  keys(...keys) { this.tmux(['send-keys', '-t', 'main'].concat(keys)); }
+  file(name) {
+    const file = path.join(this.dir, name);
+    return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  }
+  stop() {
+    try { this.tmux(['kill-server']); } catch (error) { /* already gone */ }
+  }
+}
+
+// One raw request, the path sent as it is (no client tidies it up);
+// the status code the host answers with, and the body.
+function rawGet(port, requestPath) {
+  return new Promise(function (resolve, reject) {
+    const socket = net.connect(port, '127.0.0.1');
+    let answer = Buffer.alloc(0);
+    socket.on('connect', function () {
+      socket.write('GET ' + requestPath + ' HTTP/1.1\r\nHost: 127.0.0.1:' + port + '\r\nConnection: close\r\n\r\n');
+    });
+    socket.on('data', function (data) { answer = Buffer.concat([answer, data]); });
+    socket.on('error', reject);
+    socket.on('close', function () {
+      const text = answer.toString('latin1');
+      const match = text.match(/^HTTP\/1\.[01] (\d{3})/);
+      const split = answer.indexOf('\r\n\r\n');
+      resolve({ status: match ? Number(match[1]) : 0, body: split >= 0 ? answer.subarray(split + 4) : Buffer.alloc(0) });
+    });
+  });
+}
+
+const held = { dir: null, port: 0, host: null, browser: null, other: null };
+
+before(async function () {
+  held.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'gurdo-web-online-'));
+  held.port = await freePort();
+  held.host = new Host(held.dir, held.port);
+  await waitUntil('the host\'s menu', function () { return held.host.screen().includes('HIGH:'); });
+  held.browser = await support.launchBrowser();
+  held.other = await support.startServer(support.kSiteDir);
+});
+
+after(async function () {
+  if (held.browser) await held.browser.close();
+  if (held.other) await held.other.close();
+  if (held.host) held.host.stop();
+  if (held.dir) fs.rmSync(held.dir, { recursive: true, force: true });
+});
+
+test('the host serves the site\'s own files by their exact names, and nothing else', async function () {
+  const names = fs.readdirSync(support.kSiteDir);
+  assert.ok(names.includes('gurdo_join.js'), 'the site as built');
+  for (const name of names) {
+    const answer = await rawGet(held.port, '/' + name);
+    assert.equal(answer.status, 200, name);
+    assert.deepEqual(answer.body, fs.readFileSync(path.join(support.kSiteDir, name)), name);
+  }
+  const page = await rawGet(held.port, '/?join=ws://127.0.0.1:' + held.port + '/' + kCode);
+  assert.equal(page.status, 200);
+  assert.deepEqual(page.body, fs.readFileSync(path.join(support.kSiteDir, 'index.html')));
+  // A file beside the site and one above it, which must stay unreachable.
+  fs.writeFileSync(path.join(held.dir, 'secret.txt'), 'not for the page\n');
+  const refused = [
+    '/secret.txt', '/../secret.txt', '/../../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd',
+    '/%2E%2E%2Fsecret.txt', '/..%2fsecret.txt', '/\\..\\secret.txt', '/..\\..\\etc\\passwd',
+    '/index.html\\', '/etc/passwd', '//etc/passwd', '/' + held.dir + '/secret.txt',
+    'http://127.0.0.1/etc/passwd', '/host.log', '/stderr.txt', '/icons/', '/index.html/',
+    '/INDEX.HTML', '/service_worker.js.in', '/gurdo.cfg', '/%00index.html',
+  ];
+  for (const requestPath of refused) {
+    const answer = await rawGet(held.port, requestPath);
+    assert.ok(answer.status >= 400, requestPath + ': ' + answer.status);
+    assert.ok(!answer.body.toString('latin1').includes('not for the page'), requestPath);
+    assert.ok(!answer.body.toString('latin1').includes('root:'), requestPath);
+  }
+  // Other spellings of a listed name (escapes, dot segments that stay in
+  // the site) are that file, as a URL means it, and only that file.
+  const spellings = { '/index%2ehtml': 'index.html', '/%69ndex.html': 'index.html',
+    '/./gurdo.js': 'gurdo.js', '/.%2e/gurdo_join.js': 'gurdo_join.js', '/./': 'index.html' };
+  for (const [requestPath, name] of Object.entries(spellings)) {
+    const answer = await rawGet(held.port, requestPath);
+    if (answer.status === 200) {
+      assert.deepEqual(answer.body, fs.readFileSync(path.join(support.kSiteDir, name)), requestPath);
+    } else {
+      assert.ok(answer.status >= 400, requestPath + ': ' + answer.status);
+    }
+  }
+});
+
+test('the page takes seat 2 of a two-player game and plays the host\'s exact game', async function () {
+  const host = held.host;
+  const roomAddress = 'ws://127.0.0.1:' + held.port + '/' + kCode;
+  // The host tells the page's link.
+  await waitUntil('the host\'s link', function () { return host.file('stderr.txt').includes('?join=ws://'); });
+  assert.match(host.file('stderr.txt'), new RegExp('gurdo: a browser joins at: http://[^/ ]+:' + held.port +
+    '/\\?join=ws://[^/ ]+:' + held.port + '/' + kCode + '\\n'));
+
+  const context = await held.browser.createBrowserContext();
+  let pageContext = null;
+  let formContext = null;
+  try {
+    // A page from another origin is turned away at the door.
+    const stranger = await context.newPage();
+    await stranger.goto(held.other.url + '?join=' + roomAddress);
+    await stranger.waitForFunction(function () {
+      return window.gurdo && window.gurdo.room().startsWith('Cannot join the room');
+    }, { timeout: 20000 });
+    await stranger.close();
+
+    const opened = await support.openPage(held.browser, 'http://127.0.0.1:' + held.port + '/',
+      { query: '?join=' + roomAddress });
+    pageContext = opened.context;
+    const page = opened.page;
+    const room = function () { return page.evaluate(function () { return window.gurdo.room(); }); };
+    const pageScreen = function () { return page.evaluate(function () { return window.gurdo.screen(); }); };
+    await waitUntil('seat 2', async function () { return (await room()).startsWith('Seat 2.'); });
+    await waitUntil('the holders', async function () { return /Seats: 1 \S+, 2 \S+, 3 free, 4 free\./.test(await room()); });
+    assert.match(await room(), /Jitter buffer: \d+ ticks \(\d+ ms\)\./);
+
+    // A second page joins by the Join form: the address typed is the
+    // form's, not the program's, and the page takes seat 3.
+    const formed = await support.openPage(held.browser, 'http://127.0.0.1:' + held.port + '/');
+    formContext = formed.context;
+    const second = formed.page;
+    await second.click('#join-open');
+    await second.keyboard.type(roomAddress);
+    await second.keyboard.press('Enter');
+    await second.waitForFunction(function () {
+      return window.gurdo && window.gurdo.room && window.gurdo.room().startsWith('Seat 3.');
+    }, { timeout: 20000 });
+    assert.match(second.url(), /\?join=ws%3A%2F%2F127\.0\.0\.1%3A\d+%2Fpageroomtest$/);
+
+    // The host chooses two players and starts.
+    host.keys('Right');
+    host.keys('Right');
+    host.keys('Enter');
+    await waitUntil('the game on the page', async function () { return (await pageScreen()).includes('Gurdo for LX (Linux)'); });
+    // Seat 2 aims and fires by the keyboard and by a touch control, and tries seat 1's fire key.
+    for (let round = 0; round < 3; ++round) {
+      await page.keyboard.press('u');
+      await page.keyboard.press('p');
+      await page.keyboard.press('q');
+      await new Promise(function (resolve) { setTimeout(resolve, 300); });
+    }
+    await page.evaluate(function () { return window.gurdo.holdKeys(7, 'p'); });
+    await new Promise(function (resolve) { setTimeout(resolve, 100); });
+    await page.evaluate(function () { window.gurdo.releaseKeys(7); });
+    // Esc asks to quit, but only cuts a sound short while one plays.
+    let asked = false;
+    for (let attempt = 0; attempt < 15 && !asked; ++attempt) {
+      host.keys('Escape');
+      try {
+        await waitUntil('the question', function () { return host.screen().includes('Really Quit?(Y/N)'); }, 2000);
+        asked = true;
+      } catch (error) { /* a sound was cut short: again */ }
+    }
+    assert.ok(asked, host.screen());
+    await waitUntil('the question on the page', async function () { return (await pageScreen()).includes('Really Quit?(Y/N)'); });
+    host.keys('y');
+    await waitUntil('Try Again on the host', function () { return host.screen().includes('Try Again?(Y/N)'); });
+    await waitUntil('Try Again on the page', async function () { return (await pageScreen()).includes('Try Again?(Y/N)'); });
+    // The same picture: every row of the page's screen is a row of the
+    // host's terminal, in the same order, one under the other.
+    const pageLines = (await pageScreen()).split('\n').slice(0, -1).map(function (line) { return line.trimEnd(); });
+    const hostLines = host.screen().split('\n').map(function (line) { return line.trimEnd(); });
+    const first = hostLines.findIndex(function (line, at) {
+      return pageLines.every(function (pageLine, row) {
+        return hostLines[at + row] !== undefined && hostLines[at + row].includes(pageLine);
+      });
+    });
+    assert.notEqual(first, -1, 'the page shows\n' + pageLines.join('\n') + '\nthe host\n' + hostLines.join('\n'));
+    // The same picture as gurdo-sim playing the host's log to this point.
+    const logSoFar = host.file('host.log');
+    const simDir = fs.mkdtempSync(path.join(held.dir, 'sim-'));
+    const simScreen = childProcess.execFileSync(kSimPath, [], { cwd: simDir, input: logSoFar + 'screen\n' }).toString();
+    assert.equal(support.simDumps(simScreen, 'screen').pop(), await pageScreen());
+
+    host.keys('n');
+    await waitUntil('the menu', function () { return host.screen().includes('[ESC]/[CR]'); });
+    host.keys('Escape');
+    await waitUntil('the host\'s end', function () { return host.file('exit.code') !== ''; });
+    assert.equal(host.file('exit.code'), '1\n', host.file('stderr.txt'));
+    await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
+    assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), 1);
+
+    const hostLog = host.file('host.log');
+    const pageLog = await page.evaluate(function () { return window.gurdo.roomLog(); });
+    assert.equal(pageLog, hostLog);
+    await second.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
+    assert.equal(await second.evaluate(function () { return window.gurdo.roomLog(); }), hostLog);
+    // Seat 2's own keys are in the game, seat 1's fire key from the page is not.
+    assert.ok(hostLog.includes('type u\n') && hostLog.includes('type p\n'), hostLog);
+    assert.ok(!hostLog.includes('type q\n'), hostLog);
+    assert.match(host.file('stderr.txt'), /the room's seats were held by: 1 127\.0\.0\.1, 2 127\.0\.0\.1, 3 127\.0\.0\.1, 4 free/);
+    const replay = childProcess.spawnSync(kSimPath, [path.join(held.dir, 'host.log')], { cwd: simDir });
+    assert.match(replay.stdout.toString(), /exit 1/);
+    assert.deepEqual(page.pageErrors, [], 'errors in the page');
+    assert.deepEqual(second.pageErrors, [], 'errors in the second page');
+  } finally {
+    if (pageContext) await pageContext.close();
+    if (formContext) await formContext.close();
+    await context.close();
+  }
+});
