@@ -8,7 +8,8 @@ BUILD_DIR ?= build
 THIS_MAKEFILE := $(lastword $(MAKEFILE_LIST))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
-  zlib1g-dev console-setup-linux dpkg-dev file xvfb xdotool libx11-dev libwebsockets-dev
+  zlib1g-dev console-setup-linux dpkg-dev file xvfb xdotool libx11-dev libwebsockets-dev \
+  iproute2 vde2
 
 .PHONY: all setup install-packages build run window test test-sanitize soak fuzz release install deb clean \
   web web-serve web-test
@@ -161,6 +162,9 @@ deb: release
 bench: build release web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
 	cmake --build $(BUILD_DIR) --target gurdo_window_bench
+	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_online_bench bench/online_bench.cpp -lutil
+	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_load bench/relay_load.cpp \
+	  $$(pkg-config --cflags --libs libwebsockets)
 	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
 	  bench/run_bench.sh $(BUILD_DIR) $(RELEASE_DIR)
 

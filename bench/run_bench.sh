@@ -129,3 +129,35 @@ echo "In the games every seat presses a key about once a second."
 
 # The window machine's rows, in a script of their own.
 "$(dirname "$0")/window_bench.sh" "$build"
+
+# Online play: four devices in network namespaces behind wires of 80, 10,
+# 30 and 55 ms one way with 2% loss, the host on the slowest; and one relay
+# with 250 rooms of four connections on loopback.
+echo "== online play" >&2
+"$(dirname "$0")/online_bench.sh" "$build" > "$work/online.txt"
+echo
+if [ "$(figure online online_skipped)" = 1 ]; then
+  echo "online play: skipped, no network namespaces here"
+else
+  tick_ms=$(figure online tick_ms)
+  largest() { for n in 1 2 3 4; do figure online "device${n}_$1"; done | sort -g | tail -1; }
+  # Input delay: the way to the relay and back, and the first jitter buffer
+  # of two ticks; the relay's next tick may take one more.
+  bound_ms=$(awk -v d="$(figure online device1_one_way_ms)" -v t="$tick_ms" 'BEGIN { printf "%.0f", 2 * d + 3 * t }')
+  row "online, host 80 ms away: key to its picture, median" "$(figure online device1_key_to_picture_median_ms)" ms "<" "$bound_ms"
+  row "online, host 80 ms away: key to its picture, 99th pct" "$(figure online device1_key_to_picture_p99_ms)" ms "<" "$bound_ms"
+  row "online: devices behind the relay's bundle, largest median" "$(largest behind_ticks_median)" ticks "<" 3
+  row "online: devices behind the relay's bundle, largest of all" "$(largest behind_ticks_max)" ticks "<" 10
+  row "online: the four devices' logs byte-identical" "$(figure online logs_identical)" "" "=" 1
+  row "online, calculator idle: CPU of a lone program (20 s)" "$(figure online lone_idle_cpu_percent)" "%" "<" 0.3
+  row "online, calculator idle: CPU of a device, largest (20 s)" "$(largest idle_cpu_percent)" "%" "<" 0.3
+  row "online, calculator idle: CPU of the relay (20 s)" "$(figure online relay_idle_cpu_percent)" "%" "<" 0.3
+  row "relay load: connections in, of 250 rooms of four" "$(figure online load_connections_welcomed)" "" "=" 1000
+  row "relay load: connections cut off" "$(figure online load_connections_closed)" "" "=" 0
+  row "relay load: bundle lateness, 99th percentile" "$(figure online load_bundle_lateness_p99_ms)" ms "<" "$tick_ms"
+  row "relay load: bundle lateness, largest" "$(figure online load_bundle_lateness_max_ms)" ms "<" "$tick_ms"
+  row "relay load: relay CPU per room" "$(figure online load_relay_cpu_percent_per_room)" "%" "<" 0.4
+  row "relay load: relay memory per room (VmRSS growth)" "$(figure online load_relay_memory_kb_per_room)" kB "<" 100
+  echo "Each of the 1000 connections types a key every 300 to 600 ms for 30 s; keys and"
+  echo "hashes as devices send them. Behind: key to a device's picture less both ways."
+fi
