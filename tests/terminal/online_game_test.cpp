@@ -111,9 +111,16 @@ TEST_F(OnlineGameTest, FourDevicesPlayOneExactGame) {
   ASSERT_TRUE(WaitUntil([&] { return AllShow("Really Quit?(Y/N)"); })) << devices_[0]->Capture() << ReadFileText(dir_ + "/log0");
   devices_[0]->SendKeys({"y"});
   ASSERT_TRUE(WaitUntil([&] { return AllShow("Try Again?(Y/N)"); })) << devices_[3]->Capture();
-  // Waiting at the question, every device shows the same picture.
-  const std::string host_screen = devices_[0]->Capture();
-  for (int n = 1; n < kDevices; ++n) EXPECT_EQ(devices_[n]->Capture(), host_screen) << "device " << n;
+  // Waiting at the question, every device shows the same picture. The
+  // question blinks, each device in its own time: the pictures are taken
+  // while it shows.
+  std::string host_screen;
+  ASSERT_TRUE(WaitUntil([&] { return (host_screen = devices_[0]->Capture()).find("Try Again?(Y/N)") != std::string::npos; }));
+  for (int n = 1; n < kDevices; ++n) {
+    std::string screen;
+    EXPECT_TRUE(WaitUntil([&] { return (screen = devices_[n]->Capture()) == host_screen; }))
+        << "device " << n << "\n" << screen << host_screen;
+  }
   devices_[0]->SendKeys({"n"});
   ASSERT_TRUE(WaitUntil([&] { return AllShow("[ESC]/[CR]"); }));
   devices_[0]->SendKeys({"Escape"});
