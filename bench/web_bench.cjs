@@ -73,20 +73,22 @@ async function touchRows(browser, server) {
   await page.waitForFunction(function () { return document.querySelectorAll('.pad').length === 8; },
     { timeout: 10000 });
   // Each touch: the time from its event to the page's return from holding
-  // its keys (the key is then in the buffer), and the frame both were in.
+  // its keys (the key is then in the buffer), and whether no frame came
+  // between. One frame callback a touch tells that: a callback at every
+  // frame would keep the page drawing all the time, and that is not the
+  // page's own work.
   await page.evaluate(function () {
-    window.benchFrame = 0;
-    (function count() { window.benchFrame += 1; requestAnimationFrame(count); })();
     window.benchTouches = [];
     let start = null;
     document.addEventListener('pointerdown', function (event) {
-      start = { frame: window.benchFrame, stamp: event.timeStamp, handled: performance.now() };
+      const touch = { framed: false, stamp: event.timeStamp, handled: performance.now() };
+      requestAnimationFrame(function () { touch.framed = true; });
+      start = touch;
     }, { capture: true });
     window.addEventListener('pointerdown', function () {
       if (start === null || !document.querySelector('.touch-key.down')) return;
       const now = performance.now();
-      window.benchTouches.push({ ms: now - start.stamp, pageMs: now - start.handled,
-        sameFrame: start.frame === window.benchFrame });
+      window.benchTouches.push({ ms: now - start.stamp, pageMs: now - start.handled, sameFrame: !start.framed });
       start = null;
     });
   });

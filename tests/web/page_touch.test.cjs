@@ -221,6 +221,61 @@ test('eight fingers at once all reach the program, each let go on its own', asyn
   });
 });
 
+test('a tap on a menu choice in the picture makes that choice, as its keys do in gurdo-sim', async function () {
+  // Each tap: the choice's label on screen, and keys that reach it from the
+  // choice before, for gurdo-sim.
+  const taps = [
+    { label: '4', keys: '{right}{right}{right}{right}' },
+    { label: ' TEAM  ', keys: '{down}{right}' },
+    { label: 'SOUND ON ', keys: '{down}{left}' },
+    { label: '2', keys: '{up}{up}{left}{left}' },
+    { label: 'RPN', keys: '{left}{left}' },
+  ];
+  const sim = support.runSim(taps.map(function (t) { return 'type ' + t.keys + '\nscreen\n'; }).join(''));
+  const screens = support.simDumps(sim.output, 'screen');
+  await withPage({ viewport: kTablet }, async function (page) {
+    const session = await page.createCDPSession();
+    await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'the menu');
+    // The centre of a window cell (1-based, as the scene counts), in the page.
+    const cellCentre = function (column, row) {
+      return page.evaluate(function (c, r) {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return { x: box.left + (c - 0.5) * box.width / 40, y: box.top + (r - 0.5) * box.height / 16 };
+      }, column, row);
+    };
+    const touch = async function (from, to) {
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: from.x, y: from.y, id: 1 }] });
+      if (to) await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: to.x, y: to.y, id: 1 }] });
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    };
+    const choiceOf = async function (label) {
+      const choice = (await sceneOf(page)).menu.choices.find(function (c) { return c.label === label; });
+      assert.ok(choice, 'the scene has the choice ' + label);
+      return choice;
+    };
+    const choiceCell = async function (label) {
+      const choice = await choiceOf(label);
+      return cellCentre(choice.column + choice.width - 1, choice.screenRow);  // its last cell
+    };
+    await takenKeys(page, true);
+    for (let i = 0; i < taps.length; ++i) {
+      const { keys } = await choiceOf(taps[i].label);
+      await touch(await choiceCell(taps[i].label));
+      await waitForScreen(page, screens[i], 'after a tap on ' + JSON.stringify(taps[i].label));
+      assert.equal(await takenKeys(page, true), keys, 'the keys the scene gave ' + JSON.stringify(taps[i].label));
+    }
+
+    // No keys: a tap between two choices, on the choice already made, or a
+    // swipe from one choice to another.
+    await touch(await cellCentre(13, 11));
+    await touch(await choiceCell('RPN'));
+    await touch(await choiceCell('SOUND OFF'), await choiceCell('SOUND ON '));
+    await sleep(300);
+    assert.equal(await takenKeys(page, false), '', 'no keys for taps that choose nothing new');
+    assert.equal(await screenOf(page), screens[screens.length - 1]);
+  });
+});
+
 test('after drags, swipes and double taps the page has not scrolled, zoomed or gone', async function () {
   const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
   const context = await held.browser.createBrowserContext();

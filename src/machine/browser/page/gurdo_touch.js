@@ -2,7 +2,8 @@
 // screen (the menu's arrows and keys, the calculator's keypad, each seat's
 // AIM and FIRE pads on its own edge, Esc and the Y/N answers), shown once
 // the page is used by touch. Every button sends its data-keys through the
-// program's held keys, one pointer each, so a tap is a keyboard's keys.
+// program's held keys, one pointer each, so a tap is a keyboard's keys;
+// a tap on one of the menu's choices in the picture sends the keys to it.
 'use strict';
 
 (function () {
@@ -375,6 +376,52 @@
     if (held.get(event.pointerId) === buttonOf(event)) letGo(event.pointerId);
   });
   document.addEventListener('touchcancel', letGoAll);
+
+  // --- a tap on one of the menu's choices in the picture: the menu keys
+  // that reach it (the scene tells each choice's cells and keys) ---
+
+  const picture = document.getElementById('screen');
+  const kWindowColumns = 40;
+  const kWindowRows = 16;
+  const kMenuTapHolder = -3;
+  const tapCells = new Map();  // pointerId -> the cell it went down on
+
+  // The window's cell under an event, 1-based as the scene counts them.
+  function cellOf(event) {
+    const box = picture.getBoundingClientRect();
+    const column = Math.floor((event.clientX - box.left) / box.width * kWindowColumns) + 1;
+    const row = Math.floor((event.clientY - box.top) / box.height * kWindowRows) + 1;
+    return column >= 1 && column <= kWindowColumns && row >= 1 && row <= kWindowRows ? { column, row } : null;
+  }
+
+  function menuChoiceAt(cell) {
+    const text = gurdo.sceneText();
+    const scene = text === null ? null : JSON.parse(text);
+    if (scene === null || scene.screen !== 'menu') return null;
+    return scene.menu.choices.find(function (choice) {
+      return choice.screenRow === cell.row && cell.column >= choice.column &&
+        cell.column < choice.column + choice.width;
+    }) || null;
+  }
+
+  document.addEventListener('pointerdown', function (event) {
+    if (!active || event.target !== picture || shownKey !== 'menu') return;
+    const cell = cellOf(event);
+    if (cell !== null) tapCells.set(event.pointerId, cell);
+  });
+
+  // Acted on when let go over the cell it went down on: a swipe does nothing.
+  document.addEventListener('pointerup', function (event) {
+    const down = tapCells.get(event.pointerId);
+    tapCells.delete(event.pointerId);
+    if (down === undefined) return;
+    const cell = cellOf(event);
+    if (cell === null || cell.column !== down.column || cell.row !== down.row) return;
+    const choice = menuChoiceAt(cell);
+    if (choice === null || choice.keys === '') return;
+    if (gurdo.holdKeys(kMenuTapHolder, choice.keys)) gurdo.releaseKeys(kMenuTapHolder);
+  });
+  document.addEventListener('pointercancel', function (event) { tapCells.delete(event.pointerId); });
   window.addEventListener('blur', letGoAll);
   window.addEventListener('pagehide', letGoAll);
 
