@@ -4,9 +4,6 @@
 // a wrong code or Origin, or joins too often. Each is refused or cut off,
 // the players' bundles go on and the room's log holds none of its keys.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -15,32 +12,9 @@
 #include <vector>
 
 #include "terminal/raw_websocket.h"
-#include "terminal/tmux_session.h"
+#include "terminal/relay_process.h"
 
 namespace {
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Listening(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
-}
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
@@ -50,43 +24,6 @@ std::function<bool(const std::string&)> BundleWith(const std::string& key) {
     return StartsWith(message, "tick ") && (message + " ").find(" " + key + " ", 5) != std::string::npos;
   };
 }
-
-// gurdo-relay as a process of its own, with one room and its log.
-class RelayProcess {
- public:
-  bool Start(const std::string& code, const std::string& log_path, const std::vector<std::string>& extra = {}) {
-    port_ = FreePort();
-    std::vector<std::string> args = {GURDO_BUILD_DIR "/gurdo-relay", "--port", std::to_string(port_), "--interface",
-                                     "127.0.0.1", "--code", code, "--log", log_path};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    return WaitUntil([&] { return Listening(port_); });
-  }
-  // Stops it as a signal would; its exit status.
-  int Stop() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~RelayProcess() { Stop(); }
-  int Port() const { return port_; }
-
- private:
-  pid_t pid_ = 0;
-  int port_ = 0;
-};
 
 class RelayHostileTest : public ::testing::Test {
  protected:
