@@ -172,6 +172,8 @@ void RelayServer::Tick() {
     ++ticks_;
     for (auto& [code, place] : rooms_) place->room->Tick(now);
   }
+  // Once a second, the addresses no longer joining are let go.
+  if (ticks_ % 18 == 0) joins_.Forget(now);
   for (auto it = rooms_.begin(); it != rooms_.end();) {
     if (it->second->on_demand && it->second->room->Empty()) {
       it = rooms_.erase(it);
