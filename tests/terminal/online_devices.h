@@ -69,6 +69,15 @@ class OnlineDevices {
     return devices_.back()->Start("sh " + folder + "/run.sh", why_not);
   }
 
+  // A device launched and at its menu; false with what went wrong if not.
+  bool LaunchToMenu(const std::string& arguments, std::string& failure) {
+    if (!Launch(arguments, failure)) return false;
+    const int n = Count() - 1;
+    if (WaitUntil([&] { return Shows(n, "HIGH:"); })) return true;
+    failure = "device " + std::to_string(n) + " shows no menu:\n" + devices_[n]->Capture();
+    return false;
+  }
+
   // The program of device n ends at once, its connection with it.
   void Drop(int n) {
     const int pid = std::atoi(ReadFileText(Folder(n) + "/pid").c_str());

@@ -39,13 +39,11 @@ bool AskToQuit(OnlineDevices& devices) {
 
 TEST(OnlineDropTest, FourPlayersPlayOnWhenOneDeviceIsDropped) {
   OnlineDevices devices;
-  std::string why_not;
+  std::string failure;
   const std::string port = std::to_string(FreeLoopbackPort());
-  ASSERT_TRUE(devices.Launch("--host " + port + " --code fourplayers", why_not)) << why_not;
-  ASSERT_TRUE(WaitUntil([&] { return devices.Shows(0, "HIGH:"); })) << devices[0].Capture();
+  ASSERT_TRUE(devices.LaunchToMenu("--host " + port + " --code fourplayers", failure)) << failure;
   for (int n = 1; n < 4; ++n) {
-    ASSERT_TRUE(devices.Launch("--join ws://127.0.0.1:" + port + "/fourplayers", why_not)) << why_not;
-    ASSERT_TRUE(WaitUntil([&] { return devices.Shows(n, "HIGH:"); })) << devices[n].Capture();
+    ASSERT_TRUE(devices.LaunchToMenu("--join ws://127.0.0.1:" + port + "/fourplayers", failure)) << failure;
   }
   const std::vector<int> all = {0, 1, 2, 3};
   const std::vector<int> staying = {0, 1, 3};
@@ -103,11 +101,8 @@ TEST(OnlineDropTest, TheHostDroppedEndsTheGameOnEveryDeviceWithItsLogKept) {
   const std::string relay_log = devices.Dir() + "/relay.log";
   ASSERT_TRUE(relay.Start("hostgoes", relay_log));
   const std::string url = "--join ws://127.0.0.1:" + std::to_string(relay.Port()) + "/hostgoes";
-  std::string why_not;
-  for (int n = 0; n < 3; ++n) {
-    ASSERT_TRUE(devices.Launch(url, why_not)) << why_not;
-    ASSERT_TRUE(WaitUntil([&] { return devices.Shows(n, "HIGH:"); })) << devices[n].Capture();
-  }
+  std::string failure;
+  for (int n = 0; n < 3; ++n) ASSERT_TRUE(devices.LaunchToMenu(url, failure)) << failure;
   devices[0].SendKeys({"Enter"});
   ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1, 2}, "Gurdo for LX (Linux)"); })) << devices[2].Capture();
   devices.Drop(0);

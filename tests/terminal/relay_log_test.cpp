@@ -15,11 +15,8 @@ TEST(RelayLogTest, TheRelaysLogEndsWhereTheProgramEnded) {
   const std::string relay_log = devices.Dir() + "/relay.log";
   ASSERT_TRUE(relay.Start("logroom", relay_log));
   const std::string url = "--join ws://127.0.0.1:" + std::to_string(relay.Port()) + "/logroom";
-  std::string why_not;
-  for (int n = 0; n < 2; ++n) {
-    ASSERT_TRUE(devices.Launch(url, why_not)) << why_not;
-    ASSERT_TRUE(WaitUntil([&] { return devices.Shows(n, "HIGH:"); })) << devices[n].Capture();
-  }
+  std::string failure;
+  for (int n = 0; n < 2; ++n) ASSERT_TRUE(devices.LaunchToMenu(url, failure)) << failure;
   // The host moves in the menu and leaves the program.
   devices[0].SendKeys({"Right"});
   devices[0].SendKeys({"Escape"});
