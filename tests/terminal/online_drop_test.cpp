@@ -1,7 +1,7 @@
 // Game rooms on loopback that lose a device: a four-player game in which
 // one joining device is dropped and the other three play on to the end,
-// and a room on gurdo-relay whose host is dropped, which ends the game on
-// every other device with a word on why, their logs kept.
+// and a host dropped (on gurdo-relay, or hosting the relay itself), which
+// ends the game on every other device with a word on why, their logs kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +118,24 @@ TEST(OnlineDropTest, TheHostDroppedEndsTheGameOnEveryDeviceWithItsLogKept) {
   EXPECT_TRUE(LogBegins(devices.Log(0), log)) << devices.Log(0);
   EXPECT_EQ(relay.Stop(), 0);
   EXPECT_EQ(ReadFileText(relay_log), log);
+}
+
+// With --host the relay goes with the host's program: the others lose it.
+TEST(OnlineDropTest, TheHostingDeviceDroppedTakesItsRelayAlong) {
+  OnlineDevices devices;
+  std::string failure;
+  const std::string port = std::to_string(FreeLoopbackPort());
+  ASSERT_TRUE(devices.LaunchToMenu("--host " + port + " --code relaygoes", failure)) << failure;
+  ASSERT_TRUE(devices.LaunchToMenu("--join ws://127.0.0.1:" + port + "/relaygoes", failure)) << failure;
+  devices[0].SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "Gurdo for LX (Linux)"); })) << devices[1].Capture();
+  devices.Drop(0);
+  ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(1).empty(); })) << devices[1].Capture();
+  EXPECT_EQ(devices.ExitCode(1), "4\n");
+  EXPECT_NE(devices.Stderr(1).find("gurdo: the game stopped: the connection to the relay was lost"), std::string::npos)
+      << devices.Stderr(1);
+  EXPECT_NE(devices.Log(1).find("type \\r\n"), std::string::npos) << devices.Log(1);
+  EXPECT_TRUE(LogBegins(devices.Log(0), devices.Log(1))) << devices.Log(0);
 }
 
 }  // namespace
