@@ -71,8 +71,13 @@ TEST(OnlineDropTest, FourPlayersPlayOnWhenOneDeviceIsDropped) {
   ASSERT_TRUE(WaitUntil([&] { return devices.AllShow(staying, "Really Quit?(Y/N)"); })) << devices[1].Capture();
   devices[0].SendKeys({"y"});
   ASSERT_TRUE(WaitUntil([&] { return devices.AllShow(staying, "Try Again?(Y/N)"); })) << devices[3].Capture();
-  const std::string host_screen = devices[0].Capture();
-  for (const int n : staying) EXPECT_EQ(devices[n].Capture(), host_screen) << "device " << n;
+  // The same picture on every device, once their prompts blink alike.
+  std::string host_screen;
+  const bool alike = WaitUntil([&] {
+    host_screen = devices[0].Capture();
+    return std::all_of(staying.begin(), staying.end(), [&](int n) { return devices[n].Capture() == host_screen; });
+  });
+  EXPECT_TRUE(alike) << host_screen << devices[1].Capture() << devices[3].Capture();
   devices[0].SendKeys({"n"});
   ASSERT_TRUE(WaitUntil([&] { return devices.AllShow(staying, "[ESC]/[CR]"); }));
   devices[0].SendKeys({"Escape"});
