@@ -16,10 +16,21 @@ if(TARGET gurdo)
 endif()
 install(TARGETS ${GURDO_PROGRAMS} RUNTIME DESTINATION ${GURDO_INSTALL_BINDIR})
 
+# The standalone relay is no game: it goes with the other programs, and its
+# systemd unit, which names where it went, with the system's units.
+if(TARGET gurdo-relay)
+  install(TARGETS gurdo-relay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(CODE "
+    file(READ \"${CMAKE_SOURCE_DIR}/dist/gurdo-relay.service\" unit)
+    string(REPLACE \"/usr/bin/gurdo-relay\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/gurdo-relay\" unit \"\${unit}\")
+    file(WRITE \"${CMAKE_BINARY_DIR}/dist/gurdo-relay.service\" \"\${unit}\")")
+  install(FILES ${CMAKE_BINARY_DIR}/dist/gurdo-relay.service DESTINATION lib/systemd/system)
+endif()
+
 # The manual pages and the changelog, compressed as Debian wants them
 # (gzip -n: no name or time stamp inside, so the bytes do not change).
 set(GURDO_COMPRESSED_DOCS "")
-foreach(source doc/gurdo.6 doc/gurdo-sim.6 doc/changelog)
+foreach(source doc/gurdo.6 doc/gurdo-sim.6 doc/gurdo-relay.8 doc/changelog)
   get_filename_component(name ${source} NAME)
   set(compressed ${CMAKE_BINARY_DIR}/doc/${name}.gz)
   add_custom_command(OUTPUT ${compressed}
@@ -32,6 +43,9 @@ endforeach()
 add_custom_target(gurdo_docs ALL DEPENDS ${GURDO_COMPRESSED_DOCS})
 install(FILES ${CMAKE_BINARY_DIR}/doc/gurdo.6.gz ${CMAKE_BINARY_DIR}/doc/gurdo-sim.6.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+if(TARGET gurdo-relay)
+  install(FILES ${CMAKE_BINARY_DIR}/doc/gurdo-relay.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+endif()
 install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Debian package made from a build: unpacked, it holds the programs in
-# /usr/games (stripped, no build paths), the compressed manual pages, the
-# copyright file, the icons, dependencies found from the linked libraries,
-# and its gurdo answers --version.
+# /usr/games (stripped, no build paths), the relay in /usr/bin with its
+# systemd unit, the compressed manual pages, the copyright file, the icons,
+# dependencies found from the linked libraries, and its gurdo answers
+# --version.
 set -eu
 build_dir=$1
 source_dir=$2
@@ -19,8 +20,8 @@ deb=$(ls "$work"/gurdo_*.deb)
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
-for file in usr/games/gurdo usr/games/gurdo-sim usr/share/doc/gurdo/copyright \
-    usr/share/icons/hicolor/scalable/apps/gurdo.svg; do
+for file in usr/games/gurdo usr/games/gurdo-sim usr/bin/gurdo-relay usr/share/doc/gurdo/copyright \
+    usr/share/icons/hicolor/scalable/apps/gurdo.svg usr/lib/systemd/system/gurdo-relay.service; do
   [ -f "$root/$file" ] || fail "no $file"
 done
 for size in 32 48 64 128 256; do
@@ -30,22 +31,26 @@ done
 for page in gurdo.6.gz gurdo-sim.6.gz; do
   gzip -t "$root/usr/share/man/man6/$page" || fail "$page is not compressed"
 done
+gzip -t "$root/usr/share/man/man8/gurdo-relay.8.gz" || fail "gurdo-relay.8.gz is not compressed"
 gzip -t "$root/usr/share/doc/gurdo/changelog.gz" || fail "no compressed changelog"
+grep -q "^ExecStart=/usr/bin/gurdo-relay " "$root/usr/lib/systemd/system/gurdo-relay.service" ||
+  fail "the relay's unit does not start /usr/bin/gurdo-relay"
 
 version=$("$root/usr/games/gurdo" --version) || fail "gurdo --version failed"
 [ "$(echo "$version" | head -1)" = "gurdo 1.02" ] || fail "gurdo --version said: $version"
 echo "$version" | grep -q "^Gurdo for Linux [0-9]" || fail "gurdo --version said: $version"
 "$root/usr/games/gurdo-sim" --help | grep -q "^Usage: gurdo-sim" || fail "gurdo-sim --help"
+"$root/usr/bin/gurdo-relay" --help | grep -q "^Usage: gurdo-relay" || fail "gurdo-relay --help"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libncursesw6 libsdl2-2.0-0 libstdc++6; do
+for library in libc6 libncursesw6 libsdl2-2.0-0 libstdc++6 libwebsockets; do
   echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = "games" ] || fail "not in section games"
 
-for program in gurdo gurdo-sim; do
-  readelf -S "$root/usr/games/$program" | grep -q "\.symtab" && fail "$program is not stripped"
-  if [ "$build_type" != Debug ] && grep -q -a -F "$source_dir" "$root/usr/games/$program"; then
+for program in games/gurdo games/gurdo-sim bin/gurdo-relay; do
+  readelf -S "$root/usr/$program" | grep -q "\.symtab" && fail "$program is not stripped"
+  if [ "$build_type" != Debug ] && grep -q -a -F "$source_dir" "$root/usr/$program"; then
     fail "$program holds the path $source_dir"
   fi
 done

@@ -15,11 +15,17 @@ class JoinLimiter {
   // holds a place until Left.
   bool TryJoin(const std::string& address, uint64_t now_ns);
   void Left(const std::string& address);
+  // Lets go of the addresses with no connection open and no attempt in the
+  // last minute, so that those never seen again take no memory.
+  void Forget(uint64_t now_ns);
+  // The addresses it keeps count of.
+  size_t Addresses() const { return joins_.size(); }
 
  private:
   struct Joins {
     int open = 0;
     std::deque<uint64_t> attempts_ns;  // within the last minute
+    void DropOlderThanAMinute(uint64_t now_ns);
   };
   int at_once_;
   int per_minute_;

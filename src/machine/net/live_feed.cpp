@@ -25,7 +25,7 @@ uint64_t ScreenHash(const uint8_t* screen) {
 
 std::string GameMessage(const uint8_t* screen) {
   const Scene scene = ReadScene(screen);
-  DeviceMessage message{DeviceMessage::kGame, {}, {}, 0, 0};
+  DeviceMessage message{DeviceMessage::kGame, {}, {}, 0, 0, 0};
   if (scene.kind == SceneKind::kGame) {
     for (int seat = 0; seat < scene.seat_count; ++seat) {
       message.seats.push_back({scene.seats[seat].aim_keys, scene.seats[seat].fire_keys});
@@ -37,7 +37,7 @@ std::string GameMessage(const uint8_t* screen) {
 }  // namespace
 
 LiveFeed::LiveFeed(uint32_t start_count, int seat, DeviceLink& link)
-    : start_count_(start_count), seat_(seat), link_(link), reported_game_(FormatDeviceMessage({DeviceMessage::kGame, {}, {}, 0, 0})) {}
+    : start_count_(start_count), seat_(seat), link_(link), reported_game_(FormatDeviceMessage({DeviceMessage::kGame, {}, {}, 0, 0, 0})) {}
 
 void LiveFeed::WatchScreen(const uint8_t* screen_memory) { screen_ = screen_memory; }
 
@@ -80,13 +80,13 @@ void LiveFeed::ConnectionLost(const std::string& why) {
 
 void LiveFeed::KeyTyped(std::string_view bytes) {
   if (seat_ == 0) return;  // a spectator's keys go nowhere
-  link_.Send(FormatDeviceMessage({DeviceMessage::kKey, std::string(bytes), {}, 0, 0}));
+  link_.Send(FormatDeviceMessage({DeviceMessage::kKey, std::string(bytes), {}, 0, 0, 0}));
 }
 
 void LiveFeed::AfterTick() {
   if (screen_ == nullptr) return;
   if (played_ticks_ % kHashEveryTicks == 0) {
-    link_.Send(FormatDeviceMessage({DeviceMessage::kHash, {}, {}, played_ticks_, ScreenHash(screen_)}));
+    link_.Send(FormatDeviceMessage({DeviceMessage::kHash, {}, {}, played_ticks_, ScreenHash(screen_), 0}));
   }
   if (seat_ == 1) {
     std::string game = GameMessage(screen_);
@@ -132,8 +132,10 @@ IdleStep LiveFeed::Take(uint64_t real_ticks) {
     return IdleStep{};
   }
   played_ticks_ = next;
+  keys_of_tick_ = 0;
   if (!bundles_.empty() && bundles_.front().tick == next) {
     for (std::string& key : bundles_.front().keys) keys_due_.push_back(std::move(key));
+    keys_of_tick_ = keys_due_.size();
     bundles_.pop_front();
   }
   after_tick_done_ = false;
@@ -151,8 +153,15 @@ int LiveFeed::End(int exit_code) {
     }
     if (!holders.empty()) WriteAll(STDERR_FILENO, line + "\n");
   }
-  // A program that ends on its own ends the same way on every device.
-  if (!ended_here_) return exit_code;
+  // A program that ends on its own ends the same way on every device; the
+  // host says where, for the relay's log.
+  if (!ended_here_) {
+    if (seat_ == 1) {
+      link_.Send(FormatDeviceMessage(
+          {DeviceMessage::kEnd, {}, {}, played_ticks_, 0, keys_of_tick_ - keys_due_.size()}));
+    }
+    return exit_code;
+  }
   const std::string reason = StopReason();
   WriteAll(STDERR_FILENO, "gurdo: the game stopped: " + reason + "\n");
   return kGameStoppedExitCode;

@@ -85,6 +85,7 @@ class LiveFeed : public LiveSteps {
 
   uint64_t played_ticks_ = 0;
   std::deque<std::string> keys_due_;  // of the tick played last
+  size_t keys_of_tick_ = 0;           // its bundle's keys, taken or due
   bool after_tick_done_ = true;
   bool paced_ = false;          // an offset is set
   int64_t offset_ticks_ = 0;    // tick T is due at real tick T + offset

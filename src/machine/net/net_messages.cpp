@@ -83,6 +83,8 @@ std::string FormatDeviceMessage(const DeviceMessage& message) {
       std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(message.hash));
       return "hash " + std::to_string(message.tick) + " " + hash;
     }
+    case DeviceMessage::kEnd:
+      return "end " + std::to_string(message.tick) + " " + std::to_string(message.taken_keys);
   }
   return {};
 }
@@ -132,6 +134,10 @@ bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::st
   if (words[0] == "hash" && words.size() == 3) {
     message.kind = DeviceMessage::kHash;
     return Number(words[1], message.tick) && words[2].size() == 16 && Number(words[2], message.hash, 16);
+  }
+  if (words[0] == "end" && words.size() == 3) {
+    message.kind = DeviceMessage::kEnd;
+    return Number(words[1], message.tick) && Number(words[2], message.taken_keys);
   }
   return false;
 }

@@ -17,6 +17,8 @@
 //                              seat's aim and fire keys; `game 0` outside
 //                              a game
 //   hash T HEX                 the hash of the screen memory after tick T
+//   end T N                    the host's program ended in tick T, having
+//                              taken N of that tick's keys
 #pragma once
 
 #include <cstdint>
@@ -37,12 +39,13 @@ struct SeatKeys {
 };
 
 struct DeviceMessage {
-  enum Kind { kKey, kGame, kHash };
+  enum Kind { kKey, kGame, kHash, kEnd };
   Kind kind = kKey;
   std::string key;                // kKey: the bytes of one key
   std::vector<SeatKeys> seats;    // kGame: empty outside a game
-  uint64_t tick = 0;              // kHash
+  uint64_t tick = 0;              // kHash, kEnd
   uint64_t hash = 0;              // kHash
+  uint64_t taken_keys = 0;        // kEnd
 };
 
 struct RelayMessage {

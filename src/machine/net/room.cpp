@@ -2,6 +2,8 @@
 // the comparison of the devices' screen hashes.
 #include "machine/net/room.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -25,6 +27,8 @@ Room::Room(uint32_t start_count, RoomOutput& output, StepRecorder* log, RoomLimi
     : start_count_(start_count), output_(output), log_(log), limits_(limits) {
   if (log_ != nullptr) log_->Begin(start_count_);
 }
+
+Room::~Room() { LogUpTo(tick_); }
 
 int Room::SeatOf(int connection) const {
   const auto found = connections_.find(connection);
@@ -104,6 +108,8 @@ void Room::SendHolders() {
 void Room::Stop(const std::string& reason) {
   if (stopped_) return;
   stopped_ = true;
+  LogUpTo(tick_);
+  log_ended_ = true;
   Broadcast(FormatRelayMessage({RelayMessage::kStop, 0, 0, tick_, {}, {}, reason}));
 }
 
@@ -154,7 +160,31 @@ void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& 
     case DeviceMessage::kHash:
       TakeHash(connection, message.tick, message.hash);
       return;
+    case DeviceMessage::kEnd:
+      if (sender.seat == 1) EndLog(message.tick, message.taken_keys);
+      return;
   }
+}
+
+void Room::LogUpTo(uint64_t tick, size_t keys_of_last_tick) {
+  if (log_ == nullptr || log_ended_) return;
+  while (log_tick_ < tick) {
+    ++log_tick_;
+    log_->NextTick();
+    if (log_bundles_ < history_.size() && history_[log_bundles_].tick == log_tick_) {
+      const std::vector<std::string>& keys = history_[log_bundles_++].keys;
+      const size_t count = log_tick_ == tick ? std::min(keys.size(), keys_of_last_tick) : keys.size();
+      for (size_t i = 0; i < count; ++i) log_->Keys(keys[i]);
+    }
+  }
+}
+
+// The host's program ended: the log ends with it, as every device's does,
+// unless it has gone past that tick already.
+void Room::EndLog(uint64_t tick, uint64_t taken_keys) {
+  if (tick > tick_) return;
+  LogUpTo(tick, static_cast<size_t>(std::min<uint64_t>(taken_keys, SIZE_MAX)));
+  log_ended_ = true;
 }
 
 void Room::TakeHash(int /*connection*/, uint64_t tick, uint64_t hash) {
@@ -170,14 +200,11 @@ void Room::Tick(uint64_t now_ns) {
   ++tick_;
   RelayMessage bundle{RelayMessage::kTick, 0, 0, tick_, std::move(pending_keys_), {}, {}};
   pending_keys_.clear();
-  if (log_ != nullptr) {
-    log_->NextTick();
-    for (const std::string& key : bundle.keys) log_->Keys(key);
-  }
   if (!bundle.keys.empty()) {
     logged_keys_ += bundle.keys.size();
     history_.push_back({tick_, bundle.keys});
   }
+  if (tick_ > limits_.log_behind_ticks) LogUpTo(tick_ - limits_.log_behind_ticks);
   Broadcast(FormatRelayMessage(bundle));
   // Keys that came too fast go into the next bundles, a few a tick.
   for (auto& [id, connection] : connections_) {

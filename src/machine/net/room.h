@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct RoomLimits {
   uint64_t idle_ns = 60ull * 1000000000ull;
   int max_connections = 16;           // seats and spectators
   size_t max_logged_keys = 1000000;   // then the room stops
+  // The log trails the clock by so many ticks, so that it can end where the
+  // host's program ended (its `end` comes a round trip late).
+  uint64_t log_behind_ticks = 0;
 };
 
 class Room {
@@ -46,6 +50,10 @@ class Room {
   // The clock starts at BIOS count start_count; `log`, if given, is told of
   // the start and of every step.
   Room(uint32_t start_count, RoomOutput& output, StepRecorder* log = nullptr, RoomLimits limits = {});
+  // The log is written up to the clock's tick, unless it has ended.
+  ~Room();
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
 
   // A new connection from `holder` (its address, shown to the host): its
   // seat 1 to 4, 0 to watch, or -1 when the room is full or stopped (the
@@ -90,6 +98,9 @@ class Room {
   bool KeepsKey(int seat, const std::string& key) const;
   void TakeMessage(int connection, Connection& sender, const DeviceMessage& message);
   void TakeHash(int connection, uint64_t tick, uint64_t hash);
+  // The log's ticks and keys up to `tick`, of which only so many keys.
+  void LogUpTo(uint64_t tick, size_t keys_of_last_tick = SIZE_MAX);
+  void EndLog(uint64_t tick, uint64_t taken_keys);
   void CloseConnection(int connection, const std::string& why);
   void Broadcast(const std::string& message);
   void SendHolders();
@@ -103,6 +114,9 @@ class Room {
   std::vector<std::string> pending_keys_;  // for the next bundle
   std::vector<Bundle> history_;            // the bundles that had keys
   size_t logged_keys_ = 0;
+  uint64_t log_tick_ = 0;      // the log has the ticks up to this one
+  size_t log_bundles_ = 0;     // and so many of history_'s bundles
+  bool log_ended_ = false;
   std::vector<SeatKeys> game_seats_;       // as the host last reported; empty outside a game
   std::map<uint64_t, uint64_t> hashes_;    // tick -> the first hash reported for it
   bool host_joined_ = false;

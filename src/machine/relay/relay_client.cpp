@@ -25,12 +25,17 @@ const lws_protocols kProtocols[] = {
 };
 
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
+constexpr auto kFlushTimeout = std::chrono::seconds(1);
 
 }  // namespace
 
 RelayClient::~RelayClient() {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    // What is still to be sent (the host's word on its program's end) goes
+    // out first, if the connection takes it soon.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (context_ != nullptr) lws_cancel_service(context_);
+    changed_.wait_for(lock, kFlushTimeout, [this] { return outgoing_.empty() || gone_; });
     stopping_ = true;
   }
   if (context_ != nullptr) lws_cancel_service(context_);
@@ -176,6 +181,7 @@ int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
         outgoing_.pop_front();
         more = !outgoing_.empty();
       }
+      changed_.notify_all();
       std::vector<unsigned char> buffer(LWS_PRE + message.size());
       std::memcpy(buffer.data() + LWS_PRE, message.data(), message.size());
       if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_TEXT) < static_cast<int>(message.size())) {

@@ -17,6 +17,10 @@ namespace {
 // The BIOS tick: 65,536 counts of the 1,193,182 Hz timer.
 uint64_t TickEdgeNs(uint64_t tick) { return tick * 65536ull * kNsPerSecond / 1193182ull; }
 
+// A logged room's log trails its clock by five seconds: time for the host's
+// word on where its program ended to come back.
+constexpr uint64_t kLogBehindTicks = 91;
+
 // What a connection's peer may queue unread before it is cut off.
 constexpr size_t kMaxQueuedMessages = 200000;
 
@@ -120,7 +124,9 @@ RelayServer::RoomPlace* RelayServer::MakeRoom(const std::string& code) {
     if (!place->log->Open(options_.log_path, error)) place->log.reset();
   }
   const uint32_t start_count = BiosClock(LocalTimeOfDayNs()).CountAt(0);
-  place->room = std::make_unique<Room>(start_count, *output_, place->log.get(), options_.room);
+  RoomLimits limits = options_.room;
+  if (place->log) limits.log_behind_ticks = kLogBehindTicks;
+  place->room = std::make_unique<Room>(start_count, *output_, place->log.get(), limits);
   RoomPlace* made = place.get();
   rooms_[code] = std::move(place);
   return made;
@@ -173,6 +179,8 @@ void RelayServer::Tick() {
     ++ticks_;
     for (auto& [code, place] : rooms_) place->room->Tick(now);
   }
+  // Once a second, the addresses no longer joining are let go.
+  if (ticks_ % 18 == 0) joins_.Forget(now);
   for (auto it = rooms_.begin(); it != rooms_.end();) {
     if (it->second->on_demand && it->second->room->Empty()) {
       it = rooms_.erase(it);

@@ -1,0 +1,266 @@
+// gurdo-relay against clients that break the rules: a host and a second
+// seat play on while another client names seats, sends other seats' keys,
+// binary, unmasked, fragmented, oversized or malformed messages, floods,
+// a wrong code or Origin, or joins too often. Each is refused or cut off,
+// the players' bundles go on and the room's log holds none of its keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terminal/raw_websocket.h"
+#include "terminal/relay_process.h"
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+// A tick bundle that carries `key` (in key text).
+std::function<bool(const std::string&)> BundleWith(const std::string& key) {
+  return [key](const std::string& message) {
+    return StartsWith(message, "tick ") && (message + " ").find(" " + key + " ", 5) != std::string::npos;
+  };
+}
+
+class RelayHostileTest : public ::testing::Test {
+ protected:
+  // A two-player game whose seat 1 aims with z x and fires with c, seat 2
+  // aims with u i o and fires with p, as the host's device reports it.
+  static constexpr const char* kScene = "game 2 zx c uio p";
+
+  void SetUp() override {
+    char pattern[] = "/tmp/gurdo-hostile-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    log_path_ = dir_ + "/room.log";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void StartRelay(const std::vector<std::string>& extra = {"--joins-per-minute", "1000"}) {
+    ASSERT_TRUE(relay_.Start(kCode, log_path_, extra));
+  }
+  std::string Path() const { return std::string("/") + kCode; }
+
+  // A client of the room, welcomed with `welcome` (e.g. "welcome 2").
+  std::unique_ptr<RawWebSocket> Joined(const std::string& welcome, const std::string& path = "") {
+    auto client = std::make_unique<RawWebSocket>();
+    EXPECT_EQ(client->Open(relay_.Port(), path.empty() ? Path() : path), 101);
+    EXPECT_TRUE(client->WaitFor([&](const std::string& m) { return StartsWith(m, "welcome "); }));
+    const std::string first = client->Messages().empty() ? "" : client->Messages()[0];
+    EXPECT_TRUE(StartsWith(first, welcome + " ")) << first;
+    return client;
+  }
+
+  // The host's messages so far have been taken: its next key, one it has
+  // not typed before, is in a bundle.
+  void Settle() {
+    static const std::string kHostKeys = "0123456789ABCDEFGHJKLQRSTVWY";
+    ASSERT_LT(settled_, kHostKeys.size());
+    const std::string key(1, kHostKeys[settled_++]);
+    ASSERT_TRUE(host_->SendText("key " + key));
+    ASSERT_TRUE(host_->WaitFor(BundleWith(key))) << key;
+  }
+
+  // The host and seat 2 in a game.
+  void StartGame() {
+    StartRelay();
+    host_ = Joined("welcome 1");
+    seat2_ = Joined("welcome 2");
+    ASSERT_TRUE(host_->SendText(kScene));
+    Settle();
+  }
+
+  // Both seats' keys still reach every player's bundles.
+  void GameGoesOn(const std::string& host_key, const std::string& seat2_key) {
+    ASSERT_TRUE(host_->SendText("key " + host_key));
+    ASSERT_TRUE(seat2_->SendText("key " + seat2_key));
+    for (RawWebSocket* player : {host_.get(), seat2_.get()}) {
+      EXPECT_TRUE(player->WaitFor(BundleWith(host_key))) << host_key;
+      EXPECT_TRUE(player->WaitFor(BundleWith(seat2_key))) << seat2_key;
+      EXPECT_FALSE(player->Closed());
+    }
+  }
+
+  // The room's log, once the relay has ended.
+  std::string FinalLog() {
+    EXPECT_EQ(relay_.Stop(), 0);
+    return ReadFileText(log_path_);
+  }
+
+  static constexpr const char* kCode = "hostileroom";
+  std::string dir_;
+  std::string log_path_;
+  RelayProcess relay_;
+  std::unique_ptr<RawWebSocket> host_;
+  std::unique_ptr<RawWebSocket> seat2_;
+  size_t settled_ = 0;
+};
+
+TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
+  StartGame();
+  // Seat 2 types the host's aim and fire keys and menu keys, reports a
+  // game of its own that would make them its keys, and its own key last.
+  for (const char* message : {"key z", "key c", "key \\r", "key \\e", "game 2 u p zxc v", "key z", "key u"}) {
+    ASSERT_TRUE(seat2_->SendText(message));
+  }
+  ASSERT_TRUE(host_->WaitFor(BundleWith("u")));
+  // A path that names a seat gets none: the game has started, it watches,
+  // and its keys count for nothing.
+  auto claimant = Joined("welcome watch", Path() + "?seat=1");
+  ASSERT_TRUE(claimant->SendText("key z"));
+  ASSERT_TRUE(claimant->SendText("key i"));
+  // A device that says it was welcomed to seat 1 sends no message of the
+  // room, and is closed.
+  auto pretender = Joined("welcome watch");
+  ASSERT_TRUE(pretender->SendText("welcome 1 12:00:00.00"));
+  EXPECT_TRUE(pretender->WaitClosed());
+  GameGoesOn("x", "o");
+  const std::string log = FinalLog();
+  EXPECT_NE(log.find("type u\n"), std::string::npos) << log;
+  for (const char* dropped : {"type z\n", "type c\n", "type \\r\n", "type \\e\n", "type i\n"}) {
+    EXPECT_EQ(log.find(dropped), std::string::npos) << dropped << " in\n" << log;
+  }
+}
+
+TEST_F(RelayHostileTest, ALateJoinerGetsTheLogSoFarAndWatches) {
+  StartGame();
+  GameGoesOn("z", "u");
+  auto late = Joined("welcome watch");
+  // The bundles so far, then the game as it goes on.
+  EXPECT_TRUE(late->WaitFor(BundleWith("z")));
+  EXPECT_TRUE(late->WaitFor(BundleWith("u")));
+  ASSERT_TRUE(late->SendText("key i"));
+  GameGoesOn("x", "o");
+  EXPECT_TRUE(late->WaitFor(BundleWith("o")));
+  EXPECT_EQ(FinalLog().find("type i\n"), std::string::npos);
+}
+
+// Messages that close the connection that sends them, each sent by a
+// third seat's client in a three-player game (its keys b n m) while the
+// game goes on; the closing reason when the relay gives one of its own.
+struct BadMessages {
+  const char* name;
+  std::function<void(RawWebSocket&)> send;
+  const char* reason;
+};
+
+// The relay's limit of a message's length, in bytes.
+constexpr size_t kMessageLimitBytes = 512;
+
+TEST_F(RelayHostileTest, BadMessagesCloseTheirConnectionAndTheGameGoesOn) {
+  using Frame = RawWebSocket;
+  const std::vector<BadMessages> cases = {
+      {"binary", [](RawWebSocket& c) { c.SendFrame(Frame::kBinary, true, "key b"); }, "binary message"},
+      {"binary fragments", [](RawWebSocket& c) {
+         c.SendFrame(Frame::kBinary, false, "key");
+         c.SendFrame(Frame::kContinuation, true, " b");
+       }, "binary message"},
+      {"oversized", [](RawWebSocket& c) { c.SendText(std::string(4000, 'k')); }, "message too long"},
+      // Past the limit, then a message of its own: the whole is one message.
+      {"oversized with a key at its end", [](RawWebSocket& c) {
+         c.SendText(std::string(kMessageLimitBytes, ' ') + "key b");
+       }, "message too long"},
+      {"oversized in fragments", [](RawWebSocket& c) {
+         for (int i = 0; i < 5; ++i) c.SendFrame(i == 0 ? Frame::kText : Frame::kContinuation, false, std::string(200, 'k'));
+         c.SendFrame(Frame::kContinuation, true, "key b");
+       }, "message too long"},
+      {"two messages in one", [](RawWebSocket& c) { c.SendText("key b\nkey b"); }, nullptr},
+      {"not a message", [](RawWebSocket& c) { c.SendText("seat 1"); }, nullptr},
+      {"not UTF-8", [](RawWebSocket& c) { c.SendText("key b\xff"); }, nullptr},
+      {"flood", [](RawWebSocket& c) {
+         for (int i = 0; i < 2000; ++i) c.SendText("key z");
+       }, "too many messages"},
+  };
+  StartRelay();
+  host_ = Joined("welcome 1");
+  seat2_ = Joined("welcome 2");
+  for (const BadMessages& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    auto attacker = Joined("welcome 3");
+    ASSERT_TRUE(host_->SendText("game 3 zx c uio p bn m"));
+    Settle();
+    bad.send(*attacker);
+    EXPECT_TRUE(attacker->WaitClosed());
+    if (bad.reason != nullptr) {
+      EXPECT_EQ(attacker->CloseReason(), bad.reason);
+    }
+    // Back at the menu, where seat 3 is free to be taken again.
+    ASSERT_TRUE(host_->SendText("game 0"));
+    Settle();
+  }
+  ASSERT_TRUE(host_->SendText(kScene));
+  Settle();
+  GameGoesOn("x", "o");
+  const std::string log = FinalLog();
+  for (const char* dropped : {"type b\n", "type z\n", "type k\n"}) {
+    EXPECT_EQ(log.find(dropped), std::string::npos) << dropped << " in\n" << log;
+  }
+}
+
+TEST_F(RelayHostileTest, AMessageInFragmentsCountsAsOne) {
+  StartGame();
+  ASSERT_TRUE(seat2_->SendFrame(RawWebSocket::kText, false, "ke"));
+  ASSERT_TRUE(seat2_->SendFrame(RawWebSocket::kPing, true, "between"));
+  ASSERT_TRUE(seat2_->SendFrame(RawWebSocket::kContinuation, false, "y "));
+  ASSERT_TRUE(seat2_->SendFrame(RawWebSocket::kContinuation, true, "u"));
+  EXPECT_TRUE(host_->WaitFor(BundleWith("u")));
+  GameGoesOn("x", "o");
+}
+
+TEST_F(RelayHostileTest, AWrongCodeOrOriginIsRefusedAtTheDoor) {
+  StartGame();
+  const std::string own_origin = "http://127.0.0.1:" + std::to_string(relay_.Port());
+  struct Door {
+    std::string path;
+    std::string origin;
+    bool admitted;
+  };
+  const std::vector<Door> doors = {
+      {"/wrongroom", "", false},
+      {"/hostileroo", "", false},
+      {"/hostileroomx", "", false},
+      {"/", "", false},
+      {Path(), "http://elsewhere.example", false},
+      {Path(), "http://127.0.0.1:1", false},
+      {Path(), "null", false},
+      {Path(), own_origin, true},
+  };
+  for (const Door& door : doors) {
+    SCOPED_TRACE(door.path + " from " + door.origin);
+    RawWebSocket client;
+    const int status = client.Open(relay_.Port(), door.path, door.origin);
+    EXPECT_EQ(status == 101, door.admitted) << status;
+  }
+  GameGoesOn("x", "o");
+}
+
+TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
+  // So many at once: a fourth is refused until one of three has left.
+  StartRelay({"--joins-at-once", "3"});
+  std::vector<std::unique_ptr<RawWebSocket>> open;
+  for (const char* welcome : {"welcome 1", "welcome 2", "welcome 3"}) open.push_back(Joined(welcome));
+  RawWebSocket fourth;
+  EXPECT_NE(fourth.Open(relay_.Port(), Path()), 101);
+  open.pop_back();
+  EXPECT_TRUE(WaitUntil([&] { return fourth.Open(relay_.Port(), Path()) == 101; }));
+  ASSERT_TRUE(open[0]->SendText("key z"));
+  EXPECT_TRUE(open[1]->WaitFor(BundleWith("z")));
+  relay_.Stop();
+  open.clear();
+
+  // So many attempts a minute, those with a wrong code too: then the
+  // right code is refused as well, and the one that got in plays on.
+  StartRelay({"--joins-per-minute", "4"});
+  host_ = Joined("welcome 1");
+  for (int i = 0; i < 3; ++i) {
+    RawWebSocket wrong;
+    EXPECT_NE(wrong.Open(relay_.Port(), "/wrongroom"), 101);
+  }
+  RawWebSocket refused;
+  EXPECT_NE(refused.Open(relay_.Port(), Path()), 101);
+  Settle();
+}
+
+}  // namespace

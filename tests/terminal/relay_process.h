@@ -1,0 +1,50 @@
+// gurdo-relay run as a process of its own for the tests, with its rooms
+// and the first room's log.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/online_devices.h"
+
+// gurdo-relay as a process of its own, with one room and its log.
+class RelayProcess {
+ public:
+  bool Start(const std::string& code, const std::string& log_path, const std::vector<std::string>& extra = {}) {
+    port_ = FreeLoopbackPort();
+    std::vector<std::string> args = {GURDO_BUILD_DIR "/gurdo-relay", "--port", std::to_string(port_), "--interface",
+                                     "127.0.0.1", "--code", code, "--log", log_path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    return WaitUntil([&] { return LoopbackListening(port_); });
+  }
+  // Stops it as a signal would; its exit status.
+  int Stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~RelayProcess() { Stop(); }
+  int Port() const { return port_; }
+
+ private:
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
