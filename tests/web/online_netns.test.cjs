@@ -160,7 +160,8 @@ test('a host, a pad, a keyboard and a touch page behind delay and loss play one 
     held.relay = childProcess.spawn('ip', ['netns', 'exec', namespace('r'), kRelayPath, '--port', String(kPort),
       '--code', kCode, '--no-new-rooms', '--site', support.kSiteDir],
     { stdio: ['ignore', 'ignore', fs.openSync(relayErrors, 'w')] });
-    await waitUntil('the relay', function () { return readText(relayErrors).includes('listening'); });
+    await waitUntil('the relay', function () { return readText(relayErrors).includes('listening'); })
+      .catch(function (error) { assert.fail(error.message + ': ' + readText(relayErrors)); });
 
     // Seats are given in the order of joining: each device waits for the
     // one before it. 1: the host, 2: a pad, 3: the page, 4: keys.
@@ -226,18 +227,21 @@ test('a host, a pad, a keyboard and a touch page behind delay and loss play one 
     }
     assert.deepEqual(touched.slice(0, 2), seatKeys[3], 'seat 3\'s pads on the page');
 
-    // The game plays itself out: the rows reach their exits.
+    // The game plays itself out: the rows reach their exits. The question
+    // blinks, each terminal in its own time, so each is waited for alone.
     const question = 'Try Again?(Y/N)';
+    const seen = new Set();
     await waitUntil('the end everywhere', async function () {
-      return held.devices.every(function (device) { return device.shows(question); }) &&
-        (await pageCall('screen')).includes(question);
+      for (const device of held.devices) {
+        if (device.shows(question)) seen.add(device);
+      }
+      return seen.size === held.devices.length && (await pageCall('screen')).includes(question);
     }, 90000).catch(async function (error) {
       const screens = held.devices.map(function (device) { return device.dir + '\n' + device.screen(); });
       assert.fail(error.message + '\n' + screens.join('\n') + '\nthe page\n' + await pageCall('screen') +
         await pageCall('room'));
     });
-    // The question blinks, each terminal in its own time: each picture is
-    // taken while the question shows.
+    // Each picture is taken while the question shows.
     let hostScreen = '';
     await waitUntil('the question on the host', function () { return (hostScreen = host.screen()).includes(question); });
     for (const device of held.devices.slice(1)) {
