@@ -63,6 +63,9 @@ namespace_on_switch() {
   namespace="$1" address="$2" switch="$3"
   ip netns add "$namespace"
   echo "$namespace" >> "$dir/namespaces"
+  # IPv4 only: no IPv6 addresses turning up seconds later, which a browser
+  # in the namespace takes for a network that changed under its requests.
+  ip netns exec "$namespace" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
   ip netns exec "$namespace" ip link set lo up
   ip netns exec "$namespace" ip tuntap add dev tap0 mode tap
   ip netns exec "$namespace" vde_plug2tap -s "$switch" -d -P "$dir/$namespace.plug.pid" tap0

@@ -46,15 +46,16 @@ function startServer(siteDir) {
   });
 }
 
-// Debian's chromium, headless; its sandbox cannot start as root.
-function launchBrowser() {
+// Debian's chromium, headless; its sandbox cannot start as root. options:
+// puppeteer's launch options over these (another executablePath, pipe).
+function launchBrowser(options = {}) {
   const args = ['--mute-audio'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({
+  return puppeteer.launch(Object.assign({
     executablePath: process.env.GURDO_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: args,
-  });
+  }, options));
 }
 
 // A page in a fresh profile (empty localStorage), the site loaded and its

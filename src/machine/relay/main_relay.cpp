@@ -32,6 +32,7 @@ const char kUsage[] =
     "  --joins-per-minute N   joins from one address a minute at most (30)\n"
     "  --joins-at-once N      connections from one address at most (8)\n"
     "  --log FILE             write the first room's log to FILE\n"
+    "  --site DIR             serve the page's site from DIR beside the rooms\n"
     "  --certificate FILE     with --key: serve wss:// with this certificate\n"
     "  --key FILE             the certificate's private key\n"
     "  --help                 show this help and leave\n"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
       if (!Count(value, options.joins_at_once_per_address)) return Refuse("--joins-at-once: a number above 0");
     } else if (word == "--log") {
       options.log_path = value;
+    } else if (word == "--site") {
+      options.site_dir = value;
     } else if (word == "--certificate") {
       options.certificate_path = value;
     } else if (word == "--key") {
