@@ -226,3 +226,24 @@ TEST(PadSeats, ReleaseAllLetsGoOfEveryPadsKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a device of an online game every pad plays the device's one seat,
+// whatever order the pads came in; a watching device's pads play none.
+TEST(PadSeats, OnAnOnlineDeviceEveryPadPlaysItsSeat) {
+  FakeSink sink;
+  PadSeats seats(sink);
+  seats.PlayOneSeat(3);
+  seats.Connected(10);
+  seats.Connected(11);
+  const Scene game = Game(4);
+  seats.Button(10, PadControl::kA, true, game);
+  seats.Button(11, PadControl::kLeftShoulder, true, game);
+  EXPECT_EQ(sink.log, (std::vector<std::string>{"hold 9", "hold 3"}));
+  seats.PlayOneSeat(0);
+  seats.Button(10, PadControl::kB, true, game);
+  EXPECT_EQ(sink.log.size(), 2u) << "a watcher's pad holds nothing in a game";
+}
+
+}  // namespace

@@ -145,7 +145,12 @@ TEST_F(NetnsGameTest, FourDevicesBehindDelayAndLossPlayOneContestGame) {
     usleep(400000);
   }
   // The game plays itself out: the rows reach their exits.
-  ASSERT_TRUE(WaitUntil([&] { return AllShow("Try Again?(Y/N)"); }, 90000)) << Device(1).Capture() << Device(4).Capture();
+  // The question blinks in each device's own time: each is waited for on
+  // its own, not all at one moment.
+  for (int n = 1; n <= kDevices; ++n) {
+    ASSERT_TRUE(WaitUntil([&] { return Shows(n, "Try Again?(Y/N)"); }, 90000))
+        << "device " << n << "\n" << Device(n).Capture();
+  }
   // The question blinks, and each device blinks in its own time: its
   // picture is taken while the question shows.
   std::string host_screen;

@@ -108,9 +108,15 @@ TEST_F(OnlineGameTest, FourDevicesPlayOneExactGame) {
     asked = WaitUntil([&] { return Shows(0, "Really Quit?(Y/N)"); }, 2000);
   }
   ASSERT_TRUE(asked) << devices_[0]->Capture();
-  ASSERT_TRUE(WaitUntil([&] { return AllShow("Really Quit?(Y/N)"); })) << devices_[0]->Capture() << ReadFileText(dir_ + "/log0");
+  // The questions blink in each device's own time: each device is waited
+  // for on its own, not all at one moment.
+  for (int n = 0; n < kDevices; ++n) {
+    ASSERT_TRUE(WaitUntil([&] { return Shows(n, "Really Quit?(Y/N)"); })) << devices_[n]->Capture() << ReadFileText(dir_ + "/log0");
+  }
   devices_[0]->SendKeys({"y"});
-  ASSERT_TRUE(WaitUntil([&] { return AllShow("Try Again?(Y/N)"); })) << devices_[3]->Capture();
+  for (int n = 0; n < kDevices; ++n) {
+    ASSERT_TRUE(WaitUntil([&] { return Shows(n, "Try Again?(Y/N)"); })) << devices_[n]->Capture();
+  }
   // Waiting at the question, every device shows the same picture. The
   // question blinks, each device in its own time: the pictures are taken
   // while it shows.

@@ -36,6 +36,8 @@ BrowserMachine::BrowserMachine(SteppedInput* stepped)
       picture_(ChosenLook()), settings_(kSettingsFileName) {
   settings_.PlaceFile(PageLoadSettings());
   page_machine_ = this;
+  // A device of an online game: its pads play its seat of the room.
+  if (stepped != nullptr && stepped->LiveSeat() >= 0) pads_.PlayOneSeat(stepped->LiveSeat());
 }
 
 // --- screen ---

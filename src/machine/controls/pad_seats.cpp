@@ -65,7 +65,7 @@ void PadSeats::Lost(int pad) {
 
 void PadSeats::Press(Pad& pad, PadControl control, const Scene& scene) {
   if ((pad.held & Bit(control)) != 0) return;
-  const std::string keys = PadControlKeys(scene, pad.seat, control);
+  const std::string keys = PadControlKeys(scene, one_seat_ >= 0 ? one_seat_ : pad.seat, control);
   if (keys.empty()) return;
   pad.held |= Bit(control);
   keys_.HoldKeys(Holder(Slot(pad), control), keys);

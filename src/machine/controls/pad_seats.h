@@ -45,6 +45,9 @@ class PadSeats {
   void Stick(int pad, float x, float y, const Scene& scene);
   // Every held key let go, as when the window loses the focus.
   void ReleaseAll();
+  // A device of an online game holds one seat of the room: every pad on it
+  // plays that seat (0: the device watches, and its pads play none).
+  void PlayOneSeat(int seat) { one_seat_ = seat; }
 
   // The pad's seat, 1 to 4, or 0 when it has none or is not known.
   int SeatOf(int pad) const;
@@ -70,4 +73,5 @@ class PadSeats {
   PadKeySink& keys_;
   Pad pads_[kMaxPads];
   uint64_t connections_ = 0;
+  int one_seat_ = -1;  // the device's one seat, or -1: seats by the pads' order
 };

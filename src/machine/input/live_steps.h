@@ -13,6 +13,8 @@ class LiveSteps {
   virtual ~LiveSteps() = default;
   // The BIOS count the run starts at, known before the run begins.
   virtual uint32_t StartCount() const = 0;
+  // The seat this device holds in the room, 1 to 4, or 0 watching.
+  virtual int Seat() const = 0;
   // A key (one or two bytes) typed on this device.
   virtual void KeyTyped(std::string_view bytes) = 0;
   // The step due at real_ticks (ticks of real time since the start): one

@@ -46,6 +46,9 @@ class SteppedInput {
   // keyboard's keys handed to it; every step told to `recorder` if given.
   explicit SteppedInput(LiveSteps& live, StepRecorder* recorder = nullptr);
 
+  // Live: the seat this device holds in the room (0 watching); -1 for a
+  // run that is not live.
+  int LiveSeat() const { return live_ != nullptr ? live_->Seat() : -1; }
   // Played back or live: the steps do not come from the real keyboard.
   bool PlayingBack() const { return recorder_ == nullptr || live_ != nullptr; }
   // The count a played recording starts at.

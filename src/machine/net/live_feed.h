@@ -54,7 +54,7 @@ class LiveFeed : public LiveSteps {
   IdleStep Take(uint64_t real_ticks) override;
   int End(int exit_code) override;
 
-  int Seat() const { return seat_; }
+  int Seat() const override { return seat_; }
   uint64_t PlayedTicks() const;
   uint64_t NewestTick() const;
   uint64_t JitterTicks() const;

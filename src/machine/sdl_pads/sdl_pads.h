@@ -49,6 +49,8 @@ class SdlPads {
   void UpdateAndHandleEvents(const uint8_t* screen);
   // Every pad's held keys let go (the window lost the focus).
   void ReleaseAll() { seats_.ReleaseAll(); }
+  // On a device of an online game, every pad plays the device's seat.
+  void PlayOneSeat(int seat) { seats_.PlayOneSeat(seat); }
 
  private:
   void Wake();

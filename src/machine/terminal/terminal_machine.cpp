@@ -43,6 +43,8 @@ TerminalMachine::TerminalMachine(SteppedInput* stepped)
   InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kFdOnly);
+  // A device of an online game: its pads play its seat of the room.
+  if (stepped != nullptr && stepped->LiveSeat() >= 0) pads_.PlayOneSeat(stepped->LiveSeat());
 }
 
 TerminalMachine::~TerminalMachine() {

@@ -24,6 +24,8 @@ WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
     : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours) {
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kSdlEvent);
+  // A device of an online game: its pads play its seat of the room.
+  if (stepped != nullptr && stepped->LiveSeat() >= 0) pads_.PlayOneSeat(stepped->LiveSeat());
 }
 
 WindowMachine::~WindowMachine() {
