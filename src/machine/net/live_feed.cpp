@@ -119,7 +119,10 @@ IdleStep LiveFeed::Take(uint64_t real_ticks) {
   const auto next_signed = static_cast<int64_t>(next);
   if (pace_ == Pace::kStalled) {
     if (backlog == 0) return IdleStep{};
-    if (real_ticks - stalled_at_ <= kGrowForStallTicks) jitter_ticks_ = std::min(jitter_ticks_ + 1, kMaxJitterTicks);
+    if (real_ticks - stalled_at_ <= kGrowForStallTicks) {
+      jitter_ticks_ = std::min(jitter_ticks_ + 1, kMaxJitterTicks);
+      largest_jitter_ticks_ = std::max(largest_jitter_ticks_, jitter_ticks_);
+    }
     pace_ = Pace::kFilling;
   }
   if (pace_ == Pace::kPaced && backlog > jitter_ticks_ + 1) pace_ = Pace::kCatchingUp;
@@ -175,6 +178,9 @@ IdleStep LiveFeed::PlayNext() {
 }
 
 int LiveFeed::End(int exit_code) {
+  // Every player is told how far behind the relay the game was shown.
+  WriteAll(STDERR_FILENO, "gurdo: the jitter buffer was " + std::to_string(jitter_ticks_) + " ticks at the end, " +
+                              std::to_string(largest_jitter_ticks_) + " at most\n");
   // The host is told, outside the program's picture, who held each seat.
   if (seat_ == 1) {
     const std::vector<std::string> holders = Holders();

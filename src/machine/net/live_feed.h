@@ -105,6 +105,7 @@ class LiveFeed : public LiveSteps {
   uint64_t stalled_at_ = 0;     // the real tick the due bundle was missed at
   uint64_t spare_ticks_ = 0;    // ticks played on time in a row, the next one in
   uint64_t jitter_ticks_ = kFirstJitterTicks;
+  uint64_t largest_jitter_ticks_ = kFirstJitterTicks;  // told at the end
   bool ended_here_ = false;     // the run ended because the game stopped
   std::string reported_game_;   // the host's last `game` message
 };
