@@ -1,6 +1,6 @@
 // A device's jitter buffer with a fake link and a fake clock: ticks played
 // a buffer behind the newest bundle, a backlog played at once, a stall that
-// grows the buffer, the keys after their tick, the stop, and what the
+// grows the buffer, a run with a tick to spare that shrinks it, the keys after their tick, the stop, and what the
 // device sends (its keys, its screen's hashes, the host's game seats).
 #include <gtest/gtest.h>
 
@@ -59,11 +59,12 @@ TEST(LiveFeed, SteadyBundlesArePlayedABufferBehind) {
 TEST(LiveFeed, ABacklogIsPlayedAtOnceDownToTheBuffer) {
   FakeLink link;
   LiveFeed feed(100, 0, link);
-  // A spectator joining late: the log so far in one go, then one a tick.
+  // A spectator joining late: the log so far in one go, down to where the
+  // buffer holds the next tick's bundles only, then one a tick.
   const std::string steps =
       Arrive(feed, {{"welcome watch 00:00:05.43", "tick 3 x", "tick 10"}, {"tick 11"}, {"tick 12"}, {}, {}});
-  EXPECT_EQ(steps, "ttt[x]tttt|t|t|t|t|");
-  EXPECT_EQ(feed.PlayedTicks(), 11u);
+  EXPECT_EQ(steps, "ttt[x]tttttt|t|t|t||");
+  EXPECT_EQ(feed.PlayedTicks(), 12u);
   EXPECT_EQ(feed.NewestTick(), 12u);
 }
 
@@ -73,16 +74,88 @@ TEST(LiveFeed, AStallGrowsTheBufferAndFillsItBeforeGoingOn) {
   // Ticks 1 to 3, then nothing for two ticks, then 4 to 7 together.
   const std::string steps = Arrive(
       feed, {{"tick 1"}, {"tick 2"}, {"tick 3"}, {}, {}, {"tick 4", "tick 5", "tick 6", "tick 7"}, {"tick 8"}, {"tick 9"}, {}});
-  EXPECT_EQ(steps, "|t|t|t||t|t|t|t|");
+  EXPECT_EQ(steps, "|t|t|t||tt|t|t|t|");
   EXPECT_EQ(feed.JitterTicks(), LiveFeed::kFirstJitterTicks + 1);
-  EXPECT_EQ(feed.PlayedTicks(), 7u);
+  EXPECT_EQ(feed.PlayedTicks(), 8u);
+}
+
+// Bundles 1 to `first_ticks` one a real tick, then a gap of `gap_ticks`
+// real ticks, then the rest one a real tick again, `then_ticks` of them.
+std::vector<std::vector<std::string>> ArrivalsWithAGap(int first_ticks, int gap_ticks, int then_ticks) {
+  std::vector<std::vector<std::string>> arrivals;
+  int tick = 0;
+  for (int i = 0; i < first_ticks; ++i) arrivals.push_back({"tick " + std::to_string(++tick)});
+  for (int i = 0; i < gap_ticks; ++i) arrivals.push_back({});
+  // What the gap held comes all at once at its end.
+  std::vector<std::string> burst;
+  for (int i = 0; i < gap_ticks; ++i) burst.push_back("tick " + std::to_string(++tick));
+  if (!burst.empty()) arrivals.push_back(burst);
+  for (int i = 0; i < then_ticks; ++i) arrivals.push_back({"tick " + std::to_string(++tick)});
+  return arrivals;
+}
+
+TEST(LiveFeed, OnlyAStallABiggerBufferWouldHaveCoveredGrowsIt) {
+  struct Case {
+    int gap_ticks;
+    uint64_t jitter_ticks_after;
+  };
+  const Case cases[] = {
+      // A bundle a tick late is what the buffer is for.
+      {1, LiveFeed::kFirstJitterTicks},
+      {2, LiveFeed::kFirstJitterTicks + 1},
+      {3, LiveFeed::kFirstJitterTicks + 1},
+      // A lost packet sent again: a long freeze, after which the buffer is
+      // as it was.
+      {6, LiveFeed::kFirstJitterTicks},
+  };
+  for (const Case& c : cases) {
+    FakeLink link;
+    LiveFeed feed(100, 2, link);
+    Arrive(feed, ArrivalsWithAGap(5, c.gap_ticks, 5));
+    EXPECT_EQ(feed.JitterTicks(), c.jitter_ticks_after) << "a gap of " << c.gap_ticks;
+  }
+}
+
+TEST(LiveFeed, TheBufferShrinksBackAfterARunWithATickToSpare) {
+  FakeLink link;
+  LiveFeed feed(100, 2, link);
+  const auto run = static_cast<int>(LiveFeed::kShrinkAfterTicks);
+  // A stall grows the buffer by a tick; the steady run after it has the
+  // next tick's bundle in at every tick played, so the buffer shrinks back
+  // by that tick: once, the tick after played at once with the one due.
+  const std::string steps = Arrive(feed, ArrivalsWithAGap(5, 2, 3 * run));
+  EXPECT_EQ(feed.JitterTicks(), LiveFeed::kFirstJitterTicks);
+  const size_t twice = steps.find("|tt|");
+  EXPECT_NE(twice, std::string::npos) << steps;
+  EXPECT_EQ(twice, steps.rfind("|tt|")) << steps;
+  // As far behind the newest bundle as at the start.
+  EXPECT_EQ(feed.NewestTick() - feed.PlayedTicks(), LiveFeed::kFirstJitterTicks - 1);
+}
+
+TEST(LiveFeed, ATickWithoutItsNextBundleInStartsTheRunAgain) {
+  FakeLink link;
+  LiveFeed feed(100, 2, link);
+  const auto run = static_cast<int>(LiveFeed::kShrinkAfterTicks);
+  // Grown by a stall; then, before the run is long enough, a bundle comes
+  // two ticks late (with the next two), so that its tick is played with
+  // nothing to spare: the run starts again, and the buffer keeps its tick.
+  std::vector<std::vector<std::string>> arrivals = ArrivalsWithAGap(5, 2, run - 3);
+  int tick = 5 + 2 + run - 3;
+  arrivals.push_back({});
+  arrivals.push_back({});
+  arrivals.push_back({"tick " + std::to_string(tick + 1), "tick " + std::to_string(tick + 2),
+                      "tick " + std::to_string(tick + 3)});
+  tick += 3;
+  for (int i = 0; i < run - 3; ++i) arrivals.push_back({"tick " + std::to_string(++tick)});
+  Arrive(feed, arrivals);
+  EXPECT_EQ(feed.JitterTicks(), LiveFeed::kFirstJitterTicks + 1);
 }
 
 TEST(LiveFeed, AStopPlaysWhatCameThenEndsTheRunWithItsReason) {
   FakeLink link;
   LiveFeed feed(100, 3, link);
   EXPECT_EQ(Arrive(feed, {{"tick 1", "tick 2 q", "tick 3"}, {"tick 4", "stop 4 the host left", "tick 5"}, {}, {}}),
-            "t|t[q]|t|t!|");
+            "tt[q]|t|t!|!|");
   EXPECT_EQ(feed.StopReason(), "the host left");
   EXPECT_EQ(feed.End(0), kGameStoppedExitCode);
 }

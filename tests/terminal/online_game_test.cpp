@@ -5,8 +5,6 @@
 // keys of other seats do not, the logs are byte-identical, and gurdo-sim
 // plays the log back to the same end.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,22 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "terminal/online_devices.h"
 #include "terminal/tmux_session.h"
 
 namespace {
-
-// A port that was free a moment ago.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 class OnlineGameTest : public ::testing::Test {
  protected:
@@ -39,7 +25,7 @@ class OnlineGameTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/gurdo-online-XXXXXX";
     dir_ = mkdtemp(pattern);
-    port_ = FreePort();
+    port_ = FreeLoopbackPort();
   }
   void TearDown() override {
     for (auto& device : devices_) device->Stop();
@@ -148,6 +134,11 @@ TEST_F(OnlineGameTest, FourDevicesPlayOneExactGame) {
   EXPECT_NE(File("device0/stderr.txt").find("the room's seats were held by: 1 127.0.0.1, 2 127.0.0.1, 3 127.0.0.1, 4 127.0.0.1"),
             std::string::npos)
       << File("device0/stderr.txt");
+  // Every device tells its player how big its jitter buffer was.
+  for (int n = 0; n < kDevices; ++n) {
+    const std::string stderr_text = File("device" + std::to_string(n) + "/stderr.txt");
+    EXPECT_NE(stderr_text.find("gurdo: the jitter buffer was "), std::string::npos) << stderr_text;
+  }
   // gurdo-sim plays the log to the same question, and to the same end.
   const std::string until_question = log.substr(0, log.rfind("type n\n"));
   std::ofstream(dir_ + "/question.script") << until_question << "screen\n";

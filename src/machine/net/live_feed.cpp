@@ -117,20 +117,55 @@ IdleStep LiveFeed::Take(uint64_t real_ticks) {
   const uint64_t backlog = newest_tick_ - played_ticks_;
   const auto real = static_cast<int64_t>(real_ticks);
   const auto next_signed = static_cast<int64_t>(next);
-  if (!paced_ || backlog > jitter_ticks_ + 1) {
-    // At the start, after a stall, or too far behind: this tick at once
-    // once the buffer is full, the next one a tick later.
+  if (pace_ == Pace::kStalled) {
+    if (backlog == 0) return IdleStep{};
+    if (real_ticks - stalled_at_ <= kGrowForStallTicks) {
+      jitter_ticks_ = std::min(jitter_ticks_ + 1, kMaxJitterTicks);
+      largest_jitter_ticks_ = std::max(largest_jitter_ticks_, jitter_ticks_);
+    }
+    pace_ = Pace::kFilling;
+  }
+  if (pace_ == Pace::kPaced && backlog > jitter_ticks_ + 1) pace_ = Pace::kCatchingUp;
+  if (pace_ == Pace::kFilling) {
     if (backlog < jitter_ticks_) return IdleStep{};
-    paced_ = true;
-    offset_ticks_ = real - next_signed;
-  } else if (real < next_signed + offset_ticks_) {
-    return IdleStep{};
-  } else if (backlog == 0) {
-    // Due, and not in: the buffer grows and is filled again.
-    paced_ = false;
-    jitter_ticks_ = std::min(jitter_ticks_ + 1, kMaxJitterTicks);
+    pace_ = Pace::kCatchingUp;
+  }
+  if (pace_ == Pace::kCatchingUp) {
+    // At the start, after a stall, or too far behind: at once while the
+    // buffer is full, as it is at each tick once paced; the next tick a
+    // real tick after the last.
+    if (backlog >= jitter_ticks_) {
+      offset_ticks_ = real - next_signed;
+      spare_ticks_ = 0;
+      return PlayNext();
+    }
+    pace_ = Pace::kPaced;
+  }
+  if (real < next_signed + offset_ticks_) return IdleStep{};
+  if (backlog == 0) {
+    // Due, and not in: the run waits for it, then fills the buffer again.
+    pace_ = Pace::kStalled;
+    stalled_at_ = real_ticks;
+    spare_ticks_ = 0;
     return IdleStep{};
   }
+  // A tick played late (the program was busy) tells nothing of the buffer.
+  if (real == next_signed + offset_ticks_) NotePacedTick(backlog >= 2);
+  return PlayNext();
+}
+
+// A run of ticks each played with its next bundle in already: the buffer
+// is a tick bigger than it needed to be, and the next tick is due at once.
+void LiveFeed::NotePacedTick(bool next_in) {
+  spare_ticks_ = next_in ? spare_ticks_ + 1 : 0;
+  if (spare_ticks_ < kShrinkAfterTicks || jitter_ticks_ <= kFirstJitterTicks) return;
+  --jitter_ticks_;
+  --offset_ticks_;
+  spare_ticks_ = 0;
+}
+
+IdleStep LiveFeed::PlayNext() {
+  const uint64_t next = played_ticks_ + 1;
   played_ticks_ = next;
   keys_of_tick_ = 0;
   if (!bundles_.empty() && bundles_.front().tick == next) {
@@ -143,6 +178,9 @@ IdleStep LiveFeed::Take(uint64_t real_ticks) {
 }
 
 int LiveFeed::End(int exit_code) {
+  // Every player is told how far behind the relay the game was shown.
+  WriteAll(STDERR_FILENO, "gurdo: the jitter buffer was " + std::to_string(jitter_ticks_) + " ticks at the end, " +
+                              std::to_string(largest_jitter_ticks_) + " at most\n");
   // The host is told, outside the program's picture, who held each seat.
   if (seat_ == 1) {
     const std::vector<std::string> holders = Holders();

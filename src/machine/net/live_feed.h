@@ -8,8 +8,12 @@
 // device more than a tick further behind the newest bundle (a spectator
 // joining late, after a stall of the program) plays at once, as fast as
 // the program goes idle, until it is back in the buffer. A bundle that is
-// not in when it is due stalls the run, and the buffer grows by a tick (up
-// to kMaxJitterTicks) and is filled again before the run goes on.
+// not in when it is due stalls the run; the buffer grows by a tick (up to
+// kMaxJitterTicks) when the stall was short enough for a bigger buffer to
+// have covered it, and is filled again before the run goes on. After
+// kShrinkAfterTicks ticks played on time, each with its next bundle in
+// already, a buffer a tick smaller would not have stalled: it shrinks by a
+// tick (down to kFirstJitterTicks), the next tick played at once.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,10 @@ class LiveFeed : public LiveSteps {
  public:
   static constexpr uint64_t kFirstJitterTicks = 2;
   static constexpr uint64_t kMaxJitterTicks = 9;
+  // A stall up to this long grows the buffer; a longer one (a lost packet
+  // sent again) would stall a buffer of any size the players would bear.
+  static constexpr uint64_t kGrowForStallTicks = 2;
+  static constexpr uint64_t kShrinkAfterTicks = 36;  // two seconds
 
   // seat: 1 to 4, or 0 watching; start_count: the relay's start.
   LiveFeed(uint32_t start_count, int seat, DeviceLink& link);
@@ -65,6 +73,8 @@ class LiveFeed : public LiveSteps {
 
  private:
   void AfterTick();
+  IdleStep PlayNext();
+  void NotePacedTick(bool next_in);
 
   const uint32_t start_count_;
   const int seat_;
@@ -87,9 +97,15 @@ class LiveFeed : public LiveSteps {
   std::deque<std::string> keys_due_;  // of the tick played last
   size_t keys_of_tick_ = 0;           // its bundle's keys, taken or due
   bool after_tick_done_ = true;
-  bool paced_ = false;          // an offset is set
-  int64_t offset_ticks_ = 0;    // tick T is due at real tick T + offset
+  // Filling the buffer, playing at once down to it, one tick a real tick,
+  // or waiting for a bundle that was due.
+  enum class Pace { kFilling, kCatchingUp, kPaced, kStalled };
+  Pace pace_ = Pace::kFilling;
+  int64_t offset_ticks_ = 0;    // paced: tick T is due at real tick T + offset
+  uint64_t stalled_at_ = 0;     // the real tick the due bundle was missed at
+  uint64_t spare_ticks_ = 0;    // ticks played on time in a row, the next one in
   uint64_t jitter_ticks_ = kFirstJitterTicks;
+  uint64_t largest_jitter_ticks_ = kFirstJitterTicks;  // told at the end
   bool ended_here_ = false;     // the run ended because the game stopped
   std::string reported_game_;   // the host's last `game` message
 };

@@ -1,9 +1,12 @@
 // The relay's event loop: one lws context and vhost, the `gurdo` protocol
-// for the rooms, a timer on every BIOS tick edge of the steady clock.
+// for the rooms, a timerfd on every BIOS tick edge of the steady clock.
 #include "machine/relay/relay_server.h"
 
 #include <libwebsockets.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 
@@ -30,8 +33,20 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, si
   return server->OnEvent(wsi, reason, in, length);
 }
 
+// The tick's timerfd, adopted as a raw file: a WebSocket asking for this
+// protocol by name is refused.
+int TickCallback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, size_t length) {
+  auto* server = static_cast<RelayServer*>(lws_context_user(lws_get_context(wsi)));
+  if (reason == LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION) return 1;
+  if (server == nullptr) return lws_callback_http_dummy(wsi, reason, nullptr, in, length);
+  return server->OnTickEvent(reason);
+}
+
+constexpr char kTickProtocol[] = "gurdo-tick";
+
 const lws_protocols kProtocols[] = {
     {"gurdo", Callback, 0, kMaxMessageBytes, 0, nullptr, 0},
+    {kTickProtocol, TickCallback, 0, 0, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
@@ -66,11 +81,6 @@ struct RelayServer::Peer {
   std::string incoming;  // fragments of the message being read
   bool oversized = false;
   std::deque<std::string> outgoing;
-};
-
-struct RelayServer::TickTimer {
-  lws_sorted_usec_list_t sul;  // first, so that the timer's address is this
-  RelayServer* server;
 };
 
 struct RelayServer::RoomPlace {
@@ -162,14 +172,50 @@ bool RelayServer::Start(const RelayOptions& options, std::string& error) {
     return false;
   }
   start_ns_ = SteadyNs();
-  tick_timer_ = std::make_unique<TickTimer>();
-  tick_timer_->server = this;
-  lws_sul_schedule(context_, 0, &tick_timer_->sul, TickCallback, static_cast<lws_usec_t>(TickEdgeNs(1) / 1000));
+  if (!StartTickTimer()) {
+    error = "cannot start the rooms' clock";
+    return false;
+  }
   return true;
 }
 
-void RelayServer::TickCallback(lws_sorted_usec_list_t* sul) {
-  reinterpret_cast<TickTimer*>(sul)->server->Tick();
+// The tick's timer is a timerfd that lws polls beside the sockets, rather
+// than an lws timer: lws waits for its timers in whole milliseconds and
+// polls without waiting through the last fraction before each one.
+bool RelayServer::StartTickTimer() {
+  tick_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (tick_fd_ < 0) return false;
+  lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
+  lws_sock_file_fd_type descriptor;
+  descriptor.filefd = tick_fd_;
+  if (vhost == nullptr ||
+      lws_adopt_descriptor_vhost(vhost, LWS_ADOPT_RAW_FILE_DESC, descriptor, kTickProtocol, nullptr) == nullptr) {
+    close(tick_fd_);
+    tick_fd_ = -1;
+    return false;
+  }
+  ArmTickTimer();
+  return true;
+}
+
+// Set to the next tick edge, on the steady clock (CLOCK_MONOTONIC).
+void RelayServer::ArmTickTimer() {
+  const uint64_t next_ns = start_ns_ + TickEdgeNs(ticks_ + 1);
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(next_ns / kNsPerSecond);
+  when.it_value.tv_nsec = static_cast<long>(next_ns % kNsPerSecond);
+  timerfd_settime(tick_fd_, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+int RelayServer::OnTickEvent(int reason) {
+  if (reason == LWS_CALLBACK_RAW_RX_FILE) {
+    uint64_t expirations = 0;
+    if (read(tick_fd_, &expirations, sizeof expirations) < 0 && errno != EAGAIN) return -1;
+    Tick();
+  } else if (reason == LWS_CALLBACK_RAW_CLOSE_FILE) {
+    tick_fd_ = -1;  // closed by lws with the context
+  }
+  return 0;
 }
 
 void RelayServer::Tick() {
@@ -188,9 +234,7 @@ void RelayServer::Tick() {
       ++it;
     }
   }
-  const uint64_t next_ns = start_ns_ + TickEdgeNs(ticks_ + 1);
-  lws_sul_schedule(context_, 0, &tick_timer_->sul, TickCallback,
-                   static_cast<lws_usec_t>((next_ns > now ? next_ns - now : 0) / 1000 + 1));
+  ArmTickTimer();
 }
 
 void RelayServer::Run() {

@@ -49,13 +49,13 @@ class RelayServer {
   void Run();
   void Stop();
 
-  // The lws callback's work, per event.
+  // The lws callbacks' work, per event: the rooms' connections, the tick.
   int OnEvent(lws* wsi, int reason, void* in, size_t length);
+  int OnTickEvent(int reason);
 
  private:
   struct Peer;
   struct RoomPlace;
-  struct TickTimer;
   class Output;
 
   bool Admit(lws* wsi);
@@ -64,15 +64,16 @@ class RelayServer {
   void Received(lws* wsi, const char* data, size_t length);
   int Writable(lws* wsi);
   void Closed(lws* wsi);
+  bool StartTickTimer();
+  void ArmTickTimer();
   void Tick();
-  static void TickCallback(struct lws_sorted_usec_list* sul);
   RoomPlace* MakeRoom(const std::string& code);
 
   RelayOptions options_;
   lws_context* context_ = nullptr;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
-  std::unique_ptr<TickTimer> tick_timer_;
+  int tick_fd_ = -1;  // a timerfd set to the next tick edge; lws closes it
   uint64_t start_ns_ = 0;
   uint64_t ticks_ = 0;
   JoinLimiter joins_{8, 30};
