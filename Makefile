@@ -9,7 +9,7 @@ THIS_MAKEFILE := $(lastword $(MAKEFILE_LIST))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux \
   zlib1g-dev console-setup-linux dpkg-dev file xvfb xdotool libx11-dev libwebsockets-dev \
-  iproute2 vde2
+  iproute2 vde2 openssl
 
 .PHONY: all setup install-packages build run window test test-sanitize soak fuzz release install deb clean \
   web web-serve web-test

@@ -33,6 +33,13 @@ dpkg-shlibdeps                            dpkg-dev             make
 dpkg-deb                                  dpkg                 base
 readelf                                   binutils             base
 gzip                                      gzip                 base
+# Online play: the relay's library, network namespaces with delay and
+# loss, and a certificate for wss.
+/usr/include/libwebsockets.h              libwebsockets-dev    make
+ip                                        iproute2             make
+wirefilter                                vde2                 make
+vde_switch                                vde2                 make
+openssl                                   openssl              make
 # The web page and its tests in the browser.
 emcmake                                   emscripten           make
 python3                                   python3              make
