@@ -11,6 +11,7 @@
 
 #include "machine/net/live_feed.h"
 #include "machine/net/net_messages.h"
+#include "machine/net/room_status.h"
 
 class PageRoom : public DeviceLink {
  public:
@@ -49,6 +50,3 @@ class PageRoom : public DeviceLink {
   LiveFeed* feed_ = nullptr;
   std::deque<std::string> early_;  // after the welcome, before Deliver
 };
-
-// The words beside the picture for a device playing through `feed`.
-std::string RoomStatusText(const LiveFeed& feed);

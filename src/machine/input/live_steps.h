@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "machine/input/stepped_input_step.h"
@@ -23,4 +24,7 @@ class LiveSteps {
   virtual IdleStep Take(uint64_t real_ticks) = 0;
   // The run's end: the exit code to end with instead of exit_code.
   virtual int End(int exit_code) { return exit_code; }
+  // A window's title naming the room's state for this device (its seat,
+  // its jitter buffer); empty for the plain title.
+  virtual std::string WindowTitle() const { return {}; }
 };

@@ -49,6 +49,8 @@ class SteppedInput {
   // Live: the seat this device holds in the room (0 watching); -1 for a
   // run that is not live.
   int LiveSeat() const { return live_ != nullptr ? live_->Seat() : -1; }
+  // Live: the window's title telling the room's state; empty otherwise.
+  std::string LiveWindowTitle() const { return live_ != nullptr ? live_->WindowTitle() : std::string(); }
   // Played back or live: the steps do not come from the real keyboard.
   bool PlayingBack() const { return recorder_ == nullptr || live_ != nullptr; }
   // The count a played recording starts at.

@@ -9,6 +9,7 @@
 #include "machine/controls/screen_scene.h"
 #include "machine/machine.h"
 #include "machine/net/net_messages.h"
+#include "machine/net/room_status.h"
 #include "machine/text/stdout_lines.h"
 
 namespace {
@@ -184,12 +185,9 @@ int LiveFeed::End(int exit_code) {
   // The host is told, outside the program's picture, who held each seat.
   if (seat_ == 1) {
     const std::vector<std::string> holders = Holders();
-    std::string line = "gurdo: the room's seats were held by:";
-    for (size_t seat = 0; seat < holders.size(); ++seat) {
-      line += " " + std::to_string(seat + 1) + " " + (holders[seat].empty() ? "free" : holders[seat]) +
-              (seat + 1 < holders.size() ? "," : "");
+    if (!holders.empty()) {
+      WriteAll(STDERR_FILENO, "gurdo: the room's seats were held by: " + SeatHoldersText(holders) + "\n");
     }
-    if (!holders.empty()) WriteAll(STDERR_FILENO, line + "\n");
   }
   // A program that ends on its own ends the same way on every device; the
   // host says where, for the relay's log.
@@ -204,6 +202,8 @@ int LiveFeed::End(int exit_code) {
   WriteAll(STDERR_FILENO, "gurdo: the game stopped: " + reason + "\n");
   return kGameStoppedExitCode;
 }
+
+std::string LiveFeed::WindowTitle() const { return RoomWindowTitle(*this); }
 
 uint64_t LiveFeed::PlayedTicks() const { return played_ticks_; }
 

@@ -63,6 +63,7 @@ class LiveFeed : public LiveSteps {
   int End(int exit_code) override;
 
   int Seat() const override { return seat_; }
+  std::string WindowTitle() const override;
   uint64_t PlayedTicks() const;
   uint64_t NewestTick() const;
   uint64_t JitterTicks() const;

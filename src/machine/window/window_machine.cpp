@@ -21,7 +21,8 @@ WindowMachine* g_shown = nullptr;
 }  // namespace
 
 WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
-    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours) {
+    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours),
+      stepped_(stepped) {
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kSdlEvent);
   // A device of an online game: its pads play its seat of the room.
@@ -52,7 +53,12 @@ void WindowMachine::Show() {
   core_.UpdateView();
 }
 
-void WindowMachine::Update(bool blink_on) { view_.Update(ScreenMemory(), blink_on); }
+// On a device of a game room the title tells its seat and buffer, and on
+// the host's who holds each seat; looked at with the picture, at idle points.
+void WindowMachine::Update(bool blink_on) {
+  if (stepped_ != nullptr && stepped_->LiveSeat() >= 0) view_.SetTitle(stepped_->LiveWindowTitle());
+  view_.Update(ScreenMemory(), blink_on);
+}
 
 void WindowMachine::HandleEvent(const SDL_Event& event) {
   // A key that typed its own character may be followed by the same

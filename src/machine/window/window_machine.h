@@ -70,5 +70,6 @@ class WindowMachine : public Machine, private CoreView, private CoreWaiter, priv
   InputThrottle event_checks_;  // looks at the window's events while the program is busy
   bool key_stood_for_text_ = false;  // the last event was a key that typed its character
   WindowView view_;
+  SteppedInput* stepped_;  // a live run's room state goes in the title
   SdlPads pads_{*this};
 };

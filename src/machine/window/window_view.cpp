@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kTitle = "Gurdo";
-
 // Where the window's own pixels are the screen's (X11), changed cells go
 // straight into them: a blink costs a few cells, not a frame, and the
 // picture shows before any graphics library has started. A Wayland window's
@@ -65,7 +63,7 @@ bool WindowView::Open(WindowDrawing drawing) {
   SDL_Rect usable{0, 0, kPictureWidth * kDefaultScale, kPictureHeight * kDefaultScale};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = StartingScale(usable.w, usable.h);
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kPictureWidth * scale, kPictureHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
@@ -112,6 +110,12 @@ void WindowView::Close() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
   }
+}
+
+void WindowView::SetTitle(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 bool WindowView::Update(const uint8_t* screen_memory, bool blink_on) {

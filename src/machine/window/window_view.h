@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "machine/pixels/screen_picture.h"
@@ -23,11 +24,13 @@ class WindowView {
   WindowView(const WindowView&) = delete;
   WindowView& operator=(const WindowView&) = delete;
 
-  // Opens the window "Gurdo"; false when there is no display. kChoose takes
+  // Opens the window, titled "Gurdo" or as set; false when there is no display. kChoose takes
   // the surface, except on Wayland.
   bool Open(WindowDrawing drawing = WindowDrawing::kChoose);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
+  // The window's title, now and when it opens; set only when it changes.
+  void SetTitle(const std::string& title);
   // `gone` (which does not return) is called when a window opened after
   // this turns out to have been destroyed from outside, or its display went
   // away; until it is closed. CheckStillThere asks, after the window was
@@ -59,6 +62,7 @@ class WindowView {
   void PresentSurface();
 
   LookColours colours_;
+  std::string title_ = "Gurdo";
   void (*gone_)() = nullptr;
   WindowDrawing drawing_ = WindowDrawing::kChoose;
   SDL_Window* window_ = nullptr;
