@@ -161,3 +161,28 @@ test('the calculator takes nothing from a pad', async function () {
     assert.equal(await screenOf(page), calculator);
   });
 });
+
+test('in a four-player game each pad aims and fires with its own seat\'s keys', async function () {
+  await withPage({}, async function (page) {
+    await standInPads(page);
+    for (let i = 0; i < 4; ++i) await connect(page, i);
+    for (let i = 0; i < 4; ++i) await tap(page, 0, 'right');
+    await tap(page, 0, 'a');
+    await waitForText(page, 'Gurdo for LX', 'the board of four');
+    await new Promise(function (done) { setTimeout(done, 6000); });  // the board's opening
+    await page.evaluate(function () { window.gurdo.takenKeys(true); });
+    // Pads 1 to 4 in the order they came are seats 1 to 4: the face button
+    // fires, the D-pad and a shoulder aim, each with the seat's first key.
+    for (let i = 0; i < 4; ++i) {
+      await tap(page, i, 'a');
+      await tap(page, i, 'up');
+    }
+    const wanted = 'bczq93r7';
+    try {
+      await page.waitForFunction(function (w) { return window.gurdo.takenKeys(false) === w; },
+        { timeout: 8000, polling: 20 }, wanted);
+    } catch (error) {
+      assert.equal(await page.evaluate(function () { return window.gurdo.takenKeys(false); }), wanted);
+    }
+  });
+});
