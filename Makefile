@@ -114,13 +114,16 @@ FUZZ_SECONDS ?= 60
 # The sanitizer and fuzzer runtimes come in a package named after clang's
 # major version, so it is picked once clang is there.
 FUZZ_PACKAGES := clang
+# The fuzz targets alone (the rest of the build is tested elsewhere): one a
+# fuzz/*_fuzz.cpp.
+FUZZ_TARGETS = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
 fuzz: setup
 	@$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="$(FUZZ_PACKAGES)"
 	@major=$$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1); \
 	if [ -z "$$major" ]; then echo "cannot tell the major version of clang"; exit 1; fi; \
 	$(MAKE) --no-print-directory -f $(THIS_MAKEFILE) install-packages WANTED="libclang-rt-$$major-dev"
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGURDO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@for target in $(FUZZ_DIR)/*_fuzz; do \
 	  name=$$(basename $$target _fuzz); scratch=$$(mktemp -d); \
 	  case $$name in settings) max_len=64 ;; command_line|browser_keys|settings_text) max_len=512 ;; \
