@@ -195,12 +195,20 @@ TEST_F(BrowserMachineTest, KeepsTheSettingsFileInThePagesStorage) {
   page_.stored_settings = "0301000000000000";
   Machine();
   EXPECT_EQ(ReadFileBytes("gurdo.cfg"), std::string("\x03\x01\0\0\0\0\0\0", 8));
-  IdleOnKeys();
+  IdleOnClock();
   EXPECT_TRUE(page_.stored_texts.empty());  // unchanged
 
+  // Looked at once a second at idle points, and at once when the page asks
+  // (it is hidden or closed).
   WriteFileBytes("gurdo.cfg", std::string("\x02\x00\x01\x39\x30\x00\x00\x2e", 8));
-  IdleOnKeys();
+  IdleOnClock();
+  EXPECT_TRUE(page_.stored_texts.empty());
+  page_.now_ms += 1000;
+  IdleOnClock();
   EXPECT_EQ(page_.stored_texts, std::vector<std::string>{"020001393000002e"});
+  WriteFileBytes("gurdo.cfg", std::string("\x01\x00\x01\x39\x30\x00\x00\x2e", 8));
+  Machine().StoreSettings();
+  EXPECT_EQ(page_.stored_texts.back(), "010001393000002e");
 
   // At the end, what the program wrote last is stored before the page is told.
   WriteFileBytes("gurdo.cfg", "");

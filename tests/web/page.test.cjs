@@ -128,6 +128,26 @@ test('the menu\'s choices and the high score survive a reload, under every rule 
     }
   });
 
+// The file is copied to storage once a second; a reload at once after the
+// program wrote it must not lose it (the page copies it as it is hidden).
+test('choices saved just before a reload are kept', async function () {
+  const choices = '{right}{right}{down}{left}{down}{left}\\r';
+  const first = support.runSim('type ' + choices + '\nwait 3\n');
+  const second = support.runSim('screen\n', first.settings);
+  await withPage({}, async function (page) {
+    await pressKeys(page, choices);
+    await page.waitForFunction(function () {
+      const scene = window.gurdo.sceneText();
+      return scene !== null && JSON.parse(scene).screen === 'game';
+    }, { timeout: 8000, polling: 10 });
+    await page.reload();
+    await support.waitForFirstScreen(page);
+    assert.equal(await page.evaluate(function () { return localStorage.getItem('gurdo.cfg'); }),
+      first.settings.toString('hex'));
+    assert.equal(await screenOf(page), support.simDumps(second.output, 'screen')[0]);
+  });
+});
+
 test('the canvas shows the cells in the font and the chosen look', async function () {
   const font = readFont();
   const look = readLook('amber');  // red and blue differ, so the byte order shows

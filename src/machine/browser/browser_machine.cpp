@@ -78,7 +78,20 @@ void BrowserMachine::Update(bool blink_on) {
       PageShowText(shown_text_);
     }
   }
+  const uint64_t now_ns = time_.NowNs();
+  if (!settings_checked_ || now_ns - settings_checked_ns_ >= kSettingsCheckNs) StoreSettings();
+}
+
+void BrowserMachine::StoreSettings() {
+  settings_checked_ = true;
+  settings_checked_ns_ = time_.NowNs();
   if (std::optional<std::string> text = settings_.TextToStore()) PageStoreSettings(*text);
+}
+
+// On the way out: the last screen, and what the program wrote last.
+void BrowserMachine::Close() {
+  core_.UpdateView();
+  StoreSettings();
 }
 
 void BrowserMachine::SleepUntil(uint64_t wake_ns) { PageSleepUntil(static_cast<double>(wake_ns) / 1e6); }

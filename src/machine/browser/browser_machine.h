@@ -72,6 +72,11 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   std::string TakenKeysText() const;
   void ForgetTakenKeys() { taken_keys_.clear(); }
 
+  // The settings file copied to the page's storage now if the program has
+  // changed it: at idle points it is looked at once a second only, so the
+  // page calls this when it is hidden or closed.
+  void StoreSettings();
+
   // The window as gurdo-sim's screen and attrs dumps show it.
   std::string ScreenLines() const;
   std::string AttrLines() const;
@@ -96,7 +101,7 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   bool ShowsBlinkingCells() const override { return picture_.ShowsBlinkingCells(); }
   void SleepUntil(uint64_t wake_ns) override;
   void LookForKeys(bool /*now*/) override {}
-  void Close() override { core_.UpdateView(); }
+  void Close() override;
   [[noreturn]] void Exit(int code) override;
   // The pads' keys, held in the core.
   void HoldKeys(int holder, const std::string& keys) override { core_.HoldKeys(holder, keys); }
@@ -111,6 +116,11 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   CanvasPicture picture_;
   std::string shown_text_;
   SettingsMirror settings_;
+  // Reading the file at every idle point would cost more than the rest of
+  // the page's turn; a second's delay loses nothing (StoreSettings above).
+  static constexpr uint64_t kSettingsCheckNs = 1000000000;
+  uint64_t settings_checked_ns_ = 0;
+  bool settings_checked_ = false;
   std::string stdout_line_;
   PadSeats pads_{*this};
   std::vector<std::string> taken_keys_;  // whole keys: an extended key's two bytes together

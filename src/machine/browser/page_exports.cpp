@@ -51,6 +51,11 @@ EMSCRIPTEN_KEEPALIVE void gurdo_release_all() {
   if (BrowserMachine* machine = BrowserMachine::PageMachine()) machine->ReleaseAllPageKeys();
 }
 
+// The page is hidden or closed: the settings file stored if it changed.
+EMSCRIPTEN_KEEPALIVE void gurdo_store_settings() {
+  if (BrowserMachine* machine = BrowserMachine::PageMachine()) machine->StoreSettings();
+}
+
 // The keys the program has taken lately, as gurdo-sim's `type` writes
 // them; forget 1 starts afresh after reading.
 EMSCRIPTEN_KEEPALIVE const char* gurdo_taken_keys(int forget) {

@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "machine/browser/page_calls.h"
 #include "machine/net/room_address.h"
@@ -126,8 +124,12 @@ void PageRoomRun::ShowStatus() {
 
 std::string PageRoomLog() {
   if (page_room_run == nullptr) return std::string();
-  std::ifstream file(PageRoomRun::kLogPath, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  // Plain stdio: file streams would bring the whole locale library into the page.
+  std::FILE* file = std::fopen(PageRoomRun::kLogPath, "rb");
+  if (file == nullptr) return std::string();
+  std::string text;
+  char block[4096];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+  std::fclose(file);
+  return text;
 }

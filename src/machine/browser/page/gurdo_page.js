@@ -285,6 +285,16 @@
     }
   }
 
+  // The program's changes to its settings file are copied to storage once
+  // a second; a page that is hidden or closed copies them at once.
+  function storeSettingsNow() {
+    if (runtimeReady && exitCode === null) Module._gurdo_store_settings();
+  }
+  window.addEventListener('pagehide', storeSettingsNow);
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) storeSettingsNow();
+  });
+
   window.Module = {
     gurdoPage: {
       paint: paint, showText: showText, speaker: speaker,
