@@ -126,6 +126,8 @@ node "$(dirname "$0")/web_bench.cjs"
 echo
 echo "CPU is of one core, all threads; the audio stream goes to SDL's disk driver."
 echo "In the games every seat presses a key about once a second."
+echo "In the page's touch rows two fingers press two seats' pads four times a second; the"
+echo "browser alone is a page of just eight buttons where the pads are, lit while pressed."
 
 # The window machine's rows, in a script of their own.
 "$(dirname "$0")/window_bench.sh" "$build"

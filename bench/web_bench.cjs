@@ -2,7 +2,8 @@
 // first screen (from the network and from the cache), how busy the page
 // keeps the browser's main thread at the setup menu and in a four-player
 // game (by keys, and by touch on the pads), and a touch's way to the
-// keyboard buffer, in headless chromium. Prints
+// keyboard buffer (with what the browser alone spends on the same touches,
+// for reference), in headless chromium. Prints
 // rows of run_bench.sh's table. Needs GURDO_SITE (the built site) and
 // puppeteer-core on NODE_PATH, as the Makefile's bench target sets them.
 'use strict';
@@ -18,7 +19,13 @@ const kMenuSeconds = 10;
 const kGameSeconds = 20;
 const kKeyEveryMs = 250;
 
+// A row of the table; with no target (op null) a measure for reference.
 function row(name, value, unit, op, target) {
+  if (op === null) {
+    console.log(name.padEnd(58) + ' ' + String(value).padStart(12) + ' ' + unit.padEnd(6) + '    ' +
+      ''.padEnd(10) + ' (reference)');
+    return;
+  }
   const met = op === '<' ? value < target : value > target;
   console.log(name.padEnd(58) + ' ' + String(value).padStart(12) + ' ' + unit.padEnd(6) + ' ' +
     op.padStart(2) + ' ' + String(target).padEnd(10) + ' ' + (met ? 'met' : 'MISSED'));
@@ -58,6 +65,57 @@ async function mainThreadPercent(page, seconds, during) {
 
 function sleep(ms) { return new Promise(function (resolve) { setTimeout(resolve, ms); }); }
 
+// The pads' boxes on the page, in CSS pixels.
+function padBoxes(page) {
+  return page.evaluate(function () {
+    return Array.from(document.querySelectorAll('.pad')).map(function (pad) {
+      const box = pad.getBoundingClientRect();
+      return { left: box.left, top: box.top, width: box.width, height: box.height };
+    });
+  });
+}
+
+// Two fingers down on two seats' pads, then up, four times a second: every
+// pad in turn, for `ms`.
+function pressingFingers(page, pads) {
+  return async function (ms) {
+    const session = await page.createCDPSession();
+    const end = Date.now() + ms;
+    for (let i = 0; Date.now() < end; ++i) {
+      const points = [pads[i % 8], pads[(i + 3) % 8]].map(function (p, id) { return { x: p.x, y: p.y, id: id }; });
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+      await sleep(kKeyEveryMs / 2);
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await sleep(kKeyEveryMs / 2);
+    }
+    await session.detach();
+  };
+}
+
+// What the browser itself spends on the same fingers: a page of nothing but
+// eight buttons where the pads were, each lit while pressed, no program.
+async function browserAlonePercent(browser, viewport, boxes) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport(viewport);
+  const buttons = boxes.map(function (b) {
+    return '<button style="left:' + b.left + 'px;top:' + b.top + 'px;width:' + b.width + 'px;height:' +
+      b.height + 'px">AIM</button>';
+  }).join('');
+  await page.setContent('<!doctype html><meta name="viewport" content="width=device-width, initial-scale=1">' +
+    '<style>html,body{margin:0;height:100%;background:#000;touch-action:none}' +
+    'button{position:absolute;background:#222;color:#ddd;border:1px solid #777;border-radius:12px}' +
+    'button.down{background:#aaa;color:#000}</style><body>' + buttons + '<script>' +
+    'document.addEventListener("pointerdown",function(e){e.preventDefault();' +
+    'if(e.target.tagName==="BUTTON")e.target.classList.add("down");});' +
+    'document.addEventListener("pointerup",function(e){if(e.target.tagName==="BUTTON")' +
+    'e.target.classList.remove("down");});</script>');
+  const pads = boxes.map(function (b) { return { x: b.left + b.width / 2, y: b.top + b.height / 2 }; });
+  const percent = await mainThreadPercent(page, kGameSeconds, pressingFingers(page, pads));
+  await context.close();
+  return percent;
+}
+
 // The touch rows, on a tablet-sized touch screen: how long from a touch to
 // its key in the keyboard buffer and whether within the touch's frame, the
 // main thread in a four-player game while fingers press the pads, and the
@@ -92,27 +150,14 @@ async function touchRows(browser, server) {
       start = null;
     });
   });
-  const pads = await page.evaluate(function () {
-    return Array.from(document.querySelectorAll('.pad')).map(function (pad) {
-      const box = pad.getBoundingClientRect();
-      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
-    });
+  const pads = (await padBoxes(page)).map(function (box) {
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
   });
-  const session = await page.createCDPSession();
-  const busyPercent = await mainThreadPercent(page, kGameSeconds, async function (ms) {
-    const end = Date.now() + ms;
-    for (let i = 0; Date.now() < end; ++i) {
-      // Two fingers down on two seats' pads, then up: every pad in turn.
-      const points = [pads[i % 8], pads[(i + 3) % 8]].map(function (p, id) { return { x: p.x, y: p.y, id: id }; });
-      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
-      await sleep(kKeyEveryMs / 2);
-      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-      await sleep(kKeyEveryMs / 2);
-    }
-  });
+  const busyPercent = await mainThreadPercent(page, kGameSeconds, pressingFingers(page, pads));
   const touches = await page.evaluate(function () { return window.benchTouches; });
-  await session.detach();
+  const boxes = await padBoxes(page);
   await game.context.close();
+  const floorPercent = await browserAlonePercent(browser, viewport, boxes);
 
   const cached = [];
   const kept = await support.openPage(browser, server.url);
@@ -134,6 +179,7 @@ async function touchRows(browser, server) {
     pageSlowestMs: Math.round(Math.max(...touches.map(function (t) { return t.pageMs; })) * 100) / 100,
     sameFramePercent: Math.round(touches.filter(function (t) { return t.sameFrame; }).length / touches.length * 1000) / 10,
     busyPercent: busyPercent,
+    floorPercent: floorPercent,
     cachedMedianMs: Math.round(median(cached) * 10) / 10,
     cachedSlowestMs: Math.round(Math.max(...cached) * 10) / 10,
   };
@@ -188,6 +234,11 @@ async function touchRows(browser, server) {
     row('web page: touches whose key was in the buffer in their own frame', touch.sameFramePercent, '%', '>', 99.9);
     row('web page: four-player game, 8 pads, fingers pressing, main thread busy (' + kGameSeconds + ' s)',
       touch.busyPercent, '%', '<', 2);
+    // The browser's own share of that, and the page's above it.
+    row('browser alone: 8 bare buttons lit while pressed, the same fingers, main thread busy',
+      touch.floorPercent, '%', null);
+    row('web page: the same game and fingers, above the browser alone',
+      Math.round((touch.busyPercent - touch.floorPercent) * 10) / 10, '%', '<', 2);
     row('web page: first screen from the cache, median of ' + kLoads, touch.cachedMedianMs, 'ms', '<', 300);
     row('web page: first screen from the cache, slowest of ' + kLoads, touch.cachedSlowestMs, 'ms', '<', 300);
   } finally {
