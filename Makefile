@@ -139,20 +139,21 @@ fuzz: setup
 # A release build of its own: optimised, no build paths in the binaries.
 RELEASE_DIR ?= build-release
 release: setup
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGURDO_INSTALL_BINDIR=$(INSTALL_BINDIR)
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target gurdo gurdo-sim gurdo_docs gurdo_icon
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGURDO_INSTALL_BINDIR=$(INSTALL_BINDIR) \
+	  -DGURDO_WEB_SITE_DIR=$(CURDIR)/$(WEB_DIR)/site
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target gurdo gurdo-sim gurdo-relay gurdo_docs gurdo_icon
 
-# Installs the release build, stripped, with the manual pages; PREFIX and
-# DESTDIR as usual.
+# Installs the release build, stripped, with the manual pages and the web
+# page; PREFIX and DESTDIR as usual.
 PREFIX ?= /usr/local
 INSTALL_BINDIR ?= bin
-install: release
+install: release web
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix $(PREFIX) --strip
 
 # The Debian package of the release build, in $(RELEASE_DIR); lintian must
 # find no errors in it.
 deb: INSTALL_BINDIR = games
-deb: release
+deb: release web
 	cd $(RELEASE_DIR) && cpack -G DEB
 	@if command -v lintian >/dev/null; then \
 	  lintian --fail-on error $(RELEASE_DIR)/gurdo_*.deb && echo "lintian: no errors"; \

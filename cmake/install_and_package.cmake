@@ -27,6 +27,13 @@ if(TARGET gurdo-relay)
   install(FILES ${CMAKE_BINARY_DIR}/dist/gurdo-relay.service DESTINATION lib/systemd/system)
 endif()
 
+# The web page that gurdo --host serves, as make web built it (make install
+# and make deb build it first), in share/gurdo/site beside the programs'
+# folder, where gurdo looks for it.
+set(GURDO_WEB_SITE_DIR "${PROJECT_SOURCE_DIR}/build-web/site" CACHE PATH "The built web page to install")
+install(DIRECTORY "${GURDO_WEB_SITE_DIR}/" DESTINATION ${CMAKE_INSTALL_DATADIR}/gurdo/site OPTIONAL
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
 # The manual pages and the changelog, compressed as Debian wants them
 # (gzip -n: no name or time stamp inside, so the bytes do not change).
 set(GURDO_COMPRESSED_DOCS "")

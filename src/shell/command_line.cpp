@@ -1,6 +1,7 @@
 // The options as a table, read by the parser and by --help alike.
 #include "shell/command_line.h"
 
+#include <filesystem>
 #include <string_view>
 
 #include "machine/text/shown_text.h"
@@ -32,7 +33,7 @@ constexpr KnownOption kOptions[] = {
     {Option::kHost,    "--host",    "[PORT]", "host a game room on PORT (7681) and play in it"},
     {Option::kJoin,    "--join",    "URL",  "take a seat in the room at URL (ws://HOST:PORT/CODE)"},
     {Option::kCode,    "--code",    "CODE", "with --host: the room's code instead of a random one"},
-    {Option::kSite,    "--site",    "DIR",  "with --host: serve the page from DIR (" GURDO_DEFAULT_SITE_DIR ")"},
+    {Option::kSite,    "--site",    "DIR",  "with --host: serve the page from DIR (the installed one)"},
 };
 
 // An argument in brackets may be left out: it is then the next word only
@@ -132,6 +133,14 @@ std::string DataHomeFolder(const char* xdg_data_home, const char* home) {
   if (xdg_data_home != nullptr && xdg_data_home[0] == '/') return std::string(xdg_data_home) + "/gurdo";
   if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/gurdo";
   return "";
+}
+
+std::string InstalledSiteDir(const std::string& program) {
+  std::error_code error;
+  const std::filesystem::path site =
+      std::filesystem::path(program).parent_path().parent_path() / "share" / "gurdo" / "site";
+  if (!program.empty() && std::filesystem::is_regular_file(site / "index.html", error)) return site.string();
+  return GURDO_DEFAULT_SITE_DIR;
 }
 
 std::string HelpText() {

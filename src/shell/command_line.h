@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Where an installed page's site is, served by --host unless --site names another.
+// Where an installed page's site is when it is not beside the program (see
+// InstalledSiteDir), served by --host unless --site names another.
 #ifndef GURDO_DEFAULT_SITE_DIR
 #define GURDO_DEFAULT_SITE_DIR "/usr/share/gurdo/site"
 #endif
@@ -21,7 +22,7 @@ struct CommandLine {
   int host_port = 7681;
   std::string join_url;     // --join URL: a seat in the room there
   std::string room_code;    // --code CODE: the hosted room's code
-  std::string site_dir = GURDO_DEFAULT_SITE_DIR;  // --site DIR: the page the host serves
+  std::string site_dir;     // --site DIR: the page the host serves; empty: the installed one
   std::string error;        // kError: what is wrong, for one line on standard error
 };
 
@@ -32,6 +33,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // relative XDG_DATA_HOME is not one (it is then as if unset); empty when
 // HOME is not an absolute path either.
 std::string DataHomeFolder(const char* xdg_data_home, const char* home);
+
+// The page installed with the program at `program` (its own path):
+// share/gurdo/site beside the folder it is in, as make install and the
+// package put it (/usr/games/gurdo: /usr/share/gurdo/site), when that has
+// an index.html; else GURDO_DEFAULT_SITE_DIR.
+std::string InstalledSiteDir(const std::string& program);
 
 // For --help and --version, on standard output.
 std::string HelpText();

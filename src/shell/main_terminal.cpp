@@ -62,16 +62,20 @@ int main(int argc, char** argv) {
     static NetworkedRun online;
     online_run = &online;
     if (options.host) {
+      std::error_code no_link;
+      const std::string site_dir = !options.site_dir.empty()
+                                       ? options.site_dir
+                                       : InstalledSiteDir(std::filesystem::read_symlink("/proc/self/exe", no_link));
       std::string address;
       std::string page_link;
-      if (!online.Host(options.host_port, options.room_code, options.site_dir, address, page_link, error)) {
+      if (!online.Host(options.host_port, options.room_code, site_dir, address, page_link, error)) {
         return Refuse(error);
       }
       std::cerr << "gurdo: the room's address: " << address << std::endl;
-      if (std::filesystem::is_regular_file(options.site_dir + "/index.html")) {
+      if (std::filesystem::is_regular_file(site_dir + "/index.html")) {
         std::cerr << "gurdo: a browser joins at: " << page_link << std::endl;
       } else {
-        std::cerr << "gurdo: no page is served: " << ShownText(options.site_dir)
+        std::cerr << "gurdo: no page is served: " << ShownText(site_dir)
                   << " has no index.html (--site DIR names the page's site)" << std::endl;
       }
     }

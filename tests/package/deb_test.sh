@@ -2,8 +2,8 @@
 # The Debian package made from a build: unpacked, it holds the programs in
 # /usr/games (stripped, no build paths), the relay in /usr/bin with its
 # systemd unit, the compressed manual pages, the copyright file, the icons,
-# dependencies found from the linked libraries, and its gurdo answers
-# --version.
+# the web page, dependencies found from the linked libraries, and its gurdo
+# answers --version.
 set -eu
 build_dir=$1
 source_dir=$2
@@ -35,6 +35,20 @@ gzip -t "$root/usr/share/man/man8/gurdo-relay.8.gz" || fail "gurdo-relay.8.gz is
 gzip -t "$root/usr/share/doc/gurdo/changelog.gz" || fail "no compressed changelog"
 grep -q "^ExecStart=/usr/bin/gurdo-relay " "$root/usr/lib/systemd/system/gurdo-relay.service" ||
   fail "the relay's unit does not start /usr/bin/gurdo-relay"
+
+# The web page, when the build has one to install (make test builds it
+# first): every file of the site as built, where gurdo --host finds it.
+site=$(sed -n 's/^GURDO_WEB_SITE_DIR:PATH=//p' "$build_dir/CMakeCache.txt")
+if [ -f "$site/index.html" ]; then
+  for file in "$site"/*; do
+    cmp -s "$file" "$root/usr/share/gurdo/site/$(basename "$file")" ||
+      fail "the page's $(basename "$file") is not in usr/share/gurdo/site as built"
+  done
+  [ "$(ls "$root/usr/share/gurdo/site" | wc -l)" = "$(ls "$site" | wc -l)" ] ||
+    fail "usr/share/gurdo/site holds other files than the site"
+else
+  echo "no web page built: the package is checked without it"
+fi
 
 version=$("$root/usr/games/gurdo" --version) || fail "gurdo --version failed"
 [ "$(echo "$version" | head -1)" = "gurdo 1.02" ] || fail "gurdo --version said: $version"

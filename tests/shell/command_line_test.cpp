@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -128,6 +129,21 @@ TEST(CommandLineDataHome, IsTheDataFolderOfTheUserAsTheEnvironmentNamesIt) {
     EXPECT_EQ(DataHomeFolder(c.xdg_data_home, c.home), c.folder)
         << (c.xdg_data_home ? c.xdg_data_home : "(unset)") << " " << (c.home ? c.home : "(unset)");
   }
+}
+
+// --host serves the page installed beside the program (games/ or bin/ and
+// share/gurdo/site under one prefix), else the usual place.
+TEST(CommandLineSite, IsThePageInstalledBesideTheProgram) {
+  const ScopedTempDir dir;
+  const std::filesystem::path prefix = dir.path() / "usr";
+  std::filesystem::create_directories(prefix / "games");
+  std::filesystem::create_directories(prefix / "share/gurdo/site");
+  const std::string program = (prefix / "games/gurdo").string();
+  EXPECT_EQ(InstalledSiteDir(program), GURDO_DEFAULT_SITE_DIR) << "a site without its page";
+  std::ofstream(prefix / "share/gurdo/site/index.html") << "<!doctype html>";
+  EXPECT_EQ(InstalledSiteDir(program), (prefix / "share/gurdo/site").string());
+  EXPECT_EQ(InstalledSiteDir((dir.path() / "elsewhere/bin/gurdo").string()), GURDO_DEFAULT_SITE_DIR);
+  EXPECT_EQ(InstalledSiteDir(""), GURDO_DEFAULT_SITE_DIR);
 }
 
 // The desktop menu starts the window with the settings in the data folder,
