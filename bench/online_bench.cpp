@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "process_figures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -65,31 +67,6 @@ void DrainAll(std::vector<Device>& devices, double ms) {
   while (MsSince(start) < ms) {
     for (Device& device : devices) ReadOutput(device, 5);
   }
-}
-
-uint64_t CpuNs(pid_t pid) {
-  uint64_t total = 0;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream schedstat(task.path() / "schedstat");
-    uint64_t run_ns = 0;
-    if (schedstat >> run_ns) total += run_ns;
-  }
-  return total;
-}
-
-long PeakMemoryKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
 }
 
 bool Start(Device& device) {

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "process_figures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -59,38 +61,8 @@ size_t DrainUntilQuiet(int master, int quiet_ms) {
   return total;
 }
 
-// CPU time of every thread of the process, in nanoseconds.
-uint64_t CpuNs(pid_t pid) {
-  uint64_t total = 0;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    std::ifstream schedstat(task.path() / "schedstat");
-    uint64_t run_ns = 0;
-    if (schedstat >> run_ns) total += run_ns;
-  }
-  return total;
-}
-
-// The most resident memory the process has had, in kB (VmHWM).
-long PeakMemoryKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
 bool WriteKey(int master, const std::string& key) {
   return write(master, key.data(), key.size()) == static_cast<ssize_t>(key.size());
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t index =
-      std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-  return values[index];
 }
 
 }  // namespace

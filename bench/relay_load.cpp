@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "process_figures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -126,31 +128,6 @@ void TypeKeys() {
     ++connection.keys_sent;
     connection.next_key_ms = now + 300 + NextRandom(connection.random) % 300;
   }
-}
-
-uint64_t CpuNs(int pid) {
-  uint64_t total = 0;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream schedstat(task.path() / "schedstat");
-    uint64_t run_ns = 0;
-    if (schedstat >> run_ns) total += run_ns;
-  }
-  return total;
-}
-
-long StatusKb(int pid, const char* key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  }
-  return -1;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
 }
 
 }  // namespace

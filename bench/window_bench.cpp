@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_figures.h"
 #include "window/x_display.h"
 
 namespace {
@@ -31,17 +32,6 @@ double MsSince(Clock::time_point start) {
 }
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// CPU time of every thread of a process, in nanoseconds.
-uint64_t CpuNs(pid_t pid) {
-  uint64_t total = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-    std::ifstream stat(task.path() / "schedstat");
-    uint64_t ns = 0;
-    if (stat >> ns) total += ns;
-  }
-  return total;
-}
 
 class Bench {
  public:

@@ -15,6 +15,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const support = require('./page_support.cjs');
+const { waitUntil } = support;
 
 const kCode = 'pageroomtest';
 const kSimPath = process.env.GURDO_SIM;
@@ -29,15 +30,6 @@ function freePort() {
       server.close(function () { resolve(port); });
     });
   });
-}
-
-async function waitUntil(what, condition, timeoutMs = 20000) {
-  const giveUp = Date.now() + timeoutMs;
-  for (;;) {
-    if (await condition()) return;
-    if (Date.now() > giveUp) throw new Error('timed out waiting for ' + what);
-    await new Promise(function (resolve) { setTimeout(resolve, 50); });
-  }
 }
 
 // The host: the real program in a pane of a tmux server of its own.

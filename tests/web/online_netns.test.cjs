@@ -15,6 +15,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const support = require('./page_support.cjs');
+const { waitUntil } = support;
 
 const kSimPath = process.env.GURDO_SIM;
 const kGurdoPath = process.env.GURDO || (kSimPath && path.join(path.dirname(kSimPath), 'gurdo'));
@@ -40,15 +41,6 @@ function whyNot() {
   if (childProcess.spawnSync('tmux', ['-V']).status !== 0) return 'no tmux';
   const check = childProcess.spawnSync('sh', [kLab, 'check']);
   return check.status === 0 ? '' : 'no private networks here: ' + check.stdout.toString().trim();
-}
-
-async function waitUntil(what, condition, timeoutMs = 20000) {
-  const giveUp = Date.now() + timeoutMs;
-  for (;;) {
-    if (await condition()) return;
-    if (Date.now() > giveUp) throw new Error('timed out waiting for ' + what);
-    await new Promise(function (resolve) { setTimeout(resolve, 50); });
-  }
 }
 
 function sleep(ms) { return new Promise(function (resolve) { setTimeout(resolve, ms); }); }

@@ -173,7 +173,18 @@ function useServerAndBrowser() {
   return held;
 }
 
+// Polls `condition` (which may be async) every 50 ms until it holds; throws
+// naming `what` after timeoutMs.
+async function waitUntil(what, condition, timeoutMs = 20000) {
+  const giveUp = Date.now() + timeoutMs;
+  for (;;) {
+    if (await condition()) return;
+    if (Date.now() > giveUp) throw new Error('timed out waiting for ' + what);
+    await new Promise(function (resolve) { setTimeout(resolve, 50); });
+  }
+}
+
 module.exports = {
   kSiteDir, useServerAndBrowser, startServer, launchBrowser, openPage, waitForFirstScreen, runSim,
-  simDumps, readFont, readLook,
+  simDumps, readFont, readLook, waitUntil,
 };

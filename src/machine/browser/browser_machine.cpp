@@ -78,12 +78,10 @@ void BrowserMachine::Update(bool blink_on) {
       PageShowText(shown_text_);
     }
   }
-  const uint64_t now_ns = time_.NowNs();
-  if (!settings_checked_ || now_ns - settings_checked_ns_ >= kSettingsCheckNs) StoreSettings();
+  if (!settings_checked_ns_ || time_.NowNs() - *settings_checked_ns_ >= kSettingsCheckNs) StoreSettings();
 }
 
 void BrowserMachine::StoreSettings() {
-  settings_checked_ = true;
   settings_checked_ns_ = time_.NowNs();
   if (std::optional<std::string> text = settings_.TextToStore()) PageStoreSettings(*text);
 }

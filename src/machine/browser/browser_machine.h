@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,8 +120,7 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   // Reading the file at every idle point would cost more than the rest of
   // the page's turn; a second's delay loses nothing (StoreSettings above).
   static constexpr uint64_t kSettingsCheckNs = 1000000000;
-  uint64_t settings_checked_ns_ = 0;
-  bool settings_checked_ = false;
+  std::optional<uint64_t> settings_checked_ns_;  // none: not yet
   std::string stdout_line_;
   PadSeats pads_{*this};
   std::vector<std::string> taken_keys_;  // whole keys: an extended key's two bytes together

@@ -5,13 +5,13 @@
 // jitter buffer).
 #pragma once
 
-#include <deque>
 #include <string>
 #include <string_view>
 
 #include "machine/net/live_feed.h"
 #include "machine/net/net_messages.h"
 #include "machine/net/room_status.h"
+#include "machine/net/room_welcome.h"
 
 class PageRoom : public DeviceLink {
  public:
@@ -28,11 +28,11 @@ class PageRoom : public DeviceLink {
   void Received(std::string_view text);
   void Closed(const std::string& why);
 
-  bool Welcomed() const { return welcomed_; }
-  bool Gone() const { return gone_; }
+  bool Welcomed() const { return welcome_.Welcomed(); }
+  bool Gone() const { return welcome_.Gone(); }
   // Why the room was lost or refused.
-  const std::string& GoneWhy() const { return gone_why_; }
-  const RelayMessage& Welcome() const { return welcome_; }
+  const std::string& GoneWhy() const { return welcome_.GoneWhy(); }
+  const RelayMessage& Welcome() const { return welcome_.Welcome(); }
 
   // From here on the relay's messages go to `feed`, those that came after
   // the welcome first.
@@ -43,10 +43,5 @@ class PageRoom : public DeviceLink {
 
  private:
   Socket& socket_;
-  bool welcomed_ = false;
-  bool gone_ = false;
-  std::string gone_why_;
-  RelayMessage welcome_;
-  LiveFeed* feed_ = nullptr;
-  std::deque<std::string> early_;  // after the welcome, before Deliver
+  RoomWelcome welcome_;
 };

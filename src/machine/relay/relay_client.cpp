@@ -35,7 +35,7 @@ RelayClient::~RelayClient() {
     // out first, if the connection takes it soon.
     std::unique_lock<std::mutex> lock(mutex_);
     if (context_ != nullptr) lws_cancel_service(context_);
-    changed_.wait_for(lock, kFlushTimeout, [this] { return outgoing_.empty() || gone_; });
+    changed_.wait_for(lock, kFlushTimeout, [this] { return outgoing_.empty() || welcome_.Gone(); });
     stopping_ = true;
   }
   if (context_ != nullptr) lws_cancel_service(context_);
@@ -74,15 +74,15 @@ bool RelayClient::Connect(const RoomAddress& address, RelayMessage& welcome, std
   }
   thread_ = std::thread([this] { Serve(); });
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!changed_.wait_for(lock, kConnectTimeout, [this] { return welcomed_ || gone_; })) {
+  if (!changed_.wait_for(lock, kConnectTimeout, [this] { return welcome_.Welcomed() || welcome_.Gone(); })) {
     error = "no answer from the relay";
     return false;
   }
-  if (!welcomed_) {
-    error = gone_why_;
+  if (!welcome_.Welcomed()) {
+    error = welcome_.GoneWhy();
     return false;
   }
-  welcome = welcome_;
+  welcome = welcome_.Welcome();
   return true;
 }
 
@@ -102,10 +102,9 @@ void RelayClient::Deliver(LiveFeed& feed) {
   std::string why;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    feed_ = &feed;
-    early.swap(early_);
-    gone = gone_;
-    why = gone_why_;
+    early = welcome_.Deliver(feed);
+    gone = welcome_.Gone();
+    why = welcome_.GoneWhy();
   }
   for (const std::string& message : early) feed.Receive(message);
   if (gone) feed.ConnectionLost(why);
@@ -114,7 +113,7 @@ void RelayClient::Deliver(LiveFeed& feed) {
 void RelayClient::Send(const std::string& message) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (gone_ || outgoing_.size() > 10000) return;
+    if (welcome_.Gone() || outgoing_.size() > 10000) return;
     outgoing_.push_back(message);
   }
   lws_cancel_service(context_);
@@ -124,21 +123,12 @@ void RelayClient::Take(const std::string& message) {
   LiveFeed* feed = nullptr;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!welcomed_) {
-      RelayMessage parsed;
-      std::string error;
-      if (ParseRelayMessage(message, parsed, error) && parsed.kind == RelayMessage::kWelcome) {
-        welcome_ = parsed;
-        welcomed_ = true;
-        changed_.notify_all();
-      }
+    const bool welcomed = welcome_.Welcomed();
+    if (!welcome_.Take(message)) {
+      if (!welcomed && welcome_.Welcomed()) changed_.notify_all();
       return;
     }
-    if (feed_ == nullptr) {
-      early_.push_back(message);
-      return;
-    }
-    feed = feed_;
+    feed = welcome_.Feed();
   }
   feed->Receive(message);
 }
@@ -147,11 +137,9 @@ void RelayClient::Lost(const std::string& why) {
   LiveFeed* feed = nullptr;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (gone_) return;
-    gone_ = true;
-    gone_why_ = why;
+    if (!welcome_.Lose(why)) return;
     wsi_ = nullptr;
-    feed = feed_;
+    feed = welcome_.Feed();
     changed_.notify_all();
   }
   if (feed != nullptr) feed->ConnectionLost(why);
@@ -160,7 +148,7 @@ void RelayClient::Lost(const std::string& why) {
 int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
   switch (reason) {
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      Lost(welcomed_ ? "the connection to the relay was lost" : "the relay refused the room or cannot be reached");
+      Lost(welcome_.LostReason("the relay refused the room or cannot be reached"));
       return 0;
     case LWS_CALLBACK_CLIENT_RECEIVE: {
       if (lws_is_first_fragment(wsi)) incoming_.clear();
@@ -196,7 +184,7 @@ int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
       return 0;
     }
     case LWS_CALLBACK_CLIENT_CLOSED:
-      Lost(welcomed_ ? "the connection to the relay was lost" : "the relay refused the room");
+      Lost(welcome_.LostReason("the relay refused the room"));
       return 0;
     default:
       return lws_callback_http_dummy(wsi, static_cast<lws_callback_reasons>(reason), nullptr, in, length);

@@ -12,6 +12,7 @@
 #include "machine/net/live_feed.h"
 #include "machine/net/net_messages.h"
 #include "machine/net/room_address.h"
+#include "machine/net/room_welcome.h"
 
 struct lws;
 struct lws_context;
@@ -48,12 +49,9 @@ class RelayClient : public DeviceLink {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool welcomed_ = false;
-  bool gone_ = false;
-  std::string gone_why_;
-  RelayMessage welcome_;
-  LiveFeed* feed_ = nullptr;
-  std::deque<std::string> early_;     // after the welcome, before Deliver
+  // Under mutex_; welcomed and lost on the connection's thread only, which
+  // reads it there without the lock.
+  RoomWelcome welcome_;
   std::deque<std::string> outgoing_;
   std::string incoming_;
   RoomAddress address_;
