@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Online play's figures: a room of four devices in network namespaces, each
-# behind a vde2 wire of its own one-way delay and 2% loss (tests/net/
+# behind a vde2 wire of its own one-way delay and 2% loss (tests/online/
 # netns_lab.sh), and one relay on loopback carrying 250 rooms of four
 # connections typing at a player's pace. Prints the reports as KEY VALUE
 # lines for bench/run_bench.sh; needs root (namespaces and taps).
@@ -8,7 +8,7 @@
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
-lab="$here/../tests/net/netns_lab.sh"
+lab="$here/../tests/online/netns_lab.sh"
 work="$(mktemp -d /tmp/gurdo-online-bench-XXXXXX)"
 name="gbench$$"
 relay_pid=""

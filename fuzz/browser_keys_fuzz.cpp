@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "machine/browser/browser_keys.h"
-#include "machine/text/cp437.h"
+#include "frontends/page/browser_keys.h"
+#include "pc/text/cp437.h"
 #include "pc_key_checks.h"
 
 // Physical keys the decoder treats apart (the keypad) and a few it does not.

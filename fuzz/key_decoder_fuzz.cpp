@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "machine/terminal/key_decoder.h"
-#include "machine/text/cp437.h"
+#include "frontends/terminal/key_decoder.h"
+#include "pc/text/cp437.h"
 #include "pc_key_checks.h"
 
 namespace {

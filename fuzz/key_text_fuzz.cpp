@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
-#include "machine/sim/script_player.h"
-#include "machine/sim/script_recorder.h"
-#include "machine/sim/sim_script.h"
-#include "machine/text/key_text.h"
+#include "pc/machine.h"
+#include "pc/recording/script_player.h"
+#include "pc/recording/script_recorder.h"
+#include "pc/sim/sim_script.h"
+#include "pc/text/key_text.h"
 
 namespace {
 

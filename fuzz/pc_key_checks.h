@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "machine/pc_keys.h"
+#include "pc/pc_keys.h"
 
 inline void Require(bool condition) {
   if (!condition) std::abort();

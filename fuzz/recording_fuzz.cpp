@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "machine/machine.h"
-#include "machine/sim/script_player.h"
-#include "machine/text/shown_text.h"
+#include "pc/machine.h"
+#include "pc/recording/script_player.h"
+#include "pc/text/shown_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "machine/sim/sim_script.h"
+#include "pc/sim/sim_script.h"
 #include "shell/shell.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

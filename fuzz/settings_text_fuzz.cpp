@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/browser/settings_mirror.h"
+#include "frontends/page/settings_mirror.h"
 
 namespace {
 

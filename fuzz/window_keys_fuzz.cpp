@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/text/cp437.h"
-#include "machine/text/utf8.h"
-#include "machine/window/window_keys.h"
+#include "frontends/window/window_keys.h"
+#include "pc/text/cp437.h"
+#include "pc/text/utf8.h"
 #include "pc_key_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 
 #include "console/devices.h"
 #include "glyphs/panels.h"
-#include "machine/machine.h"
+#include "pc/machine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/state.h"
-#include "machine/machine.h"
+#include "pc/machine.h"
 
 // Rules that hold at every moment of a game, in the middle of a pass too:
 // counters in range, rows of known symbols and empty beyond the entry cell,

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/pixels/screen_picture.h"
-#include "machine/sim/sim_script.h"
+#include "pc/pixels/screen_picture.h"
+#include "pc/sim/sim_script.h"
 
 namespace {
 

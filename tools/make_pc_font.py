@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/machine/pixels/pc_font.cpp, the 8x16 code page 437 font,
+"""Writes src/pc/pixels/pc_font.cpp, the 8x16 code page 437 font,
 from the VGA console fonts of Debian's console-setup-linux package.
 
 Each screen byte takes the glyph its Unicode character has in FullGreek-VGA16,
@@ -54,7 +54,7 @@ def read_psf1(path):
 
 def cp437_code_points():
     """The Unicode character of each byte, from the program's own table."""
-    source = (ROOT / 'src/machine/text/cp437.cpp').read_text()
+    source = (ROOT / 'src/pc/text/cp437.cpp').read_text()
     body = source[source.index('kCp437[256]'):]
     body = body[body.index('{'):body.index('};')]
     points = [int(x, 16) for x in re.findall(r'0x([0-9A-Fa-f]{4,})', body)]
@@ -92,7 +92,7 @@ def choose_glyphs(points):
 
 def main():
     output = Path(sys.argv[1]) if len(sys.argv) > 1 else \
-        ROOT / 'src/machine/pixels/pc_font.cpp'
+        ROOT / 'src/pc/pixels/pc_font.cpp'
     glyphs = choose_glyphs(cp437_code_points())
     lines = [
         '// The 8x16 code page 437 font, made by tools/make_pc_font.py from',
@@ -101,7 +101,7 @@ def main():
         '//',
     ]
     lines += [('// ' + line).rstrip() for line in licence_notice().split('\n')]
-    lines += ['', '#include "machine/pixels/pc_font.h"', '',
+    lines += ['', '#include "pc/pixels/pc_font.h"', '',
               'const uint8_t PcFont[256][kGlyphHeight] = {']
     for byte, glyph in enumerate(glyphs):
         rows = ', '.join(f'0x{row:02X}' for row in glyph)

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "machine/machine.h"
-#include "machine/pc_keys.h"
+#include "pc/machine.h"
+#include "pc/pc_keys.h"
 
 // The step timer of the play loop.
 struct IntervalTimer {

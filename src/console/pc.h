@@ -2,7 +2,7 @@
 // console's services call it (the screen, the devices).
 #pragma once
 
-#include "machine/machine.h"
+#include "pc/machine.h"
 
 void AttachMachine(Machine& machine);
 

@@ -5,7 +5,7 @@
 
 #include "console/screen.h"
 #include "console/texts.h"
-#include "machine/machine.h"
+#include "pc/machine.h"
 
 namespace {
 

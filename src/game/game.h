@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/machine.h"
+#include "pc/machine.h"
 
 // Seeds the random digits from the time of day; called before every game.
 void SeedRandom(const TimeOfDay& time);

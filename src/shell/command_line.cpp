@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "machine/text/shown_text.h"
+#include "pc/text/shown_text.h"
 
 #ifndef GURDO_EDITION_VERSION
 #define GURDO_EDITION_VERSION "0"

@@ -2,9 +2,9 @@
 // on a seat of the game room its address names (?join=ws://HOST:PORT/CODE).
 #include <string>
 
-#include "machine/browser/browser_machine.h"
-#include "machine/browser/page_calls.h"
-#include "machine/browser/page_room_run.h"
+#include "frontends/page/browser_machine.h"
+#include "frontends/page/page_calls.h"
+#include "frontends/page/page_room_run.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine/sim/script_lines.h"
-#include "machine/sim/sim_script.h"
+#include "pc/sim/script_lines.h"
+#include "pc/sim/sim_script.h"
 #include "shell/shell.h"
 
 namespace {

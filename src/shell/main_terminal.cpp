@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <iostream>
 
-#include "machine/net/room_address.h"
-#include "machine/relay/networked_run.h"
-#include "machine/sim/recorded_run.h"
-#include "machine/sim/script_recorder.h"
-#include "machine/terminal/terminal_machine.h"
-#include "machine/text/shown_text.h"
-#include "machine/window/window_main.h"
+#include "frontends/terminal/terminal_machine.h"
+#include "frontends/window/window_main.h"
+#include "online/lws/networked_run.h"
+#include "online/protocol/room_address.h"
+#include "pc/recording/recorded_run.h"
+#include "pc/recording/script_recorder.h"
+#include "pc/text/shown_text.h"
 #include "settings/settings.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "machine/machine.h"
+#include "pc/machine.h"
 
 // The video mode found at start-up, restored on the way out.
 extern uint8_t SavedVideoMode;

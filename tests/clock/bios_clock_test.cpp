@@ -1,8 +1,8 @@
 // The terminal machine's clock: the tick rate, the edges, the daily wrap.
 #include <gtest/gtest.h>
 
-#include "machine/clock/bios_clock.h"
-#include "machine/machine.h"
+#include "pc/clock/bios_clock.h"
+#include "pc/machine.h"
 
 TEST(BiosClock, CountsTicksAtThePitRate) {
   const BiosClock clock(0);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "machine/clock/real_time_clock.h"
-#include "machine/text/stdout_lines.h"
+#include "pc/clock/real_time_clock.h"
+#include "pc/text/stdout_lines.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/text/cp437.h"
+#include "pc/text/cp437.h"
 
 // The code points of a UTF-8 line.
 inline std::u32string DecodeUtf8(const std::string& text) {

@@ -1,5 +1,5 @@
 // Held keys repeat as the PC keyboard repeats them, each holder on its own.
-#include "machine/input/held_keys.h"
+#include "pc/input/held_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/input/stepped_input.h"
+#include "pc/input/stepped_input.h"
 
 namespace {
 

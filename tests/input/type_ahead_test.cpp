@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "machine/input/type_ahead.h"
+#include "pc/input/type_ahead.h"
 
 namespace {
 

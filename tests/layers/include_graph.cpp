@@ -161,7 +161,7 @@ std::vector<std::string> LayerProblems(const IncludeEdges& edges,
       continue;
     }
     if (from_layer->level == 0) {
-      problems.push_back(from + " -> " + to + ": the machine layer includes a program header");
+      problems.push_back(from + " -> " + to + ": the PC includes a program header");
     } else if (to_layer->level >= from_layer->level) {
       problems.push_back(from + " -> " + to + ": " + to_layer->folder + " is not below " +
                          from_layer->folder);

@@ -1,12 +1,11 @@
 // The layer order of the folders under src/, as the build declares it in
-// src/layers.txt: machine at the bottom, then console, glyphs, settings,
+// src/layers.txt: the PC at the bottom, then console, glyphs, settings,
 // then the game, the calculator and the setup menu side by side, then the
-// shell; inside the machine layer its interface, then the shared front-end
-// pieces, then the machines' parts and the machines. No folder includes a
-// header of a level above it or beside it, the machine layer includes no
-// program header, and the folders include each other in no cycle. The
-// checker itself is tried first on small trees that break the order in
-// each way.
+// screen reading, online play, the front ends and the shell; inside a
+// layer its own folders by their levels. No folder includes a header of a
+// level above it or beside it, the PC includes no program header, and the
+// folders include each other in no cycle. The checker itself is tried first
+// on small trees that break the order in each way.
 #include "layers/include_graph.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +49,9 @@ TEST(IncludeGraphTest, FindsEveryWayOfBreakingTheOrder) {
   };
   const Case cases[] = {
       {"downward only",
-       {{"console/a.cpp", "#include \"console/a.h\"\n#include \"machine/machine.h\"\n#include <vector>\n"},
-        {"shell/b.cpp", "#include \"machine/sim/sim.h\"\n  #  include \"game/game.h\"\n"},
-        {"machine/sim/sim.cpp", "#include \"machine/machine.h\"\n#include \"machine/text/f.h\"\n"}},
+       {{"console/a.cpp", "#include \"console/a.h\"\n#include \"pc/machine.h\"\n#include <vector>\n"},
+        {"shell/b.cpp", "#include \"pc/sim/sim.h\"\n  #  include \"game/game.h\"\n"},
+        {"pc/sim/sim.cpp", "#include \"pc/machine.h\"\n#include \"pc/text/f.h\"\n"}},
        {}},
       {"upward",
        {{"glyphs/board.cpp", "#include \"game/state.h\"\n"}},
@@ -60,37 +59,40 @@ TEST(IncludeGraphTest, FindsEveryWayOfBreakingTheOrder) {
       {"sideways",
        {{"setup/menu.cpp", "#include \"game/state.h\"\n"}},
        {"setup -> game: game is not below setup"}},
-      {"out of the machine layer",
-       {{"machine/sim/sim.cpp", "#include \"console/pc.h\"\n"}},
-       {"machine/sim -> console: the machine layer includes a program header"}},
+      {"out of the PC",
+       {{"pc/sim/sim.cpp", "#include \"console/pc.h\"\n"}},
+       {"pc/sim -> console: the PC includes a program header"}},
+      {"online play reaching into a front end",
+       {{"online/page/r.cpp", "#include \"frontends/page/page_calls.h\"\n"}},
+       {"online/page -> frontends/page: frontends is not below online"}},
       {"by a relative path",
        {{"console/screen.cpp", "#include \"../shell/shell.h\"\n"}},
        {"console -> shell: shell is not below console"}},
       {"a folder of no layer",
        {{"extra/x.cpp", "#include \"console/screen.h\"\n"}},
        {"extra: a folder of no layer"}},
-      {"a cycle inside the machine layer",
-       {{"machine/sim/a.h", "#include \"machine/input/b.h\"\n"},
-        {"machine/input/b.h", "#include \"machine/sim/a.h\"\n"}},
-       {"machine/input -> machine/sim: machine/sim is not below machine/input",
-        "cycle: machine/input -> machine/sim -> machine/input"}},
-      {"upward inside the machine layer",
-       {{"machine/machine.cpp", "#include \"machine/text/cp437.h\"\n"},
-        {"machine/sdl_audio/s.cpp", "#include \"machine/realtime/r.h\"\n#include \"machine/window/w.h\"\n"}},
-       {"machine -> machine/text: machine/text is not below machine",
-        "machine/sdl_audio -> machine/window: machine/window is not below machine/sdl_audio"}},
-      {"sideways inside the machine layer",
-       {{"machine/window/w.cpp", "#include \"machine/terminal/t.h\"\n"},
-        {"machine/realtime/r.cpp", "#include \"../sim/s.h\"\n"}},
-       {"machine/realtime -> machine/sim: machine/sim is not below machine/realtime",
-        "machine/window -> machine/terminal: machine/terminal is not below machine/window"}},
-      {"downward inside the machine layer",
-       {{"machine/browser/page/p.cpp", "#include \"machine/browser/b.h\"\n#include \"machine/realtime/r.h\"\n"},
-        {"machine/terminal/t.cpp", "#include \"machine/sdl_audio/s.h\"\n#include \"machine/machine.h\"\n"}},
+      {"a cycle inside the PC",
+       {{"pc/sim/a.h", "#include \"pc/input/b.h\"\n"},
+        {"pc/input/b.h", "#include \"pc/sim/a.h\"\n"}},
+       {"pc/input -> pc/sim: pc/sim is not below pc/input",
+        "cycle: pc/input -> pc/sim -> pc/input"}},
+      {"upward inside a layer",
+       {{"pc/machine.cpp", "#include \"pc/text/cp437.h\"\n"},
+        {"frontends/sdl/s.cpp", "#include \"pc/realtime/r.h\"\n#include \"frontends/window/w.h\"\n"}},
+       {"frontends/sdl -> frontends/window: frontends/window is not below frontends/sdl",
+        "pc -> pc/text: pc/text is not below pc"}},
+      {"sideways inside a layer",
+       {{"frontends/window/w.cpp", "#include \"frontends/terminal/t.h\"\n"},
+        {"pc/realtime/r.cpp", "#include \"../sim/s.h\"\n"}},
+       {"frontends/window -> frontends/terminal: frontends/terminal is not below frontends/window",
+        "pc/realtime -> pc/sim: pc/sim is not below pc/realtime"}},
+      {"downward inside a layer",
+       {{"frontends/page/p.cpp", "#include \"frontends/sdl/b.h\"\n#include \"pc/realtime/r.h\"\n"},
+        {"frontends/terminal/t.cpp", "#include \"frontends/sdl/s.h\"\n#include \"online/device/d.h\"\n"}},
        {}},
-      {"a machine folder of no level",
-       {{"machine/extra/x.cpp", "#include \"machine/machine.h\"\n"}},
-       {"machine/extra: a folder of no level in machine"}},
+      {"a folder of no level inside a layer",
+       {{"pc/extra/x.cpp", "#include \"pc/machine.h\"\n"}},
+       {"pc/extra: a folder of no level in pc"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProblemsOfTree(c.files), c.problems) << c.what;
@@ -99,13 +101,13 @@ TEST(IncludeGraphTest, FindsEveryWayOfBreakingTheOrder) {
 
 TEST(IncludeGraphTest, ReadsTheLevelsAndRefusesALineItCannotRead) {
   ScopedTempDir dir;
-  std::ofstream("levels.txt") << "# bottom first\n\n0 machine\n  1 machine/text  \n2 console\n";
+  std::ofstream("levels.txt") << "# bottom first\n\n0 pc\n  1 pc/text  \n2 console\n";
   const std::vector<LayerLevel> layers = ReadLayerLevels("levels.txt");
   ASSERT_EQ(layers.size(), 3u);
-  EXPECT_EQ(layers[1].folder, "machine/text");
+  EXPECT_EQ(layers[1].folder, "pc/text");
   EXPECT_EQ(layers[1].level, 1);
   EXPECT_EQ(layers[2].folder, "console");
-  for (const char* bad : {"machine\n", "1\n", "1 console extra\n", "-1 console\n", "x console\n"}) {
+  for (const char* bad : {"pc\n", "1\n", "1 console extra\n", "-1 console\n", "x console\n"}) {
     std::ofstream("bad.txt") << bad;
     EXPECT_THROW(ReadLayerLevels("bad.txt"), std::runtime_error) << bad;
   }
@@ -118,10 +120,10 @@ TEST(IncludeGraphTest, TheProgramKeepsTheLayerOrder) {
   for (const auto& [from, to] : edges) std::cout << "  " << from << " -> " << to << '\n';
   // The graph this check reads is the real one: the shell reaches the
   // simulated machine, the game the settings file.
-  EXPECT_EQ(edges.count({"shell", "machine/sim"}), 1u);
+  EXPECT_EQ(edges.count({"shell", "pc/sim"}), 1u);
   EXPECT_EQ(edges.count({"game", "settings"}), 1u);
-  // Inside the machine layer too: the terminal reaches the SDL speaker.
-  EXPECT_EQ(edges.count({"machine/terminal", "machine/sdl_audio"}), 1u);
+  // Inside a layer too: the terminal reaches the SDL speaker.
+  EXPECT_EQ(edges.count({"frontends/terminal", "frontends/sdl"}), 1u);
   EXPECT_EQ(LayerProblems(edges, DeclaredLayers()), std::vector<std::string>());
 }
 

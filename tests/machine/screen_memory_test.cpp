@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/sim/sim_machine.h"
+#include "pc/sim/sim_machine.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/pixels/screen_picture.h"
-#include "machine/text/cp437.h"
+#include "pc/pixels/screen_picture.h"
+#include "pc/text/cp437.h"
 
 namespace {
 

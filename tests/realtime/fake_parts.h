@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/realtime/realtime_parts.h"
+#include "pc/realtime/realtime_parts.h"
 
 struct FakeTime : TimeSource {
   uint64_t now_ns = 0;

@@ -2,7 +2,7 @@
 // reach the program and stamp the speaker, it sleeps until the right moment
 // at idle points, steps a recorded or played run once per idle point, and
 // ends in its order.
-#include "machine/realtime/realtime_core.h"
+#include "pc/realtime/realtime_core.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/clock/bios_clock.h"
+#include "pc/clock/bios_clock.h"
 #include "realtime/fake_parts.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/pc.h"
-#include "machine/sim/sim_machine.h"
+#include "pc/sim/sim_machine.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support/file_bytes.h"

@@ -7,7 +7,7 @@
 
 #include "console/pc.h"
 #include "console/screen.h"
-#include "machine/sim/sim_machine.h"
+#include "pc/sim/sim_machine.h"
 #include "shell/shell.h"
 #include "support/temp_dir.h"
 

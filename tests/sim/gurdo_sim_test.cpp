@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "machine/sim/sim_script.h"
+#include "pc/sim/sim_script.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "machine/sim/sim_machine.h"
-#include "machine/sim/sim_script.h"
+#include "pc/sim/sim_machine.h"
+#include "pc/sim/sim_script.h"
 #include "shell/shell.h"
 #include "support/temp_dir.h"
 

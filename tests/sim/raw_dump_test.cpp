@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sim/sim_script.h"
+#include "pc/sim/sim_script.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "machine/clock/bios_clock.h"
-#include "machine/input/stepped_input.h"
-#include "machine/machine.h"
-#include "machine/sim/script_recorder.h"
-#include "machine/sim/sim_machine.h"
-#include "machine/sim/sim_script.h"
+#include "pc/clock/bios_clock.h"
+#include "pc/input/stepped_input.h"
+#include "pc/machine.h"
+#include "pc/recording/script_recorder.h"
+#include "pc/sim/sim_machine.h"
+#include "pc/sim/sim_script.h"
 #include "shell/shell.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"

@@ -12,11 +12,11 @@
 #include <streambuf>
 #include <string>
 
-#include "machine/sim/recorded_run.h"
-#include "machine/sim/script_lines.h"
-#include "machine/sim/script_player.h"
-#include "machine/text/shown_text.h"
-#include "machine/sim/sim_script.h"
+#include "pc/recording/recorded_run.h"
+#include "pc/recording/script_player.h"
+#include "pc/sim/script_lines.h"
+#include "pc/sim/sim_script.h"
+#include "pc/text/shown_text.h"
 #include "shell/shell.h"
 #include "support/temp_dir.h"
 

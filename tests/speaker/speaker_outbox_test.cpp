@@ -1,7 +1,7 @@
 // The speaker's outbox on a full ring: what arrives meanwhile is not lost
 // where it matters. The latest gate and divisor reach the ring, in order,
 // once it has room.
-#include "machine/speaker/speaker_outbox.h"
+#include "pc/speaker/speaker_outbox.h"
 
 #include <gtest/gtest.h>
 

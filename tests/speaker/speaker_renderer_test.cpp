@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "machine/clock/bios_clock.h"
-#include "machine/speaker/speaker_renderer.h"
-#include "machine/speaker/speaker_stamper.h"
+#include "pc/clock/bios_clock.h"
+#include "pc/speaker/speaker_renderer.h"
+#include "pc/speaker/speaker_stamper.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/pc.h"
-#include "machine/sim/sim_machine.h"
+#include "pc/sim/sim_machine.h"
 #include "shell/shell.h"
 
 class FreshProgram : public ::testing::Test {

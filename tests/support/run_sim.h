@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "machine/sim/sim_script.h"
+#include "pc/sim/sim_script.h"
 #include "shell/shell.h"
 
 struct SimRun {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "machine/sim/sim_machine.h"
+#include "pc/sim/sim_machine.h"
 
 inline std::string SpeakerCallsText(const SimMachine& machine) {
   std::string text;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/terminal/key_decoder.h"
+#include "frontends/terminal/key_decoder.h"
 #include "pty_curses.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kLab = GURDO_SOURCE_DIR "/tests/net/netns_lab.sh";
+const std::string kLab = GURDO_SOURCE_DIR "/tests/online/netns_lab.sh";
 const std::string kRelayPath = (std::filesystem::path(GURDO_PATH).parent_path() / "gurdo-relay").string();
 constexpr int kDelaysMs[] = {10, 30, 55, 80};
 constexpr int kDevices = 4;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine/text/text_window.h"
+#include "pc/text/text_window.h"
 #include "terminal/pad_script.h"
 #include "terminal/tmux_session.h"
 #include "window/recording_checks.h"

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/terminal/key_decoder.h"
-#include "machine/terminal/screen_view.h"
+#include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/screen_view.h"
 
 class PtyCurses : public ::testing::Test {
  protected:

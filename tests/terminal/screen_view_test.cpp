@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/machine.h"
+#include "pc/machine.h"
 #include "pty_curses.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "disk_recording.h"
-#include "machine/clock/bios_clock.h"
-#include "machine/sdl_audio/sdl_speaker.h"
+#include "frontends/sdl/sdl_speaker.h"
+#include "pc/clock/bios_clock.h"
 #include "support/temp_dir.h"
 
 namespace {

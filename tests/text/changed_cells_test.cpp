@@ -1,6 +1,6 @@
 // The cells a view draws anew: those whose bytes changed, the blinking ones
 // when the blink phase changed, and all of them when asked to.
-#include "machine/text/changed_cells.h"
+#include "pc/text/changed_cells.h"
 
 #include <gtest/gtest.h>
 

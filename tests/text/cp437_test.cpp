@@ -1,6 +1,6 @@
 // Code page 437 as Unicode: every screen byte has a glyph of its own, so the
 // table has no slip that would show two bytes alike (0x00 and 0x20 excepted).
-#include "machine/text/cp437.h"
+#include "pc/text/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // done by the machine.
 #include <gtest/gtest.h>
 
-#include "machine/text/monochrome_look.h"
+#include "pc/text/monochrome_look.h"
 
 namespace {
 

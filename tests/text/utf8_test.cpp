@@ -1,6 +1,6 @@
 // Strict UTF-8: what makes a character, and how far each ill-formed start
 // reaches, so that the byte that broke it is read afresh.
-#include "machine/text/utf8.h"
+#include "pc/text/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ const { waitUntil } = support;
 const kSimPath = process.env.GURDO_SIM;
 const kGurdoPath = process.env.GURDO || (kSimPath && path.join(path.dirname(kSimPath), 'gurdo'));
 const kRelayPath = kGurdoPath && path.join(path.dirname(kGurdoPath), 'gurdo-relay');
-const kLab = path.resolve(__dirname, '..', 'net', 'netns_lab.sh');
+const kLab = path.resolve(__dirname, '..', 'online', 'netns_lab.sh');
 // One-way delays of the wires to devices 1 (the host) to 4.
 const kDelaysMs = [10, 30, 55, 80];
 const kCode = 'mixedroom';

@@ -120,7 +120,7 @@ function simDumps(output, name) {
 // The 8x16 font as the program's source holds it: 16 rows a glyph, bit 7
 // the leftmost pixel.
 function readFont() {
-  const text = fs.readFileSync(path.join(kSourceDir, 'src/machine/pixels/pc_font.cpp'), 'utf8');
+  const text = fs.readFileSync(path.join(kSourceDir, 'src/pc/pixels/pc_font.cpp'), 'utf8');
   const font = [];
   for (const match of text.matchAll(/\{((?:\s*0x[0-9A-Fa-f]{2},?){16})\s*\},\s*\/\/ 0x([0-9A-Fa-f]{2})/g)) {
     font[parseInt(match[2], 16)] = match[1].split(',').map(function (v) { return parseInt(v, 16); });
@@ -130,7 +130,7 @@ function readFont() {
 }
 
 function readLook(name) {
-  const text = fs.readFileSync(path.join(kSourceDir, 'src/machine/pixels/screen_picture.h'), 'utf8');
+  const text = fs.readFileSync(path.join(kSourceDir, 'src/pc/pixels/screen_picture.h'), 'utf8');
   const match = text.match(new RegExp('\\{"' + name + '", \\{(0x[0-9A-F]{8}), (0x[0-9A-F]{8}), (0x[0-9A-F]{8})\\}\\}'));
   if (!match) throw new Error('no look ' + name);
   const rgba = function (hex) {

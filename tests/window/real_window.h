@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "machine/pixels/screen_picture.h"
-#include "machine/sim/sim_script.h"
-#include "machine/text/monochrome_look.h"
-#include "machine/window/window_layout.h"
+#include "frontends/window/window_layout.h"
+#include "pc/pixels/screen_picture.h"
+#include "pc/sim/sim_script.h"
+#include "pc/text/monochrome_look.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
 #include "terminal/tmux_session.h"  // RunCommand, WaitUntil, ReadFileText

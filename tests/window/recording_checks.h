@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/sim/script_player.h"
-#include "machine/sim/sim_script.h"
+#include "pc/recording/script_player.h"
+#include "pc/sim/sim_script.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
 

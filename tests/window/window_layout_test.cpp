@@ -2,7 +2,7 @@
 // the first scale of a new window.
 #include <gtest/gtest.h>
 
-#include "machine/window/window_layout.h"
+#include "frontends/window/window_layout.h"
 
 namespace {
 

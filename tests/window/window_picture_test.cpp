@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "machine/pixels/pc_font.h"
-#include "machine/sim/sim_script.h"
-#include "machine/text/monochrome_look.h"
-#include "machine/window/window_view.h"
+#include "frontends/window/window_view.h"
+#include "pc/pixels/pc_font.h"
+#include "pc/sim/sim_script.h"
+#include "pc/text/monochrome_look.h"
 #include "support/run_sim.h"
 #include "support/temp_dir.h"
 #include "x_display.h"

@@ -11,7 +11,7 @@
 #include "console/pc.h"
 #include "console/screen.h"
 #include "console/sound.h"
-#include "machine/terminal/terminal_machine.h"
+#include "frontends/terminal/terminal_machine.h"
 #include "shell/shell.h"
 
 namespace {

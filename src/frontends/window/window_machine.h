@@ -1,0 +1,75 @@
+// The window machine: the program in a desktop window (SDL2 video) with
+// real sound (SDL2 audio), over the real-time core; a run may be recorded
+// or played back. Game pads come through the window's events.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "frontends/sdl/sdl_pads.h"
+#include "frontends/sdl/sdl_speaker.h"
+#include "frontends/window/window_view.h"
+#include "pc/input/stepped_input.h"
+#include "pc/machine.h"
+#include "pc/pixels/screen_picture.h"
+#include "pc/realtime/input_throttle.h"
+#include "pc/realtime/realtime_core.h"
+#include "pc/realtime/system_time.h"
+#include "pc/text/stdout_lines.h"
+
+class WindowMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding,
+                      private PadKeySink {
+ public:
+  // With `stepped` the run is recorded or played back: the clock and the
+  // keys change only at idle points, one step at each.
+  explicit WindowMachine(const LookColours& colours, SteppedInput* stepped = nullptr);
+  ~WindowMachine() override;
+
+  // Mode 7 shows the program's window; any other mode closes it.
+  void SetVideoMode(uint8_t mode) override;
+
+  void FlushKeyboard() override { core_.FlushKeyboard(); }
+  void SetSpeakerDivisor(uint16_t divisor) override { core_.SetSpeakerDivisor(divisor); }
+  void SetSpeakerGate(bool open) override { core_.SetSpeakerGate(open); }
+  TimeOfDay GetTimeOfDay() override { return core_.GetTimeOfDay(); }
+  // The banner, with a Linux line end ("\n" for "\r\n").
+  void WriteStdout(std::string_view bytes) override { WriteStdoutLines(bytes); }
+  [[noreturn]] void EndProcess(int code) override { core_.End(code); }
+
+ protected:
+  uint32_t CurrentTickCount() override { return core_.TickCount(); }
+  bool TakeKeyByte(uint8_t& byte) override { return core_.TakeKeyByte(byte); }
+  void GoIdle() override { core_.GoIdle(); }
+
+ private:
+  // The core's view, waiter and ending.
+  void Update(bool blink_on) override;
+  bool ShowsBlinkingCells() const override { return view_.ShowsBlinkingCells(); }
+  void Show() override;
+  void Hide() override { view_.Close(); }
+  // Sleeps until wake_ns or a window event.
+  void SleepUntil(uint64_t wake_ns) override;
+  void LookForKeys(bool now) override;
+  void Close() override;
+  [[noreturn]] void Exit(int code) override { std::exit(code); }
+  // The pads' keys, held in the core.
+  void HoldKeys(int holder, const std::string& keys) override { core_.HoldKeys(holder, keys); }
+  void ReleaseKeys(int holder) override { core_.ReleaseKeys(holder); }
+
+  void PumpEventsIfDue();
+  void HandleEvent(const SDL_Event& event);
+  [[noreturn]] void WindowClosed();
+
+  SystemTime time_;
+  SdlSpeaker speaker_{SteadyNs};
+  RealTimeCore core_;
+  InputThrottle event_checks_;  // looks at the window's events while the program is busy
+  bool key_stood_for_text_ = false;  // the last event was a key that typed its character
+  WindowView view_;
+  SteppedInput* stepped_;  // a live run's room state goes in the title
+  SdlPads pads_{*this};
+};

@@ -1,0 +1,24 @@
+// Starts the window machine for `gurdo --window`.
+#include "frontends/window/window_main.h"
+
+#include <cstdlib>
+
+#include "frontends/window/window_machine.h"
+#include "pc/text/shown_text.h"
+
+const LookColours* WindowLook(std::string_view look_name, std::string& error) {
+  if (look_name.empty()) look_name = kLooks[0].name;
+  const LookColours* look = FindLook(look_name);
+  if (look == nullptr) {
+    std::string names;
+    for (const NamedLook& named : kLooks) names += std::string(names.empty() ? "" : ", ") + std::string(named.name);
+    error = "no look named \"" + ShownText(look_name) + "\" (the looks: " + names + ")";
+  }
+  return look;
+}
+
+void RunInWindow(const LookColours& look, SteppedInput* stepped, void (*program)(Machine&)) {
+  WindowMachine machine(look, stepped);
+  program(machine);
+  std::exit(1);  // the program ends through EndProcess; this is never reached
+}

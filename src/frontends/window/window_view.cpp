@@ -1,0 +1,264 @@
+// The window, and the picture's way into it: a renderer's texture, or the
+// window's surface.
+#include "frontends/window/window_view.h"
+
+#include <cstring>
+#include <string>
+
+#include "frontends/window/window_display.h"
+#include "frontends/window/window_x11.h"
+#include "pc/text/monochrome_look.h"
+
+namespace {
+
+// Where the window's own pixels are the screen's (X11), changed cells go
+// straight into them: a blink costs a few cells, not a frame, and the
+// picture shows before any graphics library has started. A Wayland window's
+// surface is in points, scaled by the compositor; there a renderer draws the
+// output's true pixels, sharp on high-density displays.
+bool RendererDrawsBetter() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
+
+// SDL falls back on its offscreen driver when no display answers: a window
+// nobody sees. That driver serves only where it is asked for by name.
+bool ShowsOnADisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && std::strcmp(asked, driver) == 0;
+}
+
+bool NoDisplay() {
+  SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one");
+  return false;
+}
+
+}  // namespace
+
+bool WindowView::Open(WindowDrawing drawing) {
+  if (window_ != nullptr) return true;
+  // Unless a driver is asked for by name, SDL tries only those that can
+  // reach the display the environment names; with none, nothing is tried.
+  const bool drivers_chosen = SDL_getenv("SDL_VIDEODRIVER") == nullptr;
+  if (drivers_chosen) {
+    const std::string drivers = ReachableVideoDrivers();
+    if (drivers.empty()) return NoDisplay();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (!video_started_) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return drivers_chosen ? NoDisplay() : false;
+    video_started_ = true;
+  }
+  if (gone_ != nullptr) EndWhenXWindowGoes(gone_);  // before there is a window to lose
+  if (!ShowsOnADisplay()) {
+    Close();
+    return NoDisplay();
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The surface is the window's own pixels, not a texture of a renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Rect usable{0, 0, kPictureWidth * kDefaultScale, kPictureHeight * kDefaultScale};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int scale = StartingScale(usable.w, usable.h);
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kPictureWidth * scale, kPictureHeight * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) return false;
+  WatchXWindow(window_);
+  SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
+  const bool try_renderer = drawing == WindowDrawing::kRenderer ||
+                            (drawing == WindowDrawing::kChoose && RendererDrawsBetter());
+  if (try_renderer) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ != nullptr) {
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, kPictureWidth, kPictureHeight);
+      if (texture_ == nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+    }
+  }
+  drawing_ = renderer_ != nullptr ? WindowDrawing::kRenderer : WindowDrawing::kSurface;
+  if ((drawing == WindowDrawing::kRenderer && renderer_ == nullptr) ||
+      (drawing_ == WindowDrawing::kSurface && SDL_GetWindowSurface(window_) == nullptr)) {
+    Close();
+    return false;
+  }
+  if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  painted_ = false;
+  return true;
+}
+
+void WindowView::CheckStillThere() {
+  if (window_ != nullptr) CheckXWindow();
+}
+
+void WindowView::Close() {
+  StopWatchingXWindow();
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  fills_screen_ = false;
+  if (video_started_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_started_ = false;
+  }
+}
+
+void WindowView::SetTitle(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+bool WindowView::Update(const uint8_t* screen_memory, bool blink_on) {
+  if (window_ == nullptr) return false;
+  const bool whole = !painted_;
+  SDL_Surface* surface = nullptr;
+  PictureRect place{};
+  if (drawing_ == WindowDrawing::kSurface && !whole) {
+    surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return false;
+    place = PlacePicture(surface->w, surface->h);
+  }
+  if (whole) cells_.AllAnew();
+  const bool changed = cells_.Take(screen_memory, blink_on);
+  painted_ = true;
+  if (!changed) return false;
+  std::vector<SDL_Rect> changed_rects;
+  for (int row = 0; row < kWindowRows; ++row) {
+    int first_changed = -1;
+    for (int column = 0; column <= kWindowColumns; ++column) {
+      const bool repaint = column < kWindowColumns && cells_.Changed(row, column);
+      if (repaint) {
+        const uint8_t* cell = screen_memory + (row * kScreenColumns + column) * 2;
+        PaintCell(cell[0], cell[1], blink_on, colours_, column, row, picture_.data());
+        if (first_changed < 0) first_changed = column;
+      }
+      // A run of changed cells in a row goes to the surface as one piece.
+      if (!repaint && first_changed >= 0 && surface != nullptr) {
+        CopyCellsToSurface(surface, place, row, first_changed, column - 1);
+        changed_rects.push_back({place.x + first_changed * kGlyphWidth * place.scale,
+                                 place.y + row * kGlyphHeight * place.scale,
+                                 (column - first_changed) * kGlyphWidth * place.scale,
+                                 kGlyphHeight * place.scale});
+      }
+      if (!repaint) first_changed = -1;
+    }
+  }
+  if (drawing_ == WindowDrawing::kRenderer) {
+    SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureWidth * 4);
+    Present();
+  } else if (whole) {
+    PresentSurface();
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_, changed_rects.data(),
+                                 static_cast<int>(changed_rects.size()));
+  }
+  return true;
+}
+
+PictureRect WindowView::Placement() {
+  int width = 0;
+  int height = 0;
+  if (renderer_ != nullptr) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    width = surface->w;
+    height = surface->h;
+  }
+  return PlacePicture(width, height);
+}
+
+void WindowView::CopyCellsToSurface(SDL_Surface* surface, const PictureRect& place, int row,
+                                    int first, int last) {
+  const SDL_PixelFormat* format = surface->format;
+  const bool native = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
+                      format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int scale = place.scale;
+  for (int y = row * kGlyphHeight; y < (row + 1) * kGlyphHeight; ++y) {
+    const int target_y = place.y + y * scale;
+    if (target_y < 0 || target_y + scale > surface->h) continue;
+    const uint32_t* source = picture_.data() + y * kPictureWidth;
+    for (int x = first * kGlyphWidth; x < (last + 1) * kGlyphWidth; ++x) {
+      const int target_x = place.x + x * scale;
+      if (target_x < 0 || target_x + scale > surface->w) continue;
+      const uint32_t argb = source[x];
+      const uint32_t value = native ? argb
+                                    : SDL_MapRGB(format, static_cast<uint8_t>(argb >> 16),
+                                                 static_cast<uint8_t>(argb >> 8),
+                                                 static_cast<uint8_t>(argb));
+      for (int dy = 0; dy < scale; ++dy) {
+        auto* line = static_cast<uint8_t*>(surface->pixels) + (target_y + dy) * surface->pitch +
+                     target_x * format->BytesPerPixel;
+        for (int dx = 0; dx < scale; ++dx) {
+          std::memcpy(line + dx * format->BytesPerPixel, &value, format->BytesPerPixel);
+        }
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void WindowView::PresentSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // anew: the size may have changed
+  if (surface == nullptr) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const PictureRect place = PlacePicture(surface->w, surface->h);
+  for (int row = 0; row < kWindowRows; ++row) {
+    CopyCellsToSurface(surface, place, row, 0, kWindowColumns - 1);
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
+void WindowView::Present() {
+  if (window_ == nullptr) return;
+  if (drawing_ == WindowDrawing::kSurface) {
+    PresentSurface();
+    return;
+  }
+  DrawWithRenderer();
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowView::DrawWithRenderer() {
+  const PictureRect place = Placement();
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+}
+
+void WindowView::ToggleFullScreen() {
+  if (window_ == nullptr) return;
+  SDL_Rect& before = place_before_full_screen_;
+  if (fills_screen_) {
+    SDL_SetWindowSize(window_, before.w, before.h);
+    SDL_SetWindowPosition(window_, before.x, before.y);
+    fills_screen_ = false;
+  } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+  } else if (FullScreenIsTheWindowManagers(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    // Nobody answers a request for full screen: the window, which has no
+    // frame then, takes the whole screen itself.
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) != 0) return;
+    SDL_GetWindowPosition(window_, &before.x, &before.y);
+    SDL_GetWindowSize(window_, &before.w, &before.h);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+    SDL_RaiseWindow(window_);
+    fills_screen_ = true;
+  }
+  Present();
+}

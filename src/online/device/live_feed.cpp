@@ -1,0 +1,225 @@
+// The bundles queued as they come, played by the local clock behind the
+// jitter buffer; after each tick the screen's hash and the host's seats.
+#include "online/device/live_feed.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "assist/screen_scene.h"
+#include "online/device/room_status.h"
+#include "online/protocol/net_messages.h"
+#include "pc/machine.h"
+#include "pc/text/stdout_lines.h"
+
+namespace {
+
+// FNV-1a over the screen memory.
+uint64_t ScreenHash(const uint8_t* screen) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int i = 0; i < kScreenBytes; ++i) {
+    hash ^= screen[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string GameMessage(const uint8_t* screen) {
+  const Scene scene = ReadScene(screen);
+  DeviceMessage message{DeviceMessage::kGame, {}, {}, 0, 0, 0};
+  if (scene.kind == SceneKind::kGame) {
+    for (int seat = 0; seat < scene.seat_count; ++seat) {
+      message.seats.push_back({scene.seats[seat].aim_keys, scene.seats[seat].fire_keys});
+    }
+  }
+  return FormatDeviceMessage(message);
+}
+
+}  // namespace
+
+LiveFeed::LiveFeed(uint32_t start_count, int seat, DeviceLink& link)
+    : start_count_(start_count), seat_(seat), link_(link), reported_game_(FormatDeviceMessage({DeviceMessage::kGame, {}, {}, 0, 0, 0})) {}
+
+void LiveFeed::WatchScreen(const uint8_t* screen_memory) { screen_ = screen_memory; }
+
+void LiveFeed::Receive(const std::string& text) {
+  RelayMessage message;
+  std::string error;
+  if (!ParseRelayMessage(text, message, error)) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return;
+  switch (message.kind) {
+    case RelayMessage::kTick:
+      if (message.tick <= newest_tick_) return;  // the relay's ticks only go on
+      newest_tick_ = message.tick;
+      if (!message.keys.empty()) bundles_.push_back({message.tick, std::move(message.keys)});
+      return;
+    case RelayMessage::kHolders:
+      // Who held a seat last is kept after they leave, for the end's word.
+      holders_.resize(message.holders.size());
+      for (size_t seat = 0; seat < message.holders.size(); ++seat) {
+        if (!message.holders[seat].empty()) holders_[seat] = message.holders[seat];
+      }
+      return;
+    case RelayMessage::kStop:
+      stopping_ = true;
+      stop_tick_ = std::min(message.tick, newest_tick_);
+      stop_reason_ = message.reason;
+      return;
+    case RelayMessage::kWelcome:
+      return;
+  }
+}
+
+void LiveFeed::ConnectionLost(const std::string& why) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return;
+  stopping_ = true;
+  stop_tick_ = newest_tick_;
+  stop_reason_ = why;
+}
+
+void LiveFeed::KeyTyped(std::string_view bytes) {
+  if (seat_ == 0) return;  // a spectator's keys go nowhere
+  link_.Send(FormatDeviceMessage({DeviceMessage::kKey, std::string(bytes), {}, 0, 0, 0}));
+}
+
+void LiveFeed::AfterTick() {
+  if (screen_ == nullptr) return;
+  if (played_ticks_ % kHashEveryTicks == 0) {
+    link_.Send(FormatDeviceMessage({DeviceMessage::kHash, {}, {}, played_ticks_, ScreenHash(screen_), 0}));
+  }
+  if (seat_ == 1) {
+    std::string game = GameMessage(screen_);
+    if (game != reported_game_) {
+      reported_game_ = game;
+      link_.Send(game);
+    }
+  }
+}
+
+IdleStep LiveFeed::Take(uint64_t real_ticks) {
+  if (!keys_due_.empty()) {
+    IdleStep step{IdleStep::kKeys, 0, std::move(keys_due_.front())};
+    keys_due_.pop_front();
+    return step;
+  }
+  // The program is idle after the last step of the tick played last.
+  if (!after_tick_done_) {
+    after_tick_done_ = true;
+    if (played_ticks_ > 0) AfterTick();
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_ && played_ticks_ >= stop_tick_) {
+    ended_here_ = true;
+    return IdleStep{IdleStep::kEnd, 0, {}};
+  }
+  const uint64_t next = played_ticks_ + 1;
+  const uint64_t backlog = newest_tick_ - played_ticks_;
+  const auto real = static_cast<int64_t>(real_ticks);
+  const auto next_signed = static_cast<int64_t>(next);
+  if (pace_ == Pace::kStalled) {
+    if (backlog == 0) return IdleStep{};
+    if (real_ticks - stalled_at_ <= kGrowForStallTicks) {
+      jitter_ticks_ = std::min(jitter_ticks_ + 1, kMaxJitterTicks);
+      largest_jitter_ticks_ = std::max(largest_jitter_ticks_, jitter_ticks_);
+    }
+    pace_ = Pace::kFilling;
+  }
+  if (pace_ == Pace::kPaced && backlog > jitter_ticks_ + 1) pace_ = Pace::kCatchingUp;
+  if (pace_ == Pace::kFilling) {
+    if (backlog < jitter_ticks_) return IdleStep{};
+    pace_ = Pace::kCatchingUp;
+  }
+  if (pace_ == Pace::kCatchingUp) {
+    // At the start, after a stall, or too far behind: at once while the
+    // buffer is full, as it is at each tick once paced; the next tick a
+    // real tick after the last.
+    if (backlog >= jitter_ticks_) {
+      offset_ticks_ = real - next_signed;
+      spare_ticks_ = 0;
+      return PlayNext();
+    }
+    pace_ = Pace::kPaced;
+  }
+  if (real < next_signed + offset_ticks_) return IdleStep{};
+  if (backlog == 0) {
+    // Due, and not in: the run waits for it, then fills the buffer again.
+    pace_ = Pace::kStalled;
+    stalled_at_ = real_ticks;
+    spare_ticks_ = 0;
+    return IdleStep{};
+  }
+  // A tick played late (the program was busy) tells nothing of the buffer.
+  if (real == next_signed + offset_ticks_) NotePacedTick(backlog >= 2);
+  return PlayNext();
+}
+
+// A run of ticks each played with its next bundle in already: the buffer
+// is a tick bigger than it needed to be, and the next tick is due at once.
+void LiveFeed::NotePacedTick(bool next_in) {
+  spare_ticks_ = next_in ? spare_ticks_ + 1 : 0;
+  if (spare_ticks_ < kShrinkAfterTicks || jitter_ticks_ <= kFirstJitterTicks) return;
+  --jitter_ticks_;
+  --offset_ticks_;
+  spare_ticks_ = 0;
+}
+
+IdleStep LiveFeed::PlayNext() {
+  const uint64_t next = played_ticks_ + 1;
+  played_ticks_ = next;
+  keys_of_tick_ = 0;
+  if (!bundles_.empty() && bundles_.front().tick == next) {
+    for (std::string& key : bundles_.front().keys) keys_due_.push_back(std::move(key));
+    keys_of_tick_ = keys_due_.size();
+    bundles_.pop_front();
+  }
+  after_tick_done_ = false;
+  return IdleStep{IdleStep::kNextTick, 1, {}};
+}
+
+int LiveFeed::End(int exit_code) {
+  // Every player is told how far behind the relay the game was shown.
+  WriteAll(STDERR_FILENO, "gurdo: the jitter buffer was " + std::to_string(jitter_ticks_) + " ticks at the end, " +
+                              std::to_string(largest_jitter_ticks_) + " at most\n");
+  // The host is told, outside the program's picture, who held each seat.
+  if (seat_ == 1) {
+    const std::vector<std::string> holders = Holders();
+    if (!holders.empty()) {
+      WriteAll(STDERR_FILENO, "gurdo: the room's seats were held by: " + SeatHoldersText(holders) + "\n");
+    }
+  }
+  // A program that ends on its own ends the same way on every device; the
+  // host says where, for the relay's log.
+  if (!ended_here_) {
+    if (seat_ == 1) {
+      link_.Send(FormatDeviceMessage(
+          {DeviceMessage::kEnd, {}, {}, played_ticks_, 0, keys_of_tick_ - keys_due_.size()}));
+    }
+    return exit_code;
+  }
+  const std::string reason = StopReason();
+  WriteAll(STDERR_FILENO, "gurdo: the game stopped: " + reason + "\n");
+  return kGameStoppedExitCode;
+}
+
+std::string LiveFeed::WindowTitle() const { return RoomWindowTitle(*this); }
+
+uint64_t LiveFeed::PlayedTicks() const { return played_ticks_; }
+
+uint64_t LiveFeed::NewestTick() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return newest_tick_;
+}
+
+uint64_t LiveFeed::JitterTicks() const { return jitter_ticks_; }
+
+std::vector<std::string> LiveFeed::Holders() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return holders_;
+}
+
+std::string LiveFeed::StopReason() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return stopping_ ? stop_reason_ : std::string();
+}

@@ -1,0 +1,51 @@
+// A run of the program on one device of a game room: joined to the room,
+// its clock and keys the room's bundles, recorded into a file if asked;
+// with --host also the room's relay, served on a thread of this process.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "online/device/live_feed.h"
+#include "online/lws/relay_client.h"
+#include "online/lws/relay_server.h"
+#include "pc/input/stepped_input.h"
+#include "pc/recording/script_recorder.h"
+
+class NetworkedRun {
+ public:
+  NetworkedRun() = default;
+  ~NetworkedRun();
+
+  // Starts the room's relay on `port` (0 for any free one) with the room
+  // `code` (empty for a random one), the page's site in site_dir served
+  // beside it; `address` is the room's to give out, `page_link` the
+  // address a browser joins it by.
+  bool Host(int port, const std::string& code, const std::string& site_dir, std::string& address,
+            std::string& page_link, std::string& error);
+  // Joins the room at `url` (empty: the one hosted here), its
+  // log recorded into record_path if given. False with the reason.
+  bool Join(const std::string& url, const std::string& record_path, std::string& error);
+
+  SteppedInput* Input() { return input_ ? &*input_ : nullptr; }
+  // The screen memory hashed and read for the game's seats after each tick.
+  void WatchScreen(const uint8_t* screen_memory);
+  int Seat() const { return feed_ ? feed_->Seat() : -1; }
+
+ private:
+  RelayServer relay_;
+  std::thread relay_thread_;
+  ScriptRecorder recorder_;
+  bool recording_ = false;
+  std::string address_for_host_;
+  std::unique_ptr<LiveFeed> feed_;
+  std::optional<SteppedInput> input_;
+  RelayClient client_;  // last: its thread ends first, before the feed it feeds goes
+};
+
+// This machine's name for the room's address.
+std::string HostName();
+// The page on host:port that joins the room at room_address.
+std::string PageLinkText(const std::string& host, int port, const std::string& room_address);

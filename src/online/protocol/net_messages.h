@@ -1,0 +1,72 @@
+// The messages between a relay and the devices of a game room: small text
+// messages of one line, words split by single spaces, keys written as
+// gurdo-sim's `type` lines write them (key_text.h), which have no spaces.
+//
+// Relay to device:
+//   welcome SEAT HH:MM:SS.hh   your seat (1 to 4, or `watch`) and the
+//                              time of day the room's clock started at
+//   tick T [KEY ...]           tick T's bundle: the clock moves on to tick
+//                              T, then these keys enter the keyboard buffer
+//                              one at a time; ticks before T not sent had
+//                              no keys
+//   holders H1 H2 H3 H4        who holds each seat (an address, or `-`)
+//   stop T WORDS...            the game stops after tick T, and why
+// Device to relay:
+//   key KEY                    one key typed on the device
+//   game N [AIM FIRE] x N      the host's game scene: N seats and each
+//                              seat's aim and fire keys; `game 0` outside
+//                              a game
+//   hash T HEX                 the hash of the screen memory after tick T
+//   end T N                    the host's program ended in tick T, having
+//                              taken N of that tick's keys
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A message is at most this long; a longer one closes the connection.
+inline constexpr size_t kMaxMessageBytes = 512;
+// The seats of a room: the host's is seat 1.
+inline constexpr int kRoomSeats = 4;
+// Every device sends a hash of its screen memory after every tick that is
+// a multiple of this.
+inline constexpr uint64_t kHashEveryTicks = 18;
+
+struct SeatKeys {
+  std::string aim;   // key bytes, one byte a key
+  std::string fire;
+};
+
+struct DeviceMessage {
+  enum Kind { kKey, kGame, kHash, kEnd };
+  Kind kind = kKey;
+  std::string key;                // kKey: the bytes of one key
+  std::vector<SeatKeys> seats;    // kGame: empty outside a game
+  uint64_t tick = 0;              // kHash, kEnd
+  uint64_t hash = 0;              // kHash
+  uint64_t taken_keys = 0;        // kEnd
+};
+
+struct RelayMessage {
+  enum Kind { kWelcome, kTick, kHolders, kStop };
+  Kind kind = kTick;
+  int seat = 0;                        // kWelcome: 1 to 4, 0 to watch
+  uint32_t start_count = 0;            // kWelcome: the BIOS count at the start
+  uint64_t tick = 0;                   // kTick, kStop
+  std::vector<std::string> keys;       // kTick: each the bytes of one key
+  std::vector<std::string> holders;    // kHolders: kRoomSeats, empty when free
+  std::string reason;                  // kStop
+};
+
+std::string FormatDeviceMessage(const DeviceMessage& message);
+std::string FormatRelayMessage(const RelayMessage& message);
+
+// False, with the reason, for a message that is not one of the above.
+bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::string& error);
+bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::string& error);
+
+// The time of day a welcome names, for a BIOS count, and back.
+std::string StartClockText(uint32_t start_count);
+bool ParseStartClock(std::string_view text, uint32_t& start_count);

@@ -1,0 +1,124 @@
+// A game room of the relay, free of sockets: it owns the game's clock (the
+// time of day it starts at and every tick), gives seats in the order of
+// joining (the first connection is the host, seat 1), stamps each key with
+// the seat of the connection it came on, and at every tick publishes one
+// bundle (the tick and its keys) to every connection and into the log, a
+// recording that gurdo-sim and --replay play back.
+//
+// The seat keys: the host runs the menu, so all of its keys are kept. The
+// host's device reads its game's scene from screen memory and reports each
+// seat's aim and fire keys (`game` messages); another seat's key is kept
+// only if it is one of its own seat's keys in the game the host last
+// reported, and a spectator's keys are all dropped.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "online/protocol/net_messages.h"
+#include "online/room/rate_limit.h"
+#include "pc/input/stepped_input.h"
+
+// Where the room's messages go: the server writes them to the connections.
+class RoomOutput {
+ public:
+  virtual ~RoomOutput() = default;
+  virtual void Send(int connection, const std::string& message) = 0;
+  // The connection is to be closed; the room has let it go already.
+  virtual void Close(int connection, const std::string& why) = 0;
+};
+
+struct RoomLimits {
+  uint32_t messages_per_second = 60;  // well above a player's pace and the hashes
+  uint32_t burst_messages = 120;
+  uint32_t flood_messages = 240;      // dropped past the allowance, then cut off
+  int keys_per_tick = 4;              // of one connection in one bundle; more wait for the next
+  size_t waiting_keys = 16;           // a connection's keys waiting at most (a keyboard buffer's worth)
+  uint64_t idle_ns = 60ull * 1000000000ull;
+  int max_connections = 16;           // seats and spectators
+  size_t max_logged_keys = 1000000;   // then the room stops
+  // The log trails the clock by so many ticks, so that it can end where the
+  // host's program ended (its `end` comes a round trip late).
+  uint64_t log_behind_ticks = 0;
+};
+
+class Room {
+ public:
+  // The clock starts at BIOS count start_count; `log`, if given, is told of
+  // the start and of every step.
+  Room(uint32_t start_count, RoomOutput& output, StepRecorder* log = nullptr, RoomLimits limits = {});
+  // The log is written up to the clock's tick, unless it has ended.
+  ~Room();
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+
+  // A new connection from `holder` (its address, shown to the host): its
+  // seat 1 to 4, 0 to watch, or -1 when the room is full or stopped (the
+  // connection is then not the room's). It is sent its welcome and every
+  // bundle so far, and everyone the seats' holders.
+  int Join(int connection, const std::string& holder, uint64_t now_ns);
+  // The connection is gone: its seat is free again. Without the host the
+  // game stops.
+  void Leave(int connection);
+  // A text message from the connection. A malformed, oversized or flooding
+  // one closes the connection; keys that are not its seat's are dropped.
+  void Receive(int connection, const std::string& text, uint64_t now_ns);
+  // The clock moves on one tick: the bundle is published; connections idle
+  // too long are closed.
+  void Tick(uint64_t now_ns);
+  // Ends the game on every device, saying why.
+  void Stop(const std::string& reason);
+
+  bool Stopped() const { return stopped_; }
+  bool Empty() const { return connections_.empty(); }
+  uint64_t CurrentTick() const { return tick_; }
+  uint32_t StartCount() const { return start_count_; }
+  int SeatOf(int connection) const;
+  // Who holds each seat (seat 1 first); empty for a free seat.
+  std::vector<std::string> Holders() const;
+
+ private:
+  struct Connection {
+    int seat;  // 1 to 4, 0 watching
+    std::string holder;
+    RateLimit rate;
+    uint64_t last_message_ns;
+    int keys_this_tick = 0;
+    std::vector<std::string> waiting;  // keys for the coming bundles
+  };
+  struct Bundle {
+    uint64_t tick;
+    std::vector<std::string> keys;
+  };
+
+  int FreeSeat() const;
+  bool KeepsKey(int seat, const std::string& key) const;
+  void TakeMessage(int connection, Connection& sender, const DeviceMessage& message);
+  void TakeHash(int connection, uint64_t tick, uint64_t hash);
+  // The log's ticks and keys up to `tick`, of which only so many keys.
+  void LogUpTo(uint64_t tick, size_t keys_of_last_tick = SIZE_MAX);
+  void EndLog(uint64_t tick, uint64_t taken_keys);
+  void CloseConnection(int connection, const std::string& why);
+  void Broadcast(const std::string& message);
+  void SendHolders();
+
+  uint32_t start_count_;
+  RoomOutput& output_;
+  StepRecorder* log_;
+  RoomLimits limits_;
+  std::map<int, Connection> connections_;
+  uint64_t tick_ = 0;
+  std::vector<std::string> pending_keys_;  // for the next bundle
+  std::vector<Bundle> history_;            // the bundles that had keys
+  size_t logged_keys_ = 0;
+  uint64_t log_tick_ = 0;      // the log has the ticks up to this one
+  size_t log_bundles_ = 0;     // and so many of history_'s bundles
+  bool log_ended_ = false;
+  std::vector<SeatKeys> game_seats_;       // as the host last reported; empty outside a game
+  std::map<uint64_t, uint64_t> hashes_;    // tick -> the first hash reported for it
+  bool host_joined_ = false;
+  bool stopped_ = false;
+};

@@ -1,0 +1,205 @@
+// The clock, idleness, keyboard buffer, speaker calls and end of a
+// real-time machine, on the parts it is given.
+#include "pc/realtime/realtime_core.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+// The clock's arguments in braces: the monotonic clock is read before the
+// time of day, as they are written.
+RealTimeCore::RealTimeCore(RealTimeParts parts, BusyTurn busy, SteppedInput* stepped)
+    : parts_(parts), busy_(busy), stepped_(stepped),
+      clock_{parts.time.NowNs(), parts.time.TimeOfDayNs(), stepped},
+      last_turn_ns_(busy.sleeps ? parts.time.NowNs() : 0) {
+  if (const char* log_path = std::getenv("GURDO_TEST_KEY_LOG")) key_log_ = std::fopen(log_path, "a");
+  if (stepped_ != nullptr) speaker_log_.OpenFromEnvironment();
+}
+
+RealTimeCore::~RealTimeCore() { CloseTestLogs(); }
+
+void RealTimeCore::CloseTestLogs() {
+  if (key_log_ != nullptr) std::fclose(key_log_);
+  key_log_ = nullptr;
+  speaker_log_.Close();
+}
+
+// --- the view and the machine's turns ---
+
+void RealTimeCore::Update(uint64_t now_ns) {
+  parts_.view.Update(clock_.BlinkOn(now_ns));
+  if (!busy_.sleeps) last_turn_ns_ = now_ns;
+}
+
+void RealTimeCore::UpdateView() { Update(parts_.time.NowNs()); }
+
+void RealTimeCore::SetVideoMode(uint8_t mode) {
+  if (mode == kMonochromeTextMode) {
+    parts_.view.Show();
+  } else {
+    parts_.view.Hide();
+  }
+}
+
+bool RealTimeCore::BusyTurnIfDue(uint64_t now_ns) {
+  if (now_ns - last_turn_ns_ < busy_.period_ns) return false;
+  Update(now_ns);
+  if (!busy_.sleeps) return false;
+  Sleep(now_ns);
+  return true;
+}
+
+void RealTimeCore::Sleep(uint64_t wake_ns) {
+  wake_ns = std::min(wake_ns, held_.NextRepeatNs());
+  if (parts_.view.ShowsBlinkingCells()) {
+    wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(parts_.time.NowNs()));
+  }
+  parts_.waiter.SleepUntil(wake_ns);
+  const uint64_t now_ns = parts_.time.NowNs();
+  TypeDueRepeats(now_ns);
+  if (busy_.sleeps) last_turn_ns_ = now_ns;
+}
+
+// --- clock ---
+
+uint32_t RealTimeCore::TickCount() {
+  uint64_t now = parts_.time.NowNs();
+  if (BusyTurnIfDue(now)) now = parts_.time.NowNs();
+  const uint32_t count = clock_.TickCount(now);
+  if (const std::optional<uint64_t> edge_ns = clock_.TakeNewTickEdge()) stamper_.NoteNewTick(*edge_ns);
+  return count;
+}
+
+TimeOfDay RealTimeCore::GetTimeOfDay() { return clock_.TimeOfDayAt(parts_.time.NowNs()); }
+
+// Sleeps until the next tick edge, or for a program waiting on the keyboard
+// alone a key (see RealTimeClock::IdleWakeNs); a key wakes it sooner.
+void RealTimeCore::GoIdle() {
+  if (stepped_ != nullptr) {
+    GoIdleStepped();
+    return;
+  }
+  const uint64_t now = parts_.time.NowNs();
+  Update(now);
+  parts_.speaker.DeliverWaiting();
+  uint64_t wake_ns = clock_.IdleWakeNs(now);
+  // Speaker events the output could not take are handed over at the next
+  // idle point: it comes at the next tick edge at the latest.
+  if (parts_.speaker.EventsWaiting()) wake_ns = std::min(wake_ns, clock_.NextTickEdgeNs(now));
+  Sleep(wake_ns);
+}
+
+// One step of a recorded or played run at each idle point; sleeps while
+// none is due. A played recording that is over keeps its last screen until
+// a key is pressed.
+void RealTimeCore::GoIdleStepped() {
+  for (;;) {
+    const uint64_t now = parts_.time.NowNs();
+    Update(now);
+    switch (TakeStep(now)) {
+      case IdleStep::kKeys:
+      case IdleStep::kNextTick:
+      case IdleStep::kNothing:
+        return;
+      case IdleStep::kEnd:
+        End(0);
+      case IdleStep::kSleep:
+        break;
+    }
+    parts_.speaker.DeliverWaiting();
+    Sleep(clock_.NextTickEdgeNs(now));
+  }
+}
+
+// What is left of a step once its keys are in the keyboard buffer (as far
+// as it has room) is its kind.
+IdleStep::Kind RealTimeCore::TakeStep(uint64_t now_ns) {
+  const IdleStep step = clock_.TakeStep(now_ns, type_ahead_.Room());
+  if (step.kind == IdleStep::kKeys) {
+    type_ahead_.Store(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
+  }
+  return step.kind;
+}
+
+// --- keyboard ---
+
+void RealTimeCore::KeyTyped(const uint8_t* bytes, int count) {
+  if (stepped_ != nullptr) {
+    stepped_->KeyTyped(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)));
+    return;
+  }
+  type_ahead_.Store(bytes, count);
+}
+
+void RealTimeCore::KeysTyped(const std::string& keys) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(keys.data());
+  const int size = static_cast<int>(keys.size());
+  for (int i = 0; i < size;) {
+    const int count = bytes[i] == 0 && i + 1 < size ? 2 : 1;
+    KeyTyped(bytes + i, count);
+    i += count;
+  }
+}
+
+void RealTimeCore::HoldKeys(int holder, const std::string& keys) {
+  held_.Press(holder, keys, parts_.time.NowNs());
+  KeysTyped(keys);
+}
+
+void RealTimeCore::ReleaseKeys(int holder) { held_.Release(holder); }
+
+void RealTimeCore::ReleaseAllKeys() { held_.ReleaseAll(); }
+
+void RealTimeCore::TypeDueRepeats(uint64_t now_ns) {
+  if (!held_.AnyHeld()) return;
+  const std::string keys = held_.TakeDueRepeats(now_ns);
+  if (!keys.empty()) KeysTyped(keys);
+}
+
+bool RealTimeCore::TakeKeyByte(uint8_t& byte) {
+  if (type_ahead_.Empty()) {
+    parts_.waiter.LookForKeys(false);
+    TypeDueRepeats(parts_.time.NowNs());
+  }
+  BusyTurnIfDue(parts_.time.NowNs());
+  if (!type_ahead_.Take(byte)) return false;
+  stamper_.NoteKey();
+  if (key_log_ != nullptr) {
+    std::fprintf(key_log_, "%u\n", static_cast<unsigned>(byte));
+    std::fflush(key_log_);
+  }
+  return true;
+}
+
+void RealTimeCore::FlushKeyboard() {
+  parts_.waiter.LookForKeys(true);
+  type_ahead_.Clear();
+}
+
+// --- speaker ---
+
+void RealTimeCore::PostSpeakerEvent(const SpeakerEvent& event) {
+  parts_.speaker.Post({event, stamper_.Stamp(parts_.time.NowNs())});
+  if (stepped_ != nullptr) speaker_log_.Note(stepped_->ElapsedTicks(), event);
+}
+
+void RealTimeCore::SetSpeakerDivisor(uint16_t divisor) {
+  PostSpeakerEvent({SpeakerEvent::kTone, divisor});
+}
+
+void RealTimeCore::SetSpeakerGate(bool open) { PostSpeakerEvent(SpeakerGateEvent(open)); }
+
+// --- the end ---
+
+int RealTimeCore::RunEndCode(int code) { return stepped_ != nullptr ? stepped_->End(code) : code; }
+
+// A recording that could not be written whole is told of last, the machine's
+// screen given back.
+void RealTimeCore::End(int code) {
+  SetSpeakerGate(false);
+  parts_.ending.Close();
+  CloseTestLogs();
+  parts_.ending.Exit(RunEndCode(code));
+  std::abort();  // not reached: the compiler does not carry noreturn through a virtual call
+}

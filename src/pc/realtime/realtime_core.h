@@ -1,0 +1,104 @@
+// What every real-time machine (terminal, window, page) does the same way:
+// the BIOS clock anchored to the time of day at start-up, the type-ahead
+// buffer, the speaker's time stamps, the blink, the idle wake, recorded and
+// played runs, the tests' logs and the order of the end. The machine hands
+// it its parts (realtime_parts.h) and forwards the Machine calls to it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "pc/clock/real_time_clock.h"
+#include "pc/input/held_keys.h"
+#include "pc/input/stepped_input.h"
+#include "pc/input/type_ahead.h"
+#include "pc/machine.h"
+#include "pc/realtime/realtime_parts.h"
+#include "pc/speaker/speaker_call_log.h"
+#include "pc/speaker/speaker_stamper.h"
+
+// How a busy program (one that does not go idle) still has its view brought
+// up to date: every period_ns. With `sleeps` it also gives the machine a
+// turn then (a sleep until now, for the page's event loop), and the period
+// counts from the last sleep; otherwise from the last update of the view.
+struct BusyTurn {
+  uint64_t period_ns;
+  bool sleeps;
+};
+
+// The terminal's and the window's: the screen every 20 ms, no turn needed.
+inline constexpr BusyTurn kDesktopBusyTurn{20000000, false};
+
+class RealTimeCore {
+ public:
+  // The clock starts here, read from parts.time. With `stepped` the run is
+  // recorded or played back: the clock and the keys change only at idle
+  // points, one step at each. The parts are used from here on, not yet.
+  RealTimeCore(RealTimeParts parts, BusyTurn busy, SteppedInput* stepped = nullptr);
+  ~RealTimeCore();
+  RealTimeCore(const RealTimeCore&) = delete;
+  RealTimeCore& operator=(const RealTimeCore&) = delete;
+
+  // Machine's CurrentTickCount, TakeKeyByte and GoIdle.
+  uint32_t TickCount();
+  bool TakeKeyByte(uint8_t& byte);
+  void GoIdle();
+
+  // A key as typed: into the keyboard buffer, or in a recorded or played
+  // run into it at the next idle point, as a step of the run.
+  void KeyTyped(const uint8_t* bytes, int count);
+  // Keys as typed, one or several, each into the buffer as KeyTyped puts it.
+  void KeysTyped(const std::string& keys);
+  // Keys held down by a holder (a touch pad's pointer, a game pad's button):
+  // typed now, then repeated as a held key repeats until released. Every
+  // on-screen button and pad sends its keys through here.
+  void HoldKeys(int holder, const std::string& keys);
+  void ReleaseKeys(int holder);
+  void ReleaseAllKeys();
+
+  // Looks for keys at once, then empties the buffer.
+  void FlushKeyboard();
+
+  void SetSpeakerDivisor(uint16_t divisor);
+  void SetSpeakerGate(bool open);
+  TimeOfDay GetTimeOfDay();
+
+  // Shows the view for mode 7, hides it for any other.
+  void SetVideoMode(uint8_t mode);
+  // The view brought up to date now.
+  void UpdateView();
+
+  // The program's end: the speaker's gate closed, the machine's parts given
+  // back, the tests' logs closed, then the exit, with the code a recording
+  // asks for.
+  [[noreturn]] void End(int code);
+  // The exit code a recorded run ends with instead of `code`, the recorder
+  // told of the end.
+  int RunEndCode(int code);
+
+ private:
+  void Update(uint64_t now_ns);
+  // A busy turn when one is due; true when it slept.
+  bool BusyTurnIfDue(uint64_t now_ns);
+  // Sleeps until wake_ns or the next change of blinking cells shown.
+  void Sleep(uint64_t wake_ns);
+  void GoIdleStepped();
+  // The run's step at an idle point at now_ns, its keys put in the buffer.
+  IdleStep::Kind TakeStep(uint64_t now_ns);
+  // The held keys' repeats due by now, typed.
+  void TypeDueRepeats(uint64_t now_ns);
+  void PostSpeakerEvent(const SpeakerEvent& event);
+  void CloseTestLogs();
+
+  RealTimeParts parts_;
+  BusyTurn busy_;
+  SteppedInput* stepped_;  // a recorded or played run, or nullptr
+  RealTimeClock clock_;
+  uint64_t last_turn_ns_;
+  TypeAhead type_ahead_;
+  HeldKeys held_;
+  SpeakerStamper stamper_;
+  FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
+  SpeakerCallLog speaker_log_;  // test hook (GURDO_TEST_SPEAKER_LOG), stepped runs only
+};

@@ -1,0 +1,114 @@
+// gurdo-relay: the relay of game rooms on its own, for a host that is
+// always on. Rooms are made by a connection to /new (the relay gives it a
+// random code and makes it the host) or named with --code at the start.
+#include <signal.h>
+
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "online/lws/relay_server.h"
+#include "online/protocol/room_address.h"
+
+namespace {
+
+RelayServer* running_relay = nullptr;
+
+void StopOnSignal(int /*signal*/) {
+  if (running_relay != nullptr) running_relay->Stop();
+}
+
+const char kUsage[] =
+    "Usage: gurdo-relay [OPTION]...\n"
+    "The relay of gurdo's game rooms: devices join at ws://HOST:PORT/CODE.\n"
+    "\n"
+    "  --port PORT            listen on PORT (7681)\n"
+    "  --interface ADDRESS    listen on this address only\n"
+    "  --code CODE            a room with this code from the start (repeatable)\n"
+    "  --no-new-rooms         no rooms made by connections to /new\n"
+    "  --max-rooms N          rooms at most (256)\n"
+    "  --joins-per-minute N   joins from one address a minute at most (30)\n"
+    "  --joins-at-once N      connections from one address at most (8)\n"
+    "  --log FILE             write the first room's log to FILE\n"
+    "  --site DIR             serve the page's site from DIR beside the rooms\n"
+    "  --certificate FILE     with --key: serve wss:// with this certificate\n"
+    "  --key FILE             the certificate's private key\n"
+    "  --help                 show this help and leave\n"
+    "\n"
+    "man 8 gurdo-relay tells more.\n";
+
+bool Count(const std::string& text, int& value) {
+  const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && result == std::errc{} && end == text.data() + text.size() && value > 0;
+}
+
+int Refuse(const std::string& why) {
+  std::cerr << "gurdo-relay: " << why << " (gurdo-relay --help lists the options)\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RelayOptions options;
+  options.port = kDefaultRelayPort;
+  options.rooms_on_demand = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (word == "--no-new-rooms") {
+      options.rooms_on_demand = false;
+      continue;
+    }
+    if (i + 1 >= argc) return Refuse("unknown option or missing argument: " + std::string(word));
+    const std::string value = argv[++i];
+    if (word == "--port") {
+      if (!Count(value, options.port) || options.port > 65535) return Refuse("--port: a number from 1 to 65535");
+    } else if (word == "--interface") {
+      options.interface = value;
+    } else if (word == "--code") {
+      if (!ValidRoomCode(value)) return Refuse("--code: a room code is 4 to 64 letters, digits, - and _");
+      options.codes.push_back(value);
+    } else if (word == "--max-rooms") {
+      if (!Count(value, options.max_rooms)) return Refuse("--max-rooms: a number above 0");
+    } else if (word == "--joins-per-minute") {
+      if (!Count(value, options.joins_per_minute_per_address)) return Refuse("--joins-per-minute: a number above 0");
+    } else if (word == "--joins-at-once") {
+      if (!Count(value, options.joins_at_once_per_address)) return Refuse("--joins-at-once: a number above 0");
+    } else if (word == "--log") {
+      options.log_path = value;
+    } else if (word == "--site") {
+      options.site_dir = value;
+    } else if (word == "--certificate") {
+      options.certificate_path = value;
+    } else if (word == "--key") {
+      options.key_path = value;
+    } else {
+      return Refuse("unknown option " + std::string(word));
+    }
+  }
+  if (options.certificate_path.empty() != options.key_path.empty()) {
+    return Refuse("--certificate and --key go together");
+  }
+  RelayServer relay;
+  std::string error;
+  if (!relay.Start(options, error)) {
+    std::cerr << "gurdo-relay: " << error << '\n';
+    return 1;
+  }
+  running_relay = &relay;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = StopOnSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::cerr << "gurdo-relay: listening on port " << relay.Port() << std::endl;
+  relay.Run();
+  return 0;
+}
