@@ -1,12 +1,14 @@
 // Online play over a network with delay and loss: gurdo-relay in a network
 // namespace of its own and four devices, the real program in terminals, in
 // four more, each behind a wire of 10 to 80 ms one way and 2% loss. They
-// play a four-player contest game from the menu to its end; every device
-// shows the same end, the logs are byte-identical, and gurdo-sim plays the
-// log to the same picture.
+// play a four-player contest game from the menu to its end, which three
+// seats bring on by spending their shots; every device shows the same end,
+// the logs are byte-identical, and gurdo-sim plays the log to the same
+// picture.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -136,19 +138,30 @@ TEST_F(NetnsGameTest, FourDevicesBehindDelayAndLossPlayOneContestGame) {
   Device(1).SendKeys({"Left"});
   Device(1).SendKeys({"Enter"});
   ASSERT_TRUE(WaitUntil([&] { return AllShow("Gurdo for LX (Linux)"); })) << Device(4).Capture();
+  // Every seat types its own keys and tries another seat's while the board
+  // is shown: the game passes them by, but the log keeps what the relay let
+  // through.
   for (int round = 0; round < 4; ++round) {
     for (int n = 1; n <= kDevices; ++n) {
       const SeatKeys& keys = kSeatKeys[n - 1];
       Device(n).SendKeys({keys.own[static_cast<size_t>(round) % keys.own.size()]});
       if (!keys.other.empty()) Device(n).SendKeys({keys.other});
     }
-    usleep(400000);
   }
-  // The game plays itself out: the rows reach their exits.
+  // Seats 2 to 4 fire until the game ends: a seat that has spent its 30
+  // shots with invaders left is eliminated, and the third elimination ends
+  // a four-player game. Shots typed during the board, the stage interlude
+  // and the buzzes are passed by, so the count of keys is not fixed. About
+  // one shot a tick, well inside what the relay takes from one device.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!Shows(1, "Try Again?(Y/N)") && std::chrono::steady_clock::now() < deadline) {
+    for (int n = 2; n <= kDevices; ++n) Device(n).SendKeys({kSeatKeys[n - 1].own[1]});
+    usleep(40000);
+  }
   // The question blinks in each device's own time: each is waited for on
   // its own, not all at one moment.
   for (int n = 1; n <= kDevices; ++n) {
-    ASSERT_TRUE(WaitUntil([&] { return Shows(n, "Try Again?(Y/N)"); }, 90000))
+    ASSERT_TRUE(WaitUntil([&] { return Shows(n, "Try Again?(Y/N)"); }))
         << "device " << n << "\n" << Device(n).Capture();
   }
   // The question blinks, and each device blinks in its own time: its
