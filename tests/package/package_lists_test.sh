@@ -1,59 +1,81 @@
 #!/bin/sh
 # Every program, header and data file the build and the tests use comes from
-# a package the Makefile installs (PACKAGES, WEB_PACKAGES, FUZZ_PACKAGES) or
-# from the fresh image itself (minbase with build-essential): on a fresh
-# machine a missing one would fail a step or quietly skip tests. Where a
-# thing is installed, its package must be the one named here.
+# a package the Makefile installs or from the fresh image itself (minbase
+# with build-essential): on a fresh machine a missing one would fail a step
+# or quietly skip tests. Each comes from its own list: the programs' build
+# (PACKAGES, all that `make run` installs) holds nothing that only the tests
+# (TEST_PACKAGES), the Debian package (DEB_PACKAGES), the page
+# (WEB_PACKAGES) or the fuzz targets (FUZZ_PACKAGES) need. Where a thing is
+# installed, its package must be the one named here.
 set -eu
 source_dir=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # thing (a command, or an absolute path), its package, where that comes from
-# ("make": one of the Makefile's lists; "base": the fresh image).
+# (the Makefile's list: program, test, deb, web, fuzz; or base, the fresh
+# image).
 needs=$(grep -v -e '^#' -e '^$' <<'END'
 # The build.
-cmake                                     cmake                make
-g++                                       g++                  make
-make                                      make                 make
-pkg-config                                pkg-config           make
-/usr/include/ncursesw/curses.h            libncurses-dev       make
-/usr/include/SDL2/SDL.h                   libsdl2-dev          make
-/usr/include/X11/Xlib.h                   libx11-dev           make
-/usr/include/gtest/gtest.h                libgtest-dev         make
-/usr/include/zlib.h                       zlib1g-dev           make
-# The tests: the font, terminals, windows, the Debian package.
-/usr/share/consolefonts/Uni2-VGA16.psf.gz console-setup-linux  make
-tmux                                      tmux                 make
-Xvfb                                      xvfb                 make
-xdotool                                   xdotool              make
-cpack                                     cmake                make
-file                                      file                 make
-dpkg-shlibdeps                            dpkg-dev             make
+cmake                                     cmake                program
+g++                                       g++                  program
+make                                      make                 program
+pkg-config                                pkg-config           program
+/usr/include/ncursesw/curses.h            libncurses-dev       program
+/usr/include/SDL2/SDL.h                   libsdl2-dev          program
+/usr/include/X11/Xlib.h                   libx11-dev           program
+/usr/include/zlib.h                       zlib1g-dev           program
+# The tests: GoogleTest, the font, terminals, windows under a window
+# manager, the Debian package and its checker.
+/usr/include/gtest/gtest.h                libgtest-dev         test
+/usr/share/consolefonts/Uni2-VGA16.psf.gz console-setup-linux  test
+tmux                                      tmux                 test
+Xvfb                                      xvfb                 test
+xdotool                                   xdotool              test
+xwininfo                                  x11-utils            test
+openbox                                   openbox              test
+cpack                                     cmake                program
+file                                      file                 deb
+dpkg-shlibdeps                            dpkg-dev             deb
+lintian                                   lintian              deb
 dpkg-deb                                  dpkg                 base
 readelf                                   binutils             base
 gzip                                      gzip                 base
 # Online play: the relay's library, network namespaces with delay and
 # loss, and a certificate for wss.
-/usr/include/libwebsockets.h              libwebsockets-dev    make
-ip                                        iproute2             make
-wirefilter                                vde2                 make
-vde_switch                                vde2                 make
-openssl                                   openssl              make
+/usr/include/libwebsockets.h              libwebsockets-dev    program
+ip                                        iproute2             test
+wirefilter                                vde2                 test
+vde_switch                                vde2                 test
+openssl                                   openssl              test
 # The web page and its tests in the browser.
-emcmake                                   emscripten           make
-python3                                   python3              make
-node                                      nodejs               make
-npm                                       npm                  make
-chromium                                  chromium             make
+emcmake                                   emscripten           web
+python3                                   python3              web
+node                                      nodejs               web
+npm                                       npm                  web
+chromium                                  chromium             web
 # The fuzz targets.
-clang++                                   clang                make
+clang++                                   clang                fuzz
 END
 )
 
-listed=$(env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s --no-print-directory -f "$source_dir/Makefile" \
-  --eval 'print-package-lists: ; @echo $(PACKAGES) $(WEB_PACKAGES) $(FUZZ_PACKAGES)' print-package-lists)
-[ -n "$listed" ] || fail "no package lists read from $source_dir/Makefile"
+# One of the Makefile's lists, one name a line.
+list_of() {
+  env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s --no-print-directory -f "$source_dir/Makefile" \
+    --eval "print-package-list: ; @echo \$($1)" print-package-list | tr ' ' '\n' | grep -v '^$' || true
+}
+program_list=$(list_of PACKAGES)
+test_list=$(list_of TEST_PACKAGES)
+deb_list=$(list_of DEB_PACKAGES)
+web_list=$(list_of WEB_PACKAGES)
+fuzz_list=$(list_of FUZZ_PACKAGES)
+for name in program test deb web fuzz; do
+  eval "[ -n \"\$${name}_list\" ]" || fail "no $name package list read from $source_dir/Makefile"
+done
+# `make test` installs the tests' list, and with it the Debian package's.
+echo "$deb_list" | while read -r package; do
+  echo "$test_list" | grep -qx "$package" || echo "FAIL: $package is in DEB_PACKAGES but not TEST_PACKAGES"
+done | grep . && failures=$((failures + 1))
 
 # The names a package's Depends and Pre-Depends field name, one a line.
 depends_of() {
@@ -112,8 +134,13 @@ owner_of() {
 
 while read -r thing package from; do
   case $from in
-    make) echo "$listed" | tr ' ' '\n' | grep -qx "$package" ||
-            fail "$thing needs $package, which is in none of the Makefile's package lists" ;;
+    program|test|deb|web|fuzz)
+      eval "list=\$${from}_list"
+      echo "$list" | grep -qx "$package" ||
+        fail "$thing needs $package, which is not in the Makefile's $from list"
+      if [ "$from" != program ] && echo "$program_list" | grep -qx "$package"; then
+        fail "$package ($thing) is for the $from list alone, but the programs' PACKAGES install it"
+      fi ;;
     base) ;;
     *) fail "$thing: unknown source $from" ;;
   esac

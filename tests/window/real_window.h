@@ -34,9 +34,13 @@ inline std::vector<uint8_t> SimulatedScreen(const std::string& script) {
 class RealWindow : public testing::Test {
  protected:
   void SetUp() override {
-    if (!x_.Start()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!StartDisplay(1280, 1024)) GTEST_SKIP() << "Xvfb is not installed";
+  }
+  // The virtual display, its screen width x height; false without Xvfb.
+  bool StartDisplay(int width, int height) {
     key_log_ = (dir_.path() / "keys.log").string();
     speaker_log_ = (dir_.path() / "speaker.log").string();
+    return x_.Start(width, height);
   }
   void TearDown() override {
     if (pid_ > 0) {

@@ -36,16 +36,35 @@ TEST(WindowLayout, LargestWholeScaleCentred) {
   }
 }
 
-TEST(WindowLayout, StartingScaleThreeOrTheLargestThatFits) {
+// The window and its frame fit the usable area: a laptop's 768 rows hold
+// scale 3 only without a frame.
+TEST(WindowLayout, StartingScaleThreeOrTheLargestThatFitsWithItsFrame) {
+  constexpr WindowFrame kNoFrame{0, 0, 0, 0};
+  constexpr WindowFrame kTitleBar{24, 1, 4, 1};  // a typical window manager's
   const struct {
-    int usable_width, usable_height, scale;
+    int usable_width, usable_height;
+    WindowFrame frame;
+    int scale;
   } cases[] = {
-      {1920, 1050, 3}, {3840, 2100, 3}, {1024, 740, 2}, {960, 768, 3},
-      {959, 768, 2},   {800, 600, 2},   {500, 400, 1}, {300, 200, 1},
+      // usable      frame             scale
+      {1920, 1050,   kFrameAllowance,  3},  // full HD less a panel
+      {3840, 2100,   kFrameAllowance,  3},  // never more than the default
+      {1366, 768,    kFrameAllowance,  2},  // a laptop, frame not yet known
+      {1366, 768,    kTitleBar,        2},
+      {1366, 768,    kNoFrame,         3},  // no window manager: exactly scale 3
+      {1366, 740,    kNoFrame,         2},  // a panel
+      {1280, 800,    kFrameAllowance,  2},
+      {1280, 800,    kTitleBar,        3},  // 768 + 28 rows fit in 800
+      {1280, 800,    {40, 0, 0, 0},    2},  // a tall title bar does not
+      {962, 1000,    {0, 1, 0, 1},     3},
+      {961, 1000,    {0, 1, 0, 1},     2},  // a pixel short across
+      {800, 600,     kFrameAllowance,  2},
+      {500, 400,     kFrameAllowance,  1},
+      {300, 200,     kFrameAllowance,  1},  // smaller than scale 1: still 1
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(StartingScale(c.usable_width, c.usable_height), c.scale)
-        << c.usable_width << "x" << c.usable_height;
+    EXPECT_EQ(StartingScale(c.usable_width, c.usable_height, c.frame), c.scale)
+        << c.usable_width << "x" << c.usable_height << " frame top " << c.frame.top;
   }
 }
 

@@ -26,13 +26,15 @@ class XDisplay {
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
 
-  // Starts Xvfb on a free display number and sets DISPLAY for this process
-  // and the programs it starts; false when Xvfb is not installed.
-  bool Start() {
+  // Starts Xvfb, its screen width x height, on a free display number and
+  // sets DISPLAY for this process and the programs it starts; false when
+  // Xvfb is not installed.
+  bool Start(int width = 1280, int height = 1024) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const std::string fd_text = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0", "1280x1024x24",
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
                                      "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -117,7 +119,71 @@ class XDisplay {
     }
   }
 
+  // Starts a real window manager (openbox) on the display and waits until
+  // it has announced itself; false when it is not installed or does not.
+  bool StartWindowManager() {
+    std::vector<std::string> args = {"openbox", "--sm-disable"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&manager_, "openbox", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      manager_ = 0;
+      return false;
+    }
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int tries = 0; tries < 500; ++tries) {
+      if (RootHasProperty(check)) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+  // The outermost window around a window: the window manager's frame, or
+  // the window itself without one.
+  Window FrameOf(Window window) {
+    for (;;) {
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return window;
+      if (children != nullptr) XFree(children);
+      if (parent == root || parent == 0) return window;
+      window = parent;
+    }
+  }
+
+  struct Rect {
+    int x, y, width, height;
+  };
+  // A window's place on the screen, borders left out.
+  Rect PlaceOf(Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes)) return {};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+  }
+
+  // The whole screen, as 0xFFRRGGBB pixels.
+  bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) {
+    return Capture(DefaultRootWindow(display_), pixels, width, height);
+  }
+
   void Stop() {
+    if (manager_ > 0) {
+      kill(manager_, SIGTERM);
+      waitpid(manager_, nullptr, 0);
+    }
+    manager_ = 0;
     if (display_ != nullptr) XCloseDisplay(display_);
     display_ = nullptr;
     if (server_ > 0) {
@@ -127,29 +193,11 @@ class XDisplay {
     server_ = 0;
   }
 
-  // The top-level window of that title, or 0.
+  // The viewable window of that title, or 0: a top-level one, or one that
+  // a window manager's frame holds.
   Window FindWindow(const std::string& title) {
-    Window root_return = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
     XSync(display_, False);
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(display_, children[i], &name) && name != nullptr) {
-          if (title == name && XGetWindowAttributes(display_, children[i], &attributes) &&
-              attributes.map_state == IsViewable) {
-            found = children[i];
-          }
-          XFree(name);
-        }
-      }
-      if (children != nullptr) XFree(children);
-    }
-    return found;
+    return FindWindowBelow(DefaultRootWindow(display_), title, 3);
   }
 
   // The window's pixels as 0xFFRRGGBB, row by row.
@@ -231,10 +279,50 @@ class XDisplay {
   }
 
  private:
+  // Searches the children of parent, and theirs to depth levels.
+  Window FindWindowBelow(Window parent, const std::string& title, int depth) {
+    Window root_return = 0;
+    Window parent_return = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, parent, &root_return, &parent_return, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      char* name = nullptr;
+      XWindowAttributes attributes{};
+      if (XFetchName(display_, children[i], &name) && name != nullptr) {
+        if (title == name && XGetWindowAttributes(display_, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+          found = children[i];
+        }
+        XFree(name);
+      }
+    }
+    for (unsigned i = 0; i < count && found == 0 && depth > 1; ++i) {
+      found = FindWindowBelow(children[i], title, depth - 1);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  bool RootHasProperty(Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(display_, DefaultRootWindow(display_), property, 0, 1, False,
+                                        AnyPropertyType, &type, &format, &items, &after,
+                                        &data) == Success && items > 0;
+    if (data != nullptr) XFree(data);
+    return has;
+  }
+
   struct Place {
     int x, y, width, height;
   };
   pid_t server_ = 0;
+  pid_t manager_ = 0;
   Display* display_ = nullptr;
   bool full_screen_ = false;
   Place saved_{};

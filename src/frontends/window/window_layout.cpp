@@ -18,6 +18,7 @@ PictureRect PlacePicture(int output_width, int output_height) {
   return {(output_width - width) / 2, (output_height - height) / 2, width, height, scale};
 }
 
-int StartingScale(int usable_width, int usable_height) {
-  return std::min(kDefaultScale, LargestScale(usable_width, usable_height));
+int StartingScale(int usable_width, int usable_height, const WindowFrame& frame) {
+  return std::min(kDefaultScale, LargestScale(usable_width - frame.left - frame.right,
+                                              usable_height - frame.top - frame.bottom));
 }

@@ -2,6 +2,7 @@
 // window's surface.
 #include "frontends/window/window_view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -60,14 +61,17 @@ bool WindowView::Open(WindowDrawing drawing) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The surface is the window's own pixels, not a texture of a renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The desktop less its panels; the frame is allowed for until the window
+  // manager says how large it is.
   SDL_Rect usable{0, 0, kPictureWidth * kDefaultScale, kPictureHeight * kDefaultScale};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const int scale = StartingScale(usable.w, usable.h);
+  const int scale = StartingScale(usable.w, usable.h, kFrameAllowance);
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kPictureWidth * scale, kPictureHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
   WatchXWindow(window_);
+  FitInside(usable, scale);
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
   const bool try_renderer = drawing == WindowDrawing::kRenderer ||
                             (drawing == WindowDrawing::kChoose && RendererDrawsBetter());
@@ -91,6 +95,43 @@ bool WindowView::Open(WindowDrawing drawing) {
   if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   painted_ = false;
   return true;
+}
+
+// Once the window manager has framed the window, the frame it gave decides:
+// the window takes the largest starting scale at which it and its frame fit
+// the usable area, and is centred in it, frame and all, when they would
+// reach past its edges. Without a frame reported (no window manager, or
+// one that does not say within a moment) the window stays as it opened.
+void WindowView::FitInside(const SDL_Rect& usable, int scale) {
+  constexpr Uint32 kFrameWaitMs = 300;
+  WindowFrame frame{};
+  const auto framed = [&] {
+    return SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom,
+                                    &frame.right) == 0 &&
+           frame.top + frame.left + frame.bottom + frame.right > 0;
+  };
+  // The frame arrives as an event; the events read meanwhile stay queued.
+  if (!FramedByAnXWindowManager(window_)) return;
+  const Uint32 start = SDL_GetTicks();
+  while (!framed()) {
+    if (SDL_GetTicks() - start > kFrameWaitMs) return;
+    SDL_PumpEvents();
+    SDL_Delay(5);
+  }
+  const int fitting = StartingScale(usable.w, usable.h, frame);
+  if (fitting != scale) SDL_SetWindowSize(window_, kPictureWidth * fitting, kPictureHeight * fitting);
+  const int width = kPictureWidth * fitting + frame.left + frame.right;
+  const int height = kPictureHeight * fitting + frame.top + frame.bottom;
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  const bool inside = x - frame.left >= usable.x && y - frame.top >= usable.y &&
+                      x - frame.left + width <= usable.x + usable.w &&
+                      y - frame.top + height <= usable.y + usable.h;
+  if (!inside) {
+    SDL_SetWindowPosition(window_, usable.x + std::max(0, (usable.w - width) / 2) + frame.left,
+                          usable.y + std::max(0, (usable.h - height) / 2) + frame.top);
+  }
 }
 
 void WindowView::CheckStillThere() {

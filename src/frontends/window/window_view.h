@@ -54,6 +54,8 @@ class WindowView {
 
  private:
   PictureRect Placement();
+  // The window's size and place for the frame the window manager gave it.
+  void FitInside(const SDL_Rect& usable, int scale);
   void DrawWithRenderer();
   // Copies cells of the picture, scaled, into the window's surface: the
   // columns first..last of one row.

@@ -94,11 +94,9 @@ void CheckXWindow() {
   XGetWindowAttributes(g_display, g_window, &attributes);  // an error if it is gone
 }
 
-bool FullScreenIsTheWindowManagers(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-  ::Display* display = info.info.x11.display;
+namespace {
+// Whether a window manager runs on the X display.
+bool WindowManagerRuns(::Display* display) {
   const ::Window root = DefaultRootWindow(display);
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   // The check window names itself while its window manager runs; one left
@@ -109,8 +107,25 @@ bool FullScreenIsTheWindowManagers(SDL_Window* window) {
   const bool running = check_window != 0 && WindowProperty(display, check_window, check) == check_window;
   XSync(display, False);
   XSetErrorHandler(handler);
-  return running && NamesAtom(display, root, XInternAtom(display, "_NET_SUPPORTED", False),
-                              XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  return running;
+}
+}  // namespace
+
+bool FullScreenIsTheWindowManagers(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  ::Display* display = info.info.x11.display;
+  return WindowManagerRuns(display) &&
+         NamesAtom(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTED", False),
+                   XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+}
+
+bool FramedByAnXWindowManager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  return WindowManagerRuns(info.info.x11.display);
 }
 
 void StopWatchingXWindow() {

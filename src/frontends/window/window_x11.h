@@ -1,7 +1,7 @@
 // The X window behind SDL's: watched, as Xlib's own handlers would print an
 // error and exit when the window is destroyed from outside or the display
 // goes away (here that ends the program as closing the window does); and
-// whether a window manager is there to make it full screen.
+// whether a window manager is there to frame it and make it full screen.
 #pragma once
 
 #include <SDL.h>
@@ -25,6 +25,10 @@ void CheckXWindow();
 // _NET_WM_STATE_FULLSCREEN, and its check window is there); on other video
 // drivers, always.
 bool FullScreenIsTheWindowManagers(SDL_Window* window);
+
+// Whether an X window manager runs, which frames the window and says how
+// (SDL reads the frame once it has seen the window manager's word).
+bool FramedByAnXWindowManager(SDL_Window* window);
 
 // Nothing watched any more (the window is being closed by the program).
 void StopWatchingXWindow();
