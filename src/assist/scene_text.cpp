@@ -21,20 +21,6 @@ std::string Quoted(std::string_view text) {
 // panel faces; with one or two side by side at the near edge.
 constexpr std::string_view kRoundTheTable[] = {"bottom", "left", "right", "top"};
 
-struct MenuChoiceCell {
-  int row;
-  int value;
-  std::string_view label;
-  int column;  // first screen cell of its text, 1-based
-  int screen_row;
-};
-
-constexpr MenuChoiceCell kMenuChoiceCells[] = {
-    {1, 0, "RPN", 10, 11},     {1, 1, "1", 14, 11},        {1, 2, "2", 16, 11},
-    {1, 3, "3", 18, 11},       {1, 4, "4", 20, 11},        {2, 1, "CONTEST", 12, 13},
-    {2, 2, " TEAM  ", 22, 13}, {3, 1, "SOUND ON ", 10, 15}, {3, 2, "SOUND OFF", 22, 15},
-};
-
 std::string SeatsJson(const Scene& scene) {
   std::string json = "[";
   for (int s = 1; s <= scene.seat_count; ++s) {
@@ -53,7 +39,7 @@ std::string MenuJson(const MenuChoices& menu) {
                      ",\"mode\":" + std::to_string(menu.mode) + ",\"sound\":" + std::to_string(menu.sound) +
                      ",\"choices\":[";
   bool first = true;
-  for (const MenuChoiceCell& choice : kMenuChoiceCells) {
+  for (const MenuChoiceCell& choice : MenuChoiceCells()) {
     if (!first) json += ",";
     first = false;
     json += "{\"row\":" + std::to_string(choice.row) + ",\"value\":" + std::to_string(choice.value) +
