@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "assist/scene_controls.h"
 #include "pc/text/key_text.h"
 
 namespace {
@@ -51,6 +52,16 @@ std::string MenuJson(const MenuChoices& menu) {
   return json + "]}";
 }
 
+// Each control of the scene by name, and its keys.
+std::string ControlsJson(const Scene& scene) {
+  std::string json = "{";
+  for (const NamedControl& control : SceneControls(scene)) {
+    if (json.size() > 1) json += ",";
+    json += Quoted(control.name) + ":" + Quoted(KeyText(control.keys));
+  }
+  return json + "}";
+}
+
 std::string_view ScreenName(SceneKind kind) {
   switch (kind) {
     case SceneKind::kMenu: return "menu";
@@ -76,5 +87,5 @@ std::string SceneJson(const Scene& scene) {
     json += ",\"seats\":" + SeatsJson(scene) + ",\"question\":" + Quoted(QuestionName(scene.question));
   }
   if (scene.kind == SceneKind::kMenu) json += ",\"menu\":" + MenuJson(scene.menu);
-  return json + "}";
+  return json + ",\"controls\":" + ControlsJson(scene) + "}";
 }

@@ -1,5 +1,7 @@
-// Game pads at the table: seats in the order pads come, what each control
-// holds in each scene, the stick's dead zone, and a lost pad's keys let go.
+// Game pads at the table: seats in the order pads come, the standard
+// mapping's buttons, the stick's dead zone, each control held until let go,
+// and a lost pad's keys let go. What each control types in each scene is
+// tested with the program (scene_controls_test.cpp).
 #include "assist/pad_seats.h"
 
 #include <gtest/gtest.h>
@@ -41,71 +43,6 @@ Scene OfKind(SceneKind kind) {
   Scene scene;
   scene.kind = kind;
   return scene;
-}
-
-Scene Question() {
-  Scene scene = Game(2);
-  scene.question = SceneQuestion::kQuit;
-  return scene;
-}
-
-const std::string kUp("\0H", 2);
-const std::string kDown("\0P", 2);
-const std::string kLeft("\0K", 2);
-const std::string kRight("\0M", 2);
-
-TEST(PadKeys, EachControlInEachScene) {
-  struct Case {
-    const char* scene_name;
-    Scene scene;
-    int seat;
-    PadControl control;
-    std::string keys;
-  };
-  const Case cases[] = {
-      // In a game: directions, stick and shoulders aim; face buttons fire.
-      {"game", Game(4), 1, PadControl::kUp, "c"},
-      {"game", Game(4), 2, PadControl::kRight, "q"},
-      {"game", Game(4), 3, PadControl::kStickLeft, "3"},
-      {"game", Game(4), 4, PadControl::kLeftShoulder, "7"},
-      {"game", Game(4), 4, PadControl::kRightShoulder, "7"},
-      {"game", Game(4), 1, PadControl::kA, "b"},
-      {"game", Game(4), 2, PadControl::kB, "z"},
-      {"game", Game(4), 3, PadControl::kX, "9"},
-      {"game", Game(4), 4, PadControl::kY, "r"},
-      {"game", Game(4), 1, PadControl::kStart, "\x1b"},
-      {"game", Game(4), 1, PadControl::kGuide, ""},
-      // Seats beyond the players, or none, watch.
-      {"game", Game(2), 3, PadControl::kA, ""},
-      {"game", Game(2), 0, PadControl::kUp, ""},
-      {"game", Game(2), 0, PadControl::kStart, ""},
-      // A question: A is yes, B no, any pad; nothing else.
-      {"question", Question(), 1, PadControl::kA, "y"},
-      {"question", Question(), 0, PadControl::kB, "n"},
-      {"question", Question(), 1, PadControl::kUp, ""},
-      {"question", Question(), 1, PadControl::kX, ""},
-      // The menu and the screens between: arrows, Enter, Esc, Space.
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kUp, kUp},
-      {"menu", OfKind(SceneKind::kMenu), 0, PadControl::kDown, kDown},
-      {"menu", OfKind(SceneKind::kMenu), 2, PadControl::kStickLeft, kLeft},
-      {"menu", OfKind(SceneKind::kMenu), 2, PadControl::kStickRight, kRight},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kA, "\r"},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kStart, "\r"},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kB, "\x1b"},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kBack, "\x1b"},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kX, " "},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kY, ""},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kLeftShoulder, ""},
-      {"other", OfKind(SceneKind::kOther), 1, PadControl::kA, "\r"},
-      // The calculator is the keyboard's.
-      {"calculator", OfKind(SceneKind::kCalculator), 1, PadControl::kA, ""},
-      {"calculator", OfKind(SceneKind::kCalculator), 1, PadControl::kUp, ""},
-      {"calculator", OfKind(SceneKind::kCalculator), 1, PadControl::kB, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PadControlKeys(c.scene, c.seat, c.control), c.keys)
-        << c.scene_name << ", seat " << c.seat << ", control " << static_cast<int>(c.control);
-  }
 }
 
 TEST(PadKeys, TheStandardMappingsButtons) {
