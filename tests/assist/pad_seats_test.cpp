@@ -12,11 +12,12 @@
 
 #include "assist/pad_keys.h"
 #include "assist/pad_stick.h"
+#include "pc/input/stepped_input.h"
 
 namespace {
 
 // The core's held keys, as a record of what the pads asked.
-class FakeSink : public PadKeySink {
+class FakeSink : public HeldKeySink {
  public:
   void HoldKeys(int holder, const std::string& keys) override {
     held[holder] = keys;
@@ -166,21 +167,50 @@ TEST(PadSeats, ReleaseAllLetsGoOfEveryPadsKeys) {
 
 namespace {
 
+// A device's steps from a room, holding `seat` (0 watching).
+class RoomSteps : public LiveSteps {
+ public:
+  explicit RoomSteps(int seat) : seat_(seat) {}
+  uint32_t StartCount() const override { return 0; }
+  int Seat() const override { return seat_; }
+  void KeyTyped(std::string_view /*bytes*/) override {}
+  IdleStep Take(uint64_t /*real_ticks*/) override { return IdleStep{}; }
+
+ private:
+  int seat_;
+};
+
 // On a device of an online game every pad plays the device's one seat,
-// whatever order the pads came in; a watching device's pads play none.
+// whatever order the pads came in; a watching device's pads play none; a
+// run that is not live leaves the seats to the pads' order.
 TEST(PadSeats, OnAnOnlineDeviceEveryPadPlaysItsSeat) {
+  const Scene game = Game(4);
+  RoomSteps third(3);
+  const SteppedInput on_seat_three(third);
   FakeSink sink;
-  PadSeats seats(sink);
-  seats.PlayOneSeat(3);
+  PadSeats seats(sink, &on_seat_three);
   seats.Connected(10);
   seats.Connected(11);
-  const Scene game = Game(4);
   seats.Button(10, PadControl::kA, true, game);
   seats.Button(11, PadControl::kLeftShoulder, true, game);
   EXPECT_EQ(sink.log, (std::vector<std::string>{"hold 9", "hold 3"}));
-  seats.PlayOneSeat(0);
-  seats.Button(10, PadControl::kB, true, game);
-  EXPECT_EQ(sink.log.size(), 2u) << "a watcher's pad holds nothing in a game";
+
+  RoomSteps watching(0);
+  const SteppedInput watcher(watching);
+  FakeSink watcher_sink;
+  PadSeats watcher_seats(watcher_sink, &watcher);
+  watcher_seats.Connected(10);
+  watcher_seats.Button(10, PadControl::kB, true, game);
+  EXPECT_TRUE(watcher_sink.log.empty()) << "a watcher's pad holds nothing in a game";
+
+  Recording recording;
+  const SteppedInput replay(recording);
+  FakeSink replay_sink;
+  PadSeats replay_seats(replay_sink, &replay);
+  replay_seats.Connected(10);
+  replay_seats.Connected(11);
+  replay_seats.Button(11, PadControl::kA, true, game);
+  EXPECT_EQ(replay_sink.log, (std::vector<std::string>{"hold z"})) << "the second pad plays seat 2";
 }
 
 }  // namespace
