@@ -180,37 +180,32 @@ class RoomSteps : public LiveSteps {
   int seat_;
 };
 
-// On a device of an online game every pad plays the device's one seat,
-// whatever order the pads came in; a watching device's pads play none; a
-// run that is not live leaves the seats to the pads' order.
-TEST(PadSeats, OnAnOnlineDeviceEveryPadPlaysItsSeat) {
+// What two pads hold in a four-player game when the first presses A and
+// the second its left shoulder, on a machine playing `run`.
+std::vector<std::string> TwoPadsPlaying(const SteppedInput* run) {
   const Scene game = Game(4);
-  RoomSteps third(3);
-  const SteppedInput on_seat_three(third);
   FakeSink sink;
-  PadSeats seats(sink, &on_seat_three);
+  PadSeats seats(sink, run);
   seats.Connected(10);
   seats.Connected(11);
   seats.Button(10, PadControl::kA, true, game);
   seats.Button(11, PadControl::kLeftShoulder, true, game);
-  EXPECT_EQ(sink.log, (std::vector<std::string>{"hold 9", "hold 3"}));
+  return sink.log;
+}
 
+// On a device of an online game every pad plays the device's one seat,
+// whatever order the pads came in; a watching device's pads play none; a
+// run that is not live leaves the seats to the pads' order.
+TEST(PadSeats, OnAnOnlineDeviceEveryPadPlaysItsSeat) {
+  RoomSteps third(3);
   RoomSteps watching(0);
+  const SteppedInput on_seat_three(third);
   const SteppedInput watcher(watching);
-  FakeSink watcher_sink;
-  PadSeats watcher_seats(watcher_sink, &watcher);
-  watcher_seats.Connected(10);
-  watcher_seats.Button(10, PadControl::kB, true, game);
-  EXPECT_TRUE(watcher_sink.log.empty()) << "a watcher's pad holds nothing in a game";
-
-  Recording recording;
-  const SteppedInput replay(recording);
-  FakeSink replay_sink;
-  PadSeats replay_seats(replay_sink, &replay);
-  replay_seats.Connected(10);
-  replay_seats.Connected(11);
-  replay_seats.Button(11, PadControl::kA, true, game);
-  EXPECT_EQ(replay_sink.log, (std::vector<std::string>{"hold z"})) << "the second pad plays seat 2";
+  const SteppedInput replay(Recording{});
+  EXPECT_EQ(TwoPadsPlaying(&on_seat_three), (std::vector<std::string>{"hold 9", "hold 3"}));
+  EXPECT_EQ(TwoPadsPlaying(&watcher), std::vector<std::string>{}) << "a watcher's pads hold nothing in a game";
+  EXPECT_EQ(TwoPadsPlaying(&replay), (std::vector<std::string>{"hold b", "hold q"})) << "seats 1 and 2";
+  EXPECT_EQ(TwoPadsPlaying(nullptr), (std::vector<std::string>{"hold b", "hold q"})) << "seats 1 and 2";
 }
 
 }  // namespace
