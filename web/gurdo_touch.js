@@ -1,9 +1,11 @@
 // The touch controls: on-screen buttons round the picture for what is on
 // screen (the menu's arrows and keys, the calculator's keypad, each seat's
 // AIM and FIRE pads on its own edge, Esc and the Y/N answers), shown once
-// the page is used by touch. Every button sends its data-keys through the
-// program's held keys, one pointer each, so a tap is a keyboard's keys;
-// a tap on one of the menu's choices in the picture sends the keys to it.
+// the page is used by touch. Every button stands for one of the scene's
+// controls by name and sends the keys the scene gives it (its data-keys)
+// through the program's held keys, one pointer each, so a tap is a
+// keyboard's keys; a tap on one of the menu's choices in the picture sends
+// the keys to it.
 'use strict';
 
 (function () {
@@ -18,15 +20,28 @@
 
   // --- the buttons ---
 
-  // label: what the button shows; keys: its data-keys; name: its
-  // accessible name. `tap` buttons act when let go over them, so that a
-  // swipe that starts on them does nothing (Esc leaves the program).
-  function key(label, keys, name, options = {}) {
+  // The keys of each control of the scene on screen, by name.
+  let controls = {};
+
+  // Every button's data-keys as the scene gives them to its control (none
+  // for one the scene does not offer now, as Y and N without a question).
+  function takeControlKeys() {
+    for (const button of document.querySelectorAll('.touch-key[data-control]')) {
+      button.dataset.keys = controls[button.dataset.control] || '';
+    }
+  }
+
+  // label: what the button shows; control: the scene's control it stands
+  // for; name: its accessible name. `tap` buttons act when let go over
+  // them, so that a swipe that starts on them does nothing (Esc leaves the
+  // program).
+  function key(label, control, name, options = {}) {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'touch-key' + (options.className ? ' ' + options.className : '');
     button.tabIndex = -1;  // the keyboard's keys stay the program's
-    button.dataset.keys = keys;
+    button.dataset.control = control;
+    button.dataset.keys = controls[control] || '';
     if (options.tap) button.dataset.tap = '1';
     button.setAttribute('aria-label', name);
     if (typeof label === 'string') button.textContent = label; else button.appendChild(label);
@@ -42,7 +57,7 @@
     return element;
   }
 
-  const escKey = function (name) { return key('Esc', '\\e', name, { tap: true }); };
+  const escKey = function (name) { return key('Esc', 'esc', name, { tap: true }); };
 
   function fullScreenKey() {
     const doc = document.documentElement;
@@ -68,26 +83,26 @@
 
   function menuArrows() {
     return group('cross', 'Menu arrows', [
-      key('\u25B2', '{up}', 'Up'), key('\u25C0', '{left}', 'Left'),
-      key('\u25B6', '{right}', 'Right'), key('\u25BC', '{down}', 'Down')]);
+      key('\u25B2', 'up', 'Up'), key('\u25C0', 'left', 'Left'),
+      key('\u25B6', 'right', 'Right'), key('\u25BC', 'down', 'Down')]);
   }
 
   function menuKeys(columns) {
     const keys = withFullScreen([
-      key('Space', '\\s', 'Space, handicap mark'), key('Enter', '\\r', 'Enter, start'),
+      key('Space', 'space', 'Space, handicap mark'), key('Enter', 'enter', 'Enter, start'),
       escKey('Esc, leave')]);
     return columns ? grid(columns, 'Menu keys', keys) : group('column', 'Menu keys', keys);
   }
 
-  // The calculator's keys: [label, keys, accessible name].
+  // The calculator's keys: [label, control, accessible name].
   const kDigitKeys = [
     ['7', '7'], ['8', '8'], ['9', '9'], ['4', '4'], ['5', '5'], ['6', '6'],
-    ['1', '1'], ['2', '2'], ['3', '3'], ['0', '0'], ['.', '.', 'Point'], ['Enter', '\\r', 'Enter'],
+    ['1', '1'], ['2', '2'], ['3', '3'], ['0', '0'], ['.', 'point', 'Point'], ['Enter', 'enter', 'Enter'],
   ];
   const kOperatorKeys = [
-    ['\u00F7', '/', 'Divide'], ['\u00D7', '*', 'Multiply'], ['\u2212', '-', 'Subtract'], ['+', '+', 'Add'],
-    ['C', 'C', 'C, clear'], ['BS', '\\b', 'BS, rub out'], ['S', 'S', 'S, change sign'],
-    ['I', 'I', 'I, one over X'], ['R', 'R', 'R, square root'],
+    ['\u00F7', 'divide', 'Divide'], ['\u00D7', 'multiply', 'Multiply'], ['\u2212', 'subtract', 'Subtract'],
+    ['+', 'add', 'Add'], ['C', 'clear', 'C, clear'], ['BS', 'rubout', 'BS, rub out'], ['S', 'sign', 'S, change sign'],
+    ['I', 'inverse', 'I, one over X'], ['R', 'root', 'R, square root'],
   ];
   // The keypad in one grid of five: the letters, then digits beside the
   // operators.
@@ -132,7 +147,7 @@
     legend.className = 'legend';
     legend.textContent = letters;
     label.append(word, legend);
-    return key(label, which === 'aim' ? seat.aimKeys : seat.fireKeys,
+    return key(label, 'seat' + seat.seat + '.' + which,
       'Player ' + seat.seat + ' ' + (which === 'aim' ? 'aim' : 'fire') + ', ' + letters.split('').join(' '),
       { className: 'pad ' + which });
   }
@@ -144,7 +159,7 @@
   }
 
   function answerKey(letter) {
-    return key(letter, letter.toLowerCase(), letter === 'Y' ? 'Y, yes' : 'N, no', { className: 'answer waiting' });
+    return key(letter, letter === 'Y' ? 'yes' : 'no', letter === 'Y' ? 'Y, yes' : 'N, no', { className: 'answer waiting' });
   }
 
   // --- the controls of each scene, in each arrangement ---
@@ -265,6 +280,7 @@
       }
     }
     place(shownSet[best]);
+    takeControlKeys();
     showAnswers();
     document.body.dataset.arrangement = best;
     gurdo.fitPicture(roomLeft);
@@ -307,6 +323,7 @@
     lastSceneText = text;
     const scene = JSON.parse(text);
     if (scene.screen === 'other') return;  // between screens: the controls stay
+    controls = scene.controls;
     const wanted = controlsKey(scene);
     if (wanted !== shownKey) {
       letGoAll();
@@ -314,6 +331,7 @@
       shownSet = arrangements(scene);
       layOut();
     }
+    takeControlKeys();
     asking = scene.screen === 'game' && scene.question !== '';
     showAnswers();
     keepAwake(scene.screen === 'game');

@@ -2,12 +2,17 @@
 #include "assist/pad_seats.h"
 
 #include "assist/pad_keys.h"
+#include "pc/input/stepped_input.h"
 
 namespace {
 
 uint32_t Bit(PadControl control) { return 1u << static_cast<int>(control); }
 
 }  // namespace
+
+PadSeats::PadSeats(HeldKeySink& keys, const SteppedInput* run) : keys_(keys) {
+  if (run != nullptr && run->LiveSeat() >= 0) PlayOneSeat(run->LiveSeat());
+}
 
 PadSeats::Pad* PadSeats::Find(int pad) {
   for (Pad& known : pads_) {

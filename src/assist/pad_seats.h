@@ -10,14 +10,9 @@
 #include "assist/pad_controls.h"
 #include "assist/pad_stick.h"
 #include "assist/screen_scene.h"
+#include "pc/input/held_keys.h"
 
-// Where the pads' keys go: the real-time core's held keys.
-class PadKeySink {
- public:
-  virtual ~PadKeySink() = default;
-  virtual void HoldKeys(int holder, const std::string& keys) = 0;
-  virtual void ReleaseKeys(int holder) = 0;
-};
+class SteppedInput;
 
 class PadSeats {
  public:
@@ -30,7 +25,9 @@ class PadSeats {
     return kHolderBase + slot * 32 + static_cast<int>(control);
   }
 
-  explicit PadSeats(PadKeySink& keys) : keys_(keys) {}
+  // The pads' keys go to `keys` (the real-time core). On a device of an
+  // online game (`run` live) every pad plays the device's seat.
+  explicit PadSeats(HeldKeySink& keys, const SteppedInput* run = nullptr);
 
   // A pad connected, by the machine's own id for it (SDL's instance id, the
   // page's gamepad index); one already known, or one more than kMaxPads,
@@ -70,7 +67,7 @@ class PadSeats {
   void Release(Pad& pad, PadControl control);
   void ReleaseHeld(Pad& pad);
 
-  PadKeySink& keys_;
+  HeldKeySink& keys_;
   Pad pads_[kMaxPads];
   uint64_t connections_ = 0;
   int one_seat_ = -1;  // the device's one seat, or -1: seats by the pads' order

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "assist/scene_controls.h"
 #include "pc/text/key_text.h"
 
 namespace {
@@ -20,20 +21,6 @@ std::string Quoted(std::string_view text) {
 // Where each seat sits: with three or four players on its own edge, as its
 // panel faces; with one or two side by side at the near edge.
 constexpr std::string_view kRoundTheTable[] = {"bottom", "left", "right", "top"};
-
-struct MenuChoiceCell {
-  int row;
-  int value;
-  std::string_view label;
-  int column;  // first screen cell of its text, 1-based
-  int screen_row;
-};
-
-constexpr MenuChoiceCell kMenuChoiceCells[] = {
-    {1, 0, "RPN", 10, 11},     {1, 1, "1", 14, 11},        {1, 2, "2", 16, 11},
-    {1, 3, "3", 18, 11},       {1, 4, "4", 20, 11},        {2, 1, "CONTEST", 12, 13},
-    {2, 2, " TEAM  ", 22, 13}, {3, 1, "SOUND ON ", 10, 15}, {3, 2, "SOUND OFF", 22, 15},
-};
 
 std::string SeatsJson(const Scene& scene) {
   std::string json = "[";
@@ -53,7 +40,7 @@ std::string MenuJson(const MenuChoices& menu) {
                      ",\"mode\":" + std::to_string(menu.mode) + ",\"sound\":" + std::to_string(menu.sound) +
                      ",\"choices\":[";
   bool first = true;
-  for (const MenuChoiceCell& choice : kMenuChoiceCells) {
+  for (const MenuChoiceCell& choice : MenuChoiceCells()) {
     if (!first) json += ",";
     first = false;
     json += "{\"row\":" + std::to_string(choice.row) + ",\"value\":" + std::to_string(choice.value) +
@@ -63,6 +50,16 @@ std::string MenuJson(const MenuChoices& menu) {
             ",\"keys\":" + Quoted(KeyText(MenuKeysTo(menu, choice.row, choice.value))) + "}";
   }
   return json + "]}";
+}
+
+// Each control of the scene by name, and its keys.
+std::string ControlsJson(const Scene& scene) {
+  std::string json = "{";
+  for (const NamedControl& control : SceneControls(scene)) {
+    if (json.size() > 1) json += ",";
+    json += Quoted(control.name) + ":" + Quoted(KeyText(control.keys));
+  }
+  return json + "}";
 }
 
 std::string_view ScreenName(SceneKind kind) {
@@ -90,5 +87,5 @@ std::string SceneJson(const Scene& scene) {
     json += ",\"seats\":" + SeatsJson(scene) + ",\"question\":" + Quoted(QuestionName(scene.question));
   }
   if (scene.kind == SceneKind::kMenu) json += ",\"menu\":" + MenuJson(scene.menu);
-  return json + "}";
+  return json + ",\"controls\":" + ControlsJson(scene) + "}";
 }

@@ -1,17 +1,23 @@
-// The scene read from the fixed texts and places of each screen: the menu's
-// rows and "[ESC]/[CR]", the calculator's "RPN-calc", the board's title
-// and its seats' key legends in reverse video, the blinking prompt.
+// The scene read from the fixed texts and places of each screen, as the
+// program's own tables and texts give them: the menu's rows and keys, the
+// calculator's name, the board's title and its seats' key legends in
+// reverse video, the blinking prompt.
 #include "assist/screen_scene.h"
 
+#include <array>
+#include <iterator>
 #include <string_view>
 
+#include "calc/calc.h"
+#include "console/screen.h"
+#include "console/texts.h"
+#include "console/title_band.h"
+#include "game/game.h"
+#include "glyphs/panels.h"
 #include "pc/pc_keys.h"
+#include "setup/menu.h"
 
 namespace {
-
-constexpr uint8_t kReverse = 0x70;
-constexpr uint8_t kBlink = 0x87;
-constexpr uint8_t kBlinkReverse = 0xF0;
 
 struct Cell {
   int column;  // 1..80
@@ -35,85 +41,73 @@ bool TextAt(const uint8_t* screen, Cell start, std::string_view text) {
   return true;
 }
 
-// Where each seat's legend letters stand on the board, aim keys then fire
-// keys, for each number of players (the board's layout, one row a seat).
-struct LegendPlaces {
-  int key_count;  // aim keys, and as many fire keys
-  Cell aim[4];
-  Cell fire[4];
-};
-
-constexpr LegendPlaces kOnePlayer[] = {
-    {4, {{2, 10}, {3, 10}, {2, 11}, {3, 11}}, {{5, 10}, {6, 10}, {5, 11}, {6, 11}}},
-};
-constexpr LegendPlaces kTwoPlayers[] = {
-    {4, {{2, 6}, {3, 6}, {2, 7}, {3, 7}}, {{5, 6}, {6, 6}, {5, 7}, {6, 7}}},
-    {4, {{2, 13}, {3, 13}, {2, 14}, {3, 14}}, {{5, 13}, {6, 13}, {5, 14}, {6, 14}}},
-};
-// Seat 1 on the bottom edge, 2 on the left, 3 on the right, 4 at the top.
-constexpr LegendPlaces kThreePlayers[] = {
-    {2, {{13, 9}, {14, 9}}, {{16, 9}, {17, 9}}},
-    {2, {{8, 1}, {8, 2}}, {{8, 4}, {8, 5}}},
-    {2, {{33, 16}, {33, 15}}, {{33, 13}, {33, 12}}},
-};
-constexpr LegendPlaces kFourPlayers[] = {
-    {2, {{13, 11}, {14, 11}}, {{16, 11}, {17, 11}}},
-    {2, {{8, 1}, {8, 2}}, {{8, 4}, {8, 5}}},
-    {2, {{33, 16}, {33, 15}}, {{33, 13}, {33, 12}}},
-    {2, {{28, 6}, {27, 6}}, {{25, 6}, {24, 6}}},
-};
-
-struct Board {
-  int seat_count;
-  const LegendPlaces* seats;
-};
-
-constexpr Board kBoards[] = {
-    {4, kFourPlayers}, {3, kThreePlayers}, {2, kTwoPlayers}, {1, kOnePlayer},
-};
+// Where the board puts the k-th aim (or fire) key letter of a seat's
+// legend: in 2 by 2 blocks with one or two players, along the panel's first
+// frame line with three or four.
+Cell LegendCell(int players, int seat, bool fire, int k) {
+  const PanelPlace origin = PanelOrigin[players][seat];
+  if (players < 3) {
+    const PanelOffset offset = fire ? BlockFireCells[k] : BlockAimCells[k];
+    return {origin.x + offset.dx, origin.y + offset.dy};
+  }
+  const LineFrame& frame = LineFrames[PanelOrientation[players][seat]];
+  const int along = LineLegendCells[fire ? 2 + k : k];
+  return {origin.x + frame.first_dx + along * frame.step_x, origin.y + frame.first_dy + along * frame.step_y};
+}
 
 bool IsLegendLetter(const uint8_t* screen, Cell cell) {
   const uint8_t c = CharAt(screen, cell);
-  return AttrAt(screen, cell) == kReverse && c > ' ' && c < 0x7F;
+  return AttrAt(screen, cell) == kAttrReverse && c > ' ' && c < 0x7F;
 }
 
-bool ReadLegends(const uint8_t* screen, const Board& board, Scene& scene) {
-  for (int s = 0; s < board.seat_count; ++s) {
-    const LegendPlaces& places = board.seats[s];
+// The legends of the board for `players`, when every letter of them is
+// shown where the board puts it.
+bool ReadLegends(const uint8_t* screen, int players, Scene& scene) {
+  for (int s = 1; s <= players; ++s) {
+    const int key_count = static_cast<int>(AimKeys[players][s].size());
     SeatLegend legend;
-    for (int k = 0; k < places.key_count; ++k) {
-      if (!IsLegendLetter(screen, places.aim[k]) || !IsLegendLetter(screen, places.fire[k])) return false;
-      legend.aim_keys += static_cast<char>(CharAt(screen, places.aim[k]));
-      legend.fire_keys += static_cast<char>(CharAt(screen, places.fire[k]));
+    for (int k = 0; k < key_count; ++k) {
+      const Cell aim = LegendCell(players, s, false, k);
+      const Cell fire = LegendCell(players, s, true, k);
+      if (!IsLegendLetter(screen, aim) || !IsLegendLetter(screen, fire)) return false;
+      legend.aim_keys += static_cast<char>(CharAt(screen, aim));
+      legend.fire_keys += static_cast<char>(CharAt(screen, fire));
     }
-    scene.seats[s] = legend;
+    scene.seats[s - 1] = legend;
   }
-  scene.seat_count = board.seat_count;
+  scene.seat_count = players;
   return true;
 }
 
-// The menu's values on rows 11, 13 and 15: blinking in the cursor's row,
-// reverse (or blinking reverse) when chosen.
-struct MenuValue {
-  int row;    // menu row 1..3
-  int value;
-  Cell cell;  // the value's first cell
-};
+// Every value of the menu's rows where the menu draws it: the players row
+// one after another with a space between, the others at their places.
+constexpr auto BuildMenuChoiceCells() {
+  std::array<MenuChoiceCell, std::size(kPlayerValues) + std::size(kModeAndSoundValues)> cells{};
+  size_t n = 0;
+  int column = kPlayersX;
+  for (size_t i = 0; i < std::size(kPlayerValues); ++i) {
+    cells[n++] = {kRowPlayers, static_cast<int>(i), kPlayerValues[i], column, kPlayersY};
+    column += static_cast<int>(kPlayerValues[i].size()) + 1;
+  }
+  for (const MenuValue& value : kModeAndSoundValues) {
+    cells[n++] = {value.row, value.choice, value.text, value.x, value.y};
+  }
+  return cells;
+}
 
-constexpr MenuValue kMenuValues[] = {
-    {1, 0, {10, 11}}, {1, 1, {14, 11}}, {1, 2, {16, 11}}, {1, 3, {18, 11}}, {1, 4, {20, 11}},
-    {2, 1, {12, 13}}, {2, 2, {22, 13}}, {3, 1, {10, 15}}, {3, 2, {22, 15}},
-};
+constexpr auto kMenuChoiceCells = BuildMenuChoiceCells();
 
+// The menu's choices: blinking in the cursor's row, reverse (or blinking
+// reverse) when chosen.
 MenuChoices ReadMenuChoices(const uint8_t* screen) {
   MenuChoices menu;
-  for (const MenuValue& item : kMenuValues) {
-    const uint8_t attr = AttrAt(screen, item.cell);
-    if (attr == kBlink || attr == kBlinkReverse) menu.row = item.row;
-    if (attr != kReverse && attr != kBlinkReverse) continue;
+  for (const MenuChoiceCell& item : kMenuChoiceCells) {
+    const uint8_t attr = AttrAt(screen, {item.column, item.screen_row});
+    if (attr == kAttrBlink || attr == kAttrBlinkReverse) menu.row = item.row;
+    if (attr != kAttrReverse && attr != kAttrBlinkReverse) continue;
     switch (item.row) {
-      case 1: menu.players = item.value; break;
-      case 2: menu.mode = item.value; break;
+      case kRowPlayers: menu.players = item.value; break;
+      case kRowMode: menu.mode = item.value; break;
       default: menu.sound = item.value; break;
     }
   }
@@ -121,10 +115,10 @@ MenuChoices ReadMenuChoices(const uint8_t* screen) {
 }
 
 SceneQuestion ReadQuestion(const uint8_t* screen) {
-  constexpr Cell kPrompt{12, 16};
-  if (AttrAt(screen, kPrompt) != kBlink) return SceneQuestion::kNone;
-  if (TextAt(screen, kPrompt, "Really Quit?(Y/N)")) return SceneQuestion::kQuit;
-  if (TextAt(screen, kPrompt, " Try Again?(Y/N)")) return SceneQuestion::kTryAgain;
+  constexpr Cell kPrompt{kPromptColumn, kPromptRow};
+  if (AttrAt(screen, kPrompt) != kAttrBlink) return SceneQuestion::kNone;
+  if (TextAt(screen, kPrompt, kQuitPrompt)) return SceneQuestion::kQuit;
+  if (TextAt(screen, kPrompt, kTryAgainPrompt)) return SceneQuestion::kTryAgain;
   return SceneQuestion::kNone;
 }
 
@@ -143,20 +137,25 @@ std::string Repeated(PcKey key, int times) {
 
 }  // namespace
 
+std::span<const MenuChoiceCell> MenuChoiceCells() { return kMenuChoiceCells; }
+
 Scene ReadScene(const uint8_t* screen) {
   Scene scene;
-  if (TextAt(screen, {22, 11}, "PLAYER(S)") && TextAt(screen, {31, 16}, "[ESC]/[CR]")) {
+  const MenuChoiceCell& last_player = kMenuChoiceCells[std::size(kPlayerValues) - 1];
+  const Cell players_label{last_player.column + static_cast<int>(last_player.label.size()) + 1, kPlayersY};
+  if (TextAt(screen, players_label, kPlayersLabel) && TextAt(screen, {kMenuKeysX, kMenuKeysY}, kMenuKeysText)) {
     scene.kind = SceneKind::kMenu;
     scene.menu = ReadMenuChoices(screen);
     return scene;
   }
-  if (TextAt(screen, {2, 2}, "RPN-calc")) {
+  if (TextAt(screen, {kCalcNameX, kCalcNameY}, kCalcName)) {
     scene.kind = SceneKind::kCalculator;
     return scene;
   }
-  if (TextAt(screen, {11, 1}, "Gurdo for LX") && AttrAt(screen, {11, 1}) == kReverse) {
-    for (const Board& board : kBoards) {
-      if (ReadLegends(screen, board, scene)) {
+  if (TextAt(screen, {kTitleColumn, 1}, BoardTitle) && AttrAt(screen, {kTitleColumn, 1}) == kAttrReverse) {
+    // The boards from four players down, as each is drawn.
+    for (int players = kSeatCount; players >= 1; --players) {
+      if (ReadLegends(screen, players, scene)) {
         scene.kind = SceneKind::kGame;
         scene.question = ReadQuestion(screen);
         return scene;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "pc/machine.h"
 
@@ -29,6 +31,19 @@ struct MenuChoices {
   int mode = 1;
   int sound = 1;
 };
+
+// One of the menu's values where the menu draws it: its row (1 to 3) and
+// the choice it stands for there, its text, and its first cell (1-based).
+struct MenuChoiceCell {
+  int row;
+  int value;
+  std::string_view label;
+  int column;
+  int screen_row;
+};
+
+// Every value of the menu's three rows, row by row.
+std::span<const MenuChoiceCell> MenuChoiceCells();
 
 struct Scene {
   SceneKind kind = SceneKind::kOther;

@@ -1,6 +1,14 @@
 // The RPN calculator: its numbers and its loop.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
+// The calculator's name, at (kCalcNameX, kCalcNameY) under the title band.
+inline constexpr int16_t kCalcNameX = 2;
+inline constexpr int16_t kCalcNameY = 2;
+inline constexpr std::string_view kCalcName = "RPN-calc";
+
 // Shows the calculator and runs it until ESC, 'Q' or 'q'.
 void RunCalculator(bool soundOn);
 

@@ -252,9 +252,9 @@ void RunCalculator(bool soundOn) {
   DrawRuleLine(kTopRuleRow);
   DrawRuleLine(kBottomRuleRow);
   DrawKeyLegend();
-  GotoXY(2, 2);
+  GotoXY(kCalcNameX, kCalcNameY);
   SetAttrKind(AttrKind::kNormal);
-  PutText("RPN-calc");
+  PutText(kCalcName);
 
   for (;;) {
     RedrawCalculator(state, soundOn);

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int16_t kTitleColumn = 11;
 constexpr char kHorizontalLine = '\xC4';
 
 }  // namespace

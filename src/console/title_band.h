@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Where the band's BoardTitle starts, in row 1.
+inline constexpr int16_t kTitleColumn = 11;
+
 // Clears the screen and writes BoardTitle in reverse video in columns 11 to
 // 30 of row 1; leaves the attribute at normal.
 void DrawTitleBand();

@@ -38,11 +38,17 @@ void HandleKey(uint8_t key);
 
 // --- the play loop ---
 
-// Runs one game; returns the answer to " Try Again?(Y/N)".
+// Runs one game; returns the answer to kTryAgainPrompt.
 bool PlayLoop();
 
-// The blinking prompt in column 12 of row 16; true for "Y", false for "N"
-// or ESC. Keys typed before it cannot answer it.
+// The two questions: to quit (after ESC) and to play again (at the end).
+inline constexpr int16_t kPromptColumn = 12;
+inline constexpr int16_t kPromptRow = 16;
+inline constexpr std::string_view kQuitPrompt = "Really Quit?(Y/N)";
+inline constexpr std::string_view kTryAgainPrompt = " Try Again?(Y/N)";
+
+// The blinking prompt at kPromptColumn of kPromptRow; true for "Y", false
+// for "N" or ESC. Keys typed before it cannot answer it.
 bool AskYesNo(std::string_view prompt);
 
 // The parts of one pass, in the order the loop runs them.

@@ -16,11 +16,6 @@ namespace {
 constexpr char kUfo = 'n';
 constexpr int kHitScoreWidth = 8;
 
-constexpr int16_t kPromptColumn = 12;
-constexpr int16_t kPromptRow = 16;
-constexpr std::string_view kQuitPrompt = "Really Quit?(Y/N)";
-constexpr std::string_view kTryAgainPrompt = " Try Again?(Y/N)";
-
 // Moves one seat's row at a step of the rows.
 void StepSeat(SeatState& seat) {
   seat.SlowPhase = !seat.SlowPhase;

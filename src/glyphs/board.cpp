@@ -1,38 +1,11 @@
 // The game board drawn at the start of every game: the title band and each
 // seat's frame and key legend.
 #include <cstdint>
-#include <iterator>
 #include <string_view>
 
 #include "console/screen.h"
 #include "console/title_band.h"
 #include "glyphs/panels.h"
-
-static constexpr uint8_t kHorizontalLine = 0xC4;
-static constexpr uint8_t kVerticalLine = 0xB3;
-
-// The frame and legend of a line-font panel, relative to its origin (x, y).
-// Both frame lines run 16 cells in the reading direction (step_x, step_y),
-// the first from (x + first_dx, y + first_dy), the second from
-// (x + second_dx, y + second_dy). The legend lies on the first, which is
-// beyond the top of the text as its reader sees it.
-struct LineFrame {
-  uint8_t frame_char;
-  int16_t step_x, step_y;
-  int16_t first_dx, first_dy;
-  int16_t second_dx, second_dy;
-};
-
-static constexpr LineFrame kLineFrames[] = {
-    // frame char       step x  y   first dx dy  second dx dy
-    {kHorizontalLine,   1,  0,     0, -1,       0,  3},  // 0: above and below
-    {kVerticalLine,     0,  1,     1,  0,      -3,  0},  // 1: right and left
-    {kVerticalLine,     0, -1,    -1,  0,       3,  0},  // 2: left and right
-    {kHorizontalLine,  -1,  0,     0,  1,       0, -3},  // 3: below and above
-};
-static_assert(std::size(kLineFrames) == 4, "orientations 0 to 3");
-
-static constexpr int kLineFrameCells = 16;
 
 static void PutByte(uint8_t byte) {
   PutText(std::string_view(reinterpret_cast<const char*>(&byte), 1));
@@ -55,14 +28,8 @@ static void PutKeyAt(int x, int y, char key) {
 static void DrawBlockFrame(int x, int y, std::string_view aim, std::string_view fire) {
   GotoXY(static_cast<int16_t>(x - 8), static_cast<int16_t>(y + 2));
   PutText("key:");
-  PutKeyAt(x - 7, y + 3, aim[0]);
-  PutKeyAt(x - 6, y + 3, aim[1]);
-  PutKeyAt(x - 7, y + 4, aim[2]);
-  PutKeyAt(x - 6, y + 4, aim[3]);
-  PutKeyAt(x - 4, y + 3, fire[0]);
-  PutKeyAt(x - 3, y + 3, fire[1]);
-  PutKeyAt(x - 4, y + 4, fire[2]);
-  PutKeyAt(x - 3, y + 4, fire[3]);
+  for (int k = 0; k < 4; ++k) PutKeyAt(x + BlockAimCells[k].dx, y + BlockAimCells[k].dy, aim[k]);
+  for (int k = 0; k < 4; ++k) PutKeyAt(x + BlockFireCells[k].dx, y + BlockFireCells[k].dy, fire[k]);
   DrawRuleLine(static_cast<int16_t>(y - 1));
   DrawRuleLine(static_cast<int16_t>(y + 5));
 }
@@ -72,7 +39,7 @@ static void DrawBlockFrame(int x, int y, std::string_view aim, std::string_view 
 // frame.
 static void DrawLineFrame(int x, int y, int16_t orientation, std::string_view aim,
                           std::string_view fire) {
-  const LineFrame& frame = kLineFrames[orientation];
+  const LineFrame& frame = LineFrames[orientation];
   for (int i = 0; i < kLineFrameCells; ++i) {
     PutByteAt(x + frame.first_dx + i * frame.step_x, y + frame.first_dy + i * frame.step_y,
               frame.frame_char);
@@ -80,10 +47,9 @@ static void DrawLineFrame(int x, int y, int16_t orientation, std::string_view ai
               frame.frame_char);
   }
   const char keys[4] = {aim[0], aim[1], fire[0], fire[1]};
-  const int cells[4] = {0, 1, 3, 4};
   for (int k = 0; k < 4; ++k) {
-    PutKeyAt(x + frame.first_dx + cells[k] * frame.step_x,
-             y + frame.first_dy + cells[k] * frame.step_y, keys[k]);
+    PutKeyAt(x + frame.first_dx + LineLegendCells[k] * frame.step_x,
+             y + frame.first_dy + LineLegendCells[k] * frame.step_y, keys[k]);
   }
 }
 

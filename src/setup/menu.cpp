@@ -3,7 +3,6 @@
 #include "setup/menu.h"
 
 #include <cstdint>
-#include <iterator>
 #include <string_view>
 
 #include "console/devices.h"
@@ -25,14 +24,6 @@ constexpr uint8_t kKeyContact = 33;  // "!"
 
 // The high score is right-aligned in 6; a longer number takes what it needs.
 constexpr int kHighScoreWidth = 6;
-
-constexpr int kRowPlayers = 1;
-constexpr int kRowMode = 2;
-constexpr int kRowSound = 3;
-
-// ModeChoice and SoundChoice: 1 is the left value, 2 the right one.
-constexpr int kChoiceLeft = 1;
-constexpr int kChoiceRight = 2;
 
 // The menu's state for one call.
 struct MenuState {
@@ -108,35 +99,15 @@ void ActOnKey(uint8_t key, MenuState& menu) {
   }
 }
 
-// The values of the players row, from PlayersChoice 0 ("RPN") to 4.
-constexpr std::string_view kPlayerValues[] = {"RPN", "1", "2", "3", "4"};
-static_assert(std::size(kPlayerValues) == kSeatCount + 1);
-
-// The values of the contest/team and sound rows, each pair equally wide.
-struct MenuValue {
-  int row;     // the MenuRow it belongs to
-  int choice;  // the ModeChoice or SoundChoice it stands for
-  int16_t x;
-  int16_t y;
-  std::string_view text;
-};
-constexpr MenuValue kModeAndSoundValues[] = {
-    // row      choice        x   y   text
-    {kRowMode,  kChoiceLeft,  12, 13, "CONTEST"},
-    {kRowMode,  kChoiceRight, 22, 13, " TEAM  "},
-    {kRowSound, kChoiceLeft,  10, 15, "SOUND ON "},
-    {kRowSound, kChoiceRight, 22, 15, "SOUND OFF"},
-};
-
 void DrawMenuRows(const MenuState& menu) {
-  GotoXY(10, 11);
+  GotoXY(kPlayersX, kPlayersY);
   for (int i = 0; i <= kSeatCount; ++i) {
     SetAttrKind(ValueAttrKind(menu, kRowPlayers, i == menu.PlayersChoice));
     PutText(kPlayerValues[i]);
     SetAttrKind(AttrKind::kNormal);
     PutText(" ");
   }
-  PutText("PLAYER(S)");
+  PutText(kPlayersLabel);
 
   GotoXY(14, 10);
   for (int seat = 1; seat <= kSeatCount; ++seat) {
@@ -181,8 +152,8 @@ MenuResult SetupMenu() {
   PutText("HIGH:");
   PutText(RightAligned(menu.HighScore, kHighScoreWidth));
   SetAttrKind(AttrKind::kNormal);
-  GotoXY(31, 16);
-  PutText("[ESC]/[CR]");
+  GotoXY(kMenuKeysX, kMenuKeysY);
+  PutText(kMenuKeysText);
   SetAttrKind(AttrKind::kNormal);
 
   uint8_t key;

@@ -1,5 +1,7 @@
-// Game pads at the table: seats in the order pads come, what each control
-// holds in each scene, the stick's dead zone, and a lost pad's keys let go.
+// Game pads at the table: seats in the order pads come, the standard
+// mapping's buttons, the stick's dead zone, each control held until let go,
+// and a lost pad's keys let go. What each control types in each scene is
+// tested with the program (scene_controls_test.cpp).
 #include "assist/pad_seats.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +12,12 @@
 
 #include "assist/pad_keys.h"
 #include "assist/pad_stick.h"
+#include "pc/input/stepped_input.h"
 
 namespace {
 
 // The core's held keys, as a record of what the pads asked.
-class FakeSink : public PadKeySink {
+class FakeSink : public HeldKeySink {
  public:
   void HoldKeys(int holder, const std::string& keys) override {
     held[holder] = keys;
@@ -41,71 +44,6 @@ Scene OfKind(SceneKind kind) {
   Scene scene;
   scene.kind = kind;
   return scene;
-}
-
-Scene Question() {
-  Scene scene = Game(2);
-  scene.question = SceneQuestion::kQuit;
-  return scene;
-}
-
-const std::string kUp("\0H", 2);
-const std::string kDown("\0P", 2);
-const std::string kLeft("\0K", 2);
-const std::string kRight("\0M", 2);
-
-TEST(PadKeys, EachControlInEachScene) {
-  struct Case {
-    const char* scene_name;
-    Scene scene;
-    int seat;
-    PadControl control;
-    std::string keys;
-  };
-  const Case cases[] = {
-      // In a game: directions, stick and shoulders aim; face buttons fire.
-      {"game", Game(4), 1, PadControl::kUp, "c"},
-      {"game", Game(4), 2, PadControl::kRight, "q"},
-      {"game", Game(4), 3, PadControl::kStickLeft, "3"},
-      {"game", Game(4), 4, PadControl::kLeftShoulder, "7"},
-      {"game", Game(4), 4, PadControl::kRightShoulder, "7"},
-      {"game", Game(4), 1, PadControl::kA, "b"},
-      {"game", Game(4), 2, PadControl::kB, "z"},
-      {"game", Game(4), 3, PadControl::kX, "9"},
-      {"game", Game(4), 4, PadControl::kY, "r"},
-      {"game", Game(4), 1, PadControl::kStart, "\x1b"},
-      {"game", Game(4), 1, PadControl::kGuide, ""},
-      // Seats beyond the players, or none, watch.
-      {"game", Game(2), 3, PadControl::kA, ""},
-      {"game", Game(2), 0, PadControl::kUp, ""},
-      {"game", Game(2), 0, PadControl::kStart, ""},
-      // A question: A is yes, B no, any pad; nothing else.
-      {"question", Question(), 1, PadControl::kA, "y"},
-      {"question", Question(), 0, PadControl::kB, "n"},
-      {"question", Question(), 1, PadControl::kUp, ""},
-      {"question", Question(), 1, PadControl::kX, ""},
-      // The menu and the screens between: arrows, Enter, Esc, Space.
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kUp, kUp},
-      {"menu", OfKind(SceneKind::kMenu), 0, PadControl::kDown, kDown},
-      {"menu", OfKind(SceneKind::kMenu), 2, PadControl::kStickLeft, kLeft},
-      {"menu", OfKind(SceneKind::kMenu), 2, PadControl::kStickRight, kRight},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kA, "\r"},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kStart, "\r"},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kB, "\x1b"},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kBack, "\x1b"},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kX, " "},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kY, ""},
-      {"menu", OfKind(SceneKind::kMenu), 1, PadControl::kLeftShoulder, ""},
-      {"other", OfKind(SceneKind::kOther), 1, PadControl::kA, "\r"},
-      // The calculator is the keyboard's.
-      {"calculator", OfKind(SceneKind::kCalculator), 1, PadControl::kA, ""},
-      {"calculator", OfKind(SceneKind::kCalculator), 1, PadControl::kUp, ""},
-      {"calculator", OfKind(SceneKind::kCalculator), 1, PadControl::kB, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PadControlKeys(c.scene, c.seat, c.control), c.keys)
-        << c.scene_name << ", seat " << c.seat << ", control " << static_cast<int>(c.control);
-  }
 }
 
 TEST(PadKeys, TheStandardMappingsButtons) {
@@ -229,21 +167,45 @@ TEST(PadSeats, ReleaseAllLetsGoOfEveryPadsKeys) {
 
 namespace {
 
-// On a device of an online game every pad plays the device's one seat,
-// whatever order the pads came in; a watching device's pads play none.
-TEST(PadSeats, OnAnOnlineDeviceEveryPadPlaysItsSeat) {
+// A device's steps from a room, holding `seat` (0 watching).
+class RoomSteps : public LiveSteps {
+ public:
+  explicit RoomSteps(int seat) : seat_(seat) {}
+  uint32_t StartCount() const override { return 0; }
+  int Seat() const override { return seat_; }
+  void KeyTyped(std::string_view /*bytes*/) override {}
+  IdleStep Take(uint64_t /*real_ticks*/) override { return IdleStep{}; }
+
+ private:
+  int seat_;
+};
+
+// What two pads hold in a four-player game when the first presses A and
+// the second its left shoulder, on a machine playing `run`.
+std::vector<std::string> TwoPadsPlaying(const SteppedInput* run) {
+  const Scene game = Game(4);
   FakeSink sink;
-  PadSeats seats(sink);
-  seats.PlayOneSeat(3);
+  PadSeats seats(sink, run);
   seats.Connected(10);
   seats.Connected(11);
-  const Scene game = Game(4);
   seats.Button(10, PadControl::kA, true, game);
   seats.Button(11, PadControl::kLeftShoulder, true, game);
-  EXPECT_EQ(sink.log, (std::vector<std::string>{"hold 9", "hold 3"}));
-  seats.PlayOneSeat(0);
-  seats.Button(10, PadControl::kB, true, game);
-  EXPECT_EQ(sink.log.size(), 2u) << "a watcher's pad holds nothing in a game";
+  return sink.log;
+}
+
+// On a device of an online game every pad plays the device's one seat,
+// whatever order the pads came in; a watching device's pads play none; a
+// run that is not live leaves the seats to the pads' order.
+TEST(PadSeats, OnAnOnlineDeviceEveryPadPlaysItsSeat) {
+  RoomSteps third(3);
+  RoomSteps watching(0);
+  const SteppedInput on_seat_three(third);
+  const SteppedInput watcher(watching);
+  const SteppedInput replay(Recording{});
+  EXPECT_EQ(TwoPadsPlaying(&on_seat_three), (std::vector<std::string>{"hold 9", "hold 3"}));
+  EXPECT_EQ(TwoPadsPlaying(&watcher), std::vector<std::string>{}) << "a watcher's pads hold nothing in a game";
+  EXPECT_EQ(TwoPadsPlaying(&replay), (std::vector<std::string>{"hold b", "hold q"})) << "seats 1 and 2";
+  EXPECT_EQ(TwoPadsPlaying(nullptr), (std::vector<std::string>{"hold b", "hold q"})) << "seats 1 and 2";
 }
 
 }  // namespace

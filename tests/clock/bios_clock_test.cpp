@@ -43,10 +43,10 @@ TEST(BiosClock, EdgesAreTheFirstNanosecondOfEachTick) {
 
 TEST(BiosClock, AnchoredAtATickStartBeginsWithThatWholeTick) {
   for (uint64_t ticks : {uint64_t{0}, uint64_t{1}, uint64_t{786520}, uint64_t{kTicksPerDay - 1}}) {
-    const BiosClock clock(TickStartOfDayNs(ticks));
+    const BiosClock clock(TickEdgeNs(ticks));
     EXPECT_EQ(clock.TicksAt(0), ticks);
     // The first edge comes one whole tick later, not sooner.
-    EXPECT_EQ(clock.EdgeNs(ticks + 1), TickStartOfDayNs(ticks + 1) - TickStartOfDayNs(ticks));
+    EXPECT_EQ(clock.EdgeNs(ticks + 1), TickEdgeNs(ticks + 1) - TickEdgeNs(ticks));
     EXPECT_EQ(clock.TicksAt(clock.EdgeNs(ticks + 1) - 1), ticks);
   }
 }

@@ -1,23 +1,74 @@
-// The host's site: only the listed files, by their exact names.
+// The host's site: every file the page asks for, with the type it is used
+// as, and nothing else by any spelling.
 #include "online/lws/site_files.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-TEST(SiteFilesTest, EveryListedFileByItsExactName) {
-  for (const SiteFile& file : kSiteFiles) {
-    const SiteFile* found = SiteFileForPath("/" + std::string(file.name));
-    ASSERT_NE(found, nullptr) << file.name;
-    EXPECT_EQ(found->name, file.name);
+std::string SourceFile(const std::string& name) {
+  std::ifstream in(std::string(GURDO_SOURCE_DIR) + "/web/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every file the page's HTML and manifest ask for, with the type it must
+// come with to be used as asked: a script, a style sheet, the manifest, an
+// icon.
+std::vector<std::pair<std::string, std::string>> FilesThePageAsksFor() {
+  std::vector<std::pair<std::string, std::string>> files;
+  const std::string page = SourceFile("index.html");
+  const std::regex tag(R"(<(script|link)\b([^>]*)>)");
+  const std::regex src(R"re(\bsrc="([^"]+)")re");
+  const std::regex href(R"re(\bhref="([^"]+)")re");
+  const std::regex rel(R"re(\brel="([^"]+)")re");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), tag); it != std::sregex_iterator(); ++it) {
+    const std::string attributes = (*it)[2];
+    std::smatch name;
+    std::smatch kind;
+    if ((*it)[1] == "script") {
+      if (std::regex_search(attributes, name, src)) files.emplace_back(name[1], "text/javascript; charset=utf-8");
+      continue;
+    }
+    if (!std::regex_search(attributes, name, href) || !std::regex_search(attributes, kind, rel)) continue;
+    if (kind[1] == "stylesheet") files.emplace_back(name[1], "text/css; charset=utf-8");
+    if (kind[1] == "manifest") files.emplace_back(name[1], "application/manifest+json");
+    if (kind[1] == "icon" || kind[1] == "apple-touch-icon") files.emplace_back(name[1], "image/png");
   }
+  const std::string manifest = SourceFile("manifest.webmanifest");
+  const std::regex icon(R"re("src":\s*"([^"]+)",[^}]*"type":\s*"([^"]+)")re");
+  for (auto it = std::sregex_iterator(manifest.begin(), manifest.end(), icon); it != std::sregex_iterator(); ++it) {
+    files.emplace_back((*it)[1], (*it)[2]);
+  }
+  return files;
+}
+
+TEST(SiteFilesTest, EveryFileThePageAsksForComesWithTheTypeItIsUsedAs) {
+  std::vector<std::pair<std::string, std::string>> files = FilesThePageAsksFor();
+  ASSERT_GE(files.size(), 8u) << "the page's scripts, style sheet, manifest and icons";
+  // The page's scripts load the program (the build's gurdo.js, which
+  // compiles gurdo.wasm as it streams in) and register the service worker.
+  files.emplace_back("gurdo.js", "text/javascript; charset=utf-8");
+  files.emplace_back("gurdo.wasm", "application/wasm");
+  files.emplace_back("service_worker.js", "text/javascript; charset=utf-8");
+  for (const auto& [name, type] : files) {
+    const SiteFile* found = SiteFileForPath("/" + name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(found->mime_type, type) << name;
+  }
+  // The site's root is the page.
   const SiteFile* page = SiteFileForPath("/");
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->name, "index.html");
   EXPECT_EQ(page->mime_type, "text/html; charset=utf-8");
-  EXPECT_EQ(SiteFileForPath("/gurdo.wasm")->mime_type, "application/wasm");
 }
 
 TEST(SiteFilesTest, AnythingElseIsRefused) {

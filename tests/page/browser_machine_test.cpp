@@ -245,7 +245,7 @@ TEST_F(BrowserMachineTest, HoldsTheKeysATouchControlNames) {
   EXPECT_FALSE(Machine().HoldPageKeys(4, ""));
   Machine().ReleasePageKeys(3);
   EXPECT_EQ(Machine().ReadKeyByte(), 0);
-  EXPECT_EQ(Machine().SceneText(), "{\"screen\":\"other\"}");
+  EXPECT_EQ(Machine().SceneText().rfind("{\"screen\":\"other\",", 0), 0u) << Machine().SceneText();
 }
 
 // What the program took from its buffer is told as key text, extended keys

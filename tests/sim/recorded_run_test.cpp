@@ -35,7 +35,7 @@ class SteppedTestMachine : public Machine {
   SteppedTestMachine(SteppedInput& input, uint32_t start_count, std::vector<TimedKey> keys,
                      uint64_t ns_per_call, uint64_t end_ns)
       : input_(input),
-        clock_(TickStartOfDayNs(start_count)),
+        clock_(TickEdgeNs(start_count)),
         start_count_(start_count),
         keys_(std::move(keys)),
         ns_per_call_(ns_per_call),

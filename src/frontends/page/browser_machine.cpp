@@ -32,12 +32,10 @@ void PageSpeakerOutput::Post(const TimedSpeakerEvent& event) {
 
 // A busy program gives the page a turn every kBusyYieldNs.
 BrowserMachine::BrowserMachine(SteppedInput* stepped)
-    : core_({time_, *this, *this, speaker_, *this}, {kBusyYieldNs, true}, stepped),
-      picture_(ChosenLook()), settings_(kSettingsFileName) {
+    : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, {kBusyYieldNs, true}, stepped),
+      picture_(ChosenLook()), settings_(kSettingsFileName), pads_(core_, stepped) {
   settings_.PlaceFile(PageLoadSettings());
   page_machine_ = this;
-  // A device of an online game: its pads play its seat of the room.
-  if (stepped != nullptr && stepped->LiveSeat() >= 0) pads_.PlayOneSeat(stepped->LiveSeat());
 }
 
 // --- screen ---

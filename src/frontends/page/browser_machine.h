@@ -17,6 +17,7 @@
 #include "pc/input/type_ahead.h"
 #include "pc/machine.h"
 #include "pc/realtime/realtime_core.h"
+#include "pc/realtime/realtime_machine.h"
 
 // The page's clocks (page_calls.h) as the core's time source.
 class PageTime : public TimeSource {
@@ -31,8 +32,7 @@ class PageSpeakerOutput : public SpeakerOutput {
   void Post(const TimedSpeakerEvent& event) override;
 };
 
-class BrowserMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding,
-                       private PadKeySink {
+class BrowserMachine : public RealTimeMachine, private CoreView, private CoreWaiter, private CoreEnding {
  public:
   // A program busy this long without going idle still gives the page a turn.
   static constexpr uint64_t kBusyYieldNs = 30000000;
@@ -82,17 +82,12 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   std::string ScreenLines() const;
   std::string AttrLines() const;
 
-  void FlushKeyboard() override { core_.FlushKeyboard(); }
-  void SetSpeakerDivisor(uint16_t divisor) override { core_.SetSpeakerDivisor(divisor); }
-  void SetSpeakerGate(bool open) override { core_.SetSpeakerGate(open); }
-  TimeOfDay GetTimeOfDay() override { return core_.GetTimeOfDay(); }
+  // The banner, to the page's console line by line.
   void WriteStdout(std::string_view bytes) override;
-  [[noreturn]] void EndProcess(int code) override { core_.End(code); }
 
  protected:
-  uint32_t CurrentTickCount() override { return core_.TickCount(); }
+  // A key byte from the core, kept for TakenKeysText.
   bool TakeKeyByte(uint8_t& byte) override;
-  void GoIdle() override { core_.GoIdle(); }
 
  private:
   // The core's view (the canvas, the text copy and the stored settings),
@@ -104,9 +99,6 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   void LookForKeys(bool /*now*/) override {}
   void Close() override;
   [[noreturn]] void Exit(int code) override;
-  // The pads' keys, held in the core.
-  void HoldKeys(int holder, const std::string& keys) override { core_.HoldKeys(holder, keys); }
-  void ReleaseKeys(int holder) override { core_.ReleaseKeys(holder); }
 
   static BrowserMachine* page_machine_;
 
@@ -122,6 +114,6 @@ class BrowserMachine : public Machine, private CoreView, private CoreWaiter, pri
   static constexpr uint64_t kSettingsCheckNs = 1000000000;
   std::optional<uint64_t> settings_checked_ns_;  // none: not yet
   std::string stdout_line_;
-  PadSeats pads_{*this};
+  PadSeats pads_;
   std::vector<std::string> taken_keys_;  // whole keys: an extended key's two bytes together
 };

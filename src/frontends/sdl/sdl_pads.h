@@ -25,7 +25,9 @@ class SdlPads {
   // or only WakeFd() for a machine that sleeps in poll(2).
   enum class Waking { kSdlEvent, kFdOnly };
 
-  explicit SdlPads(PadKeySink& keys);
+  // The pads' keys go to `keys`; on a device of an online game (`run`
+  // live) every pad plays the device's seat.
+  SdlPads(HeldKeySink& keys, const SteppedInput* run);
   ~SdlPads();
   SdlPads(const SdlPads&) = delete;
   SdlPads& operator=(const SdlPads&) = delete;
@@ -49,8 +51,6 @@ class SdlPads {
   void UpdateAndHandleEvents(const uint8_t* screen);
   // Every pad's held keys let go (the window lost the focus).
   void ReleaseAll() { seats_.ReleaseAll(); }
-  // On a device of an online game, every pad plays the device's seat.
-  void PlayOneSeat(int seat) { seats_.PlayOneSeat(seat); }
 
  private:
   void Wake();

@@ -39,12 +39,11 @@ int OpenTerminalOrExit(termios& saved) {
 ControllingTerminal::ControllingTerminal() : fd(OpenTerminalOrExit(saved_settings)) {}
 
 TerminalMachine::TerminalMachine(SteppedInput* stepped)
-    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped) {
+    : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped),
+      pads_(core_, stepped) {
   InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kFdOnly);
-  // A device of an online game: its pads play its seat of the room.
-  if (stepped != nullptr && stepped->LiveSeat() >= 0) pads_.PlayOneSeat(stepped->LiveSeat());
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -54,11 +53,6 @@ TerminalMachine::~TerminalMachine() {
 }
 
 // --- screen ---
-
-void TerminalMachine::SetVideoMode(uint8_t mode) {
-  Machine::SetVideoMode(mode);
-  core_.SetVideoMode(mode);
-}
 
 void TerminalMachine::SetCursorShape(CursorShape shape) {
   Machine::SetCursorShape(shape);

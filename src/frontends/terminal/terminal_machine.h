@@ -17,8 +17,8 @@
 #include "pc/machine.h"
 #include "pc/realtime/input_throttle.h"
 #include "pc/realtime/realtime_core.h"
+#include "pc/realtime/realtime_machine.h"
 #include "pc/realtime/system_time.h"
-#include "pc/text/stdout_lines.h"
 
 // The controlling terminal, opened before the rest of the machine: the
 // clock starts, and a recording is told where it begins, only once there is
@@ -30,8 +30,7 @@ struct ControllingTerminal {
   int fd = -1;
 };
 
-class TerminalMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding,
-                        private PadKeySink {
+class TerminalMachine : public RealTimeMachine, private CoreView, private CoreWaiter, private CoreEnding {
  public:
   // Opens the controlling terminal and the audio device; without a terminal
   // it says so on standard error and ends with exit code 2. With `stepped`
@@ -40,26 +39,11 @@ class TerminalMachine : public Machine, private CoreView, private CoreWaiter, pr
   explicit TerminalMachine(SteppedInput* stepped = nullptr);
   ~TerminalMachine() override;
 
-  // Mode 7 shows the program's screen; any other mode gives the terminal
-  // back as it was.
-  void SetVideoMode(uint8_t mode) override;
   void SetCursorShape(CursorShape shape) override;
 
-  void FlushKeyboard() override { core_.FlushKeyboard(); }
-  void SetSpeakerDivisor(uint16_t divisor) override { core_.SetSpeakerDivisor(divisor); }
-  void SetSpeakerGate(bool open) override { core_.SetSpeakerGate(open); }
-  TimeOfDay GetTimeOfDay() override { return core_.GetTimeOfDay(); }
-  // The banner, with a Linux line end ("\n" for "\r\n").
-  void WriteStdout(std::string_view bytes) override { WriteStdoutLines(bytes); }
-  [[noreturn]] void EndProcess(int code) override { core_.End(code); }
-
- protected:
-  uint32_t CurrentTickCount() override { return core_.TickCount(); }
-  bool TakeKeyByte(uint8_t& byte) override { return core_.TakeKeyByte(byte); }
-  void GoIdle() override { core_.GoIdle(); }
-
  private:
-  // The core's view, waiter and ending.
+  // The core's view, waiter and ending. Mode 7 shows the program's screen;
+  // any other mode gives the terminal back as it was.
   void Update(bool blink_on) override;
   bool ShowsBlinkingCells() const override { return view_.ShowsBlinkingCells(); }
   void Show() override;
@@ -69,9 +53,6 @@ class TerminalMachine : public Machine, private CoreView, private CoreWaiter, pr
   void LookForKeys(bool now) override;
   void Close() override;
   [[noreturn]] void Exit(int code) override;
-  // The pads' keys, held in the core.
-  void HoldKeys(int holder, const std::string& keys) override { core_.HoldKeys(holder, keys); }
-  void ReleaseKeys(int holder) override { core_.ReleaseKeys(holder); }
 
   void TakeSignalNotes();
   void ReadWindowSize();
@@ -95,5 +76,5 @@ class TerminalMachine : public Machine, private CoreView, private CoreWaiter, pr
   KeyDecoder decoder_;
   InputThrottle input_checks_;  // looks at the terminal while the program is busy
   int empty_input_wakes_ = 0;  // readable terminal, yet nothing read
-  SdlPads pads_{*this};
+  SdlPads pads_;
 };

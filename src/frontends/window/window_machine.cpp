@@ -21,12 +21,10 @@ WindowMachine* g_shown = nullptr;
 }  // namespace
 
 WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
-    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours),
-      stepped_(stepped) {
+    : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped),
+      view_(colours), stepped_(stepped), pads_(core_, stepped) {
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kSdlEvent);
-  // A device of an online game: its pads play its seat of the room.
-  if (stepped != nullptr && stepped->LiveSeat() >= 0) pads_.PlayOneSeat(stepped->LiveSeat());
 }
 
 WindowMachine::~WindowMachine() {
@@ -36,11 +34,6 @@ WindowMachine::~WindowMachine() {
 }
 
 // --- the window ---
-
-void WindowMachine::SetVideoMode(uint8_t mode) {
-  Machine::SetVideoMode(mode);
-  core_.SetVideoMode(mode);
-}
 
 void WindowMachine::Show() {
   g_shown = this;

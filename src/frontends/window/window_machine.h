@@ -18,35 +18,19 @@
 #include "pc/pixels/screen_picture.h"
 #include "pc/realtime/input_throttle.h"
 #include "pc/realtime/realtime_core.h"
+#include "pc/realtime/realtime_machine.h"
 #include "pc/realtime/system_time.h"
-#include "pc/text/stdout_lines.h"
 
-class WindowMachine : public Machine, private CoreView, private CoreWaiter, private CoreEnding,
-                      private PadKeySink {
+class WindowMachine : public RealTimeMachine, private CoreView, private CoreWaiter, private CoreEnding {
  public:
   // With `stepped` the run is recorded or played back: the clock and the
   // keys change only at idle points, one step at each.
   explicit WindowMachine(const LookColours& colours, SteppedInput* stepped = nullptr);
   ~WindowMachine() override;
 
-  // Mode 7 shows the program's window; any other mode closes it.
-  void SetVideoMode(uint8_t mode) override;
-
-  void FlushKeyboard() override { core_.FlushKeyboard(); }
-  void SetSpeakerDivisor(uint16_t divisor) override { core_.SetSpeakerDivisor(divisor); }
-  void SetSpeakerGate(bool open) override { core_.SetSpeakerGate(open); }
-  TimeOfDay GetTimeOfDay() override { return core_.GetTimeOfDay(); }
-  // The banner, with a Linux line end ("\n" for "\r\n").
-  void WriteStdout(std::string_view bytes) override { WriteStdoutLines(bytes); }
-  [[noreturn]] void EndProcess(int code) override { core_.End(code); }
-
- protected:
-  uint32_t CurrentTickCount() override { return core_.TickCount(); }
-  bool TakeKeyByte(uint8_t& byte) override { return core_.TakeKeyByte(byte); }
-  void GoIdle() override { core_.GoIdle(); }
-
  private:
-  // The core's view, waiter and ending.
+  // The core's view, waiter and ending. Mode 7 shows the program's window;
+  // any other mode closes it.
   void Update(bool blink_on) override;
   bool ShowsBlinkingCells() const override { return view_.ShowsBlinkingCells(); }
   void Show() override;
@@ -56,9 +40,6 @@ class WindowMachine : public Machine, private CoreView, private CoreWaiter, priv
   void LookForKeys(bool now) override;
   void Close() override;
   [[noreturn]] void Exit(int code) override { std::exit(code); }
-  // The pads' keys, held in the core.
-  void HoldKeys(int holder, const std::string& keys) override { core_.HoldKeys(holder, keys); }
-  void ReleaseKeys(int holder) override { core_.ReleaseKeys(holder); }
 
   void PumpEventsIfDue();
   void HandleEvent(const SDL_Event& event);
@@ -71,5 +52,5 @@ class WindowMachine : public Machine, private CoreView, private CoreWaiter, priv
   bool key_stood_for_text_ = false;  // the last event was a key that typed its character
   WindowView view_;
   SteppedInput* stepped_;  // a live run's room state goes in the title
-  SdlPads pads_{*this};
+  SdlPads pads_;
 };

@@ -3,12 +3,10 @@
 #include "online/device/room_status.h"
 
 #include "online/device/live_feed.h"
+#include "pc/clock/bios_clock.h"
 #include "pc/text/shown_text.h"
 
 namespace {
-
-// The BIOS tick, about 54.9 ms.
-constexpr double kTickMs = 65536.0 * 1000.0 / 1193182.0;
 
 std::string TicksText(uint64_t ticks) { return std::to_string(ticks) + (ticks == 1 ? " tick" : " ticks"); }
 

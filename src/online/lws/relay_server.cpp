@@ -17,9 +17,6 @@
 
 namespace {
 
-// The BIOS tick: 65,536 counts of the 1,193,182 Hz timer.
-uint64_t TickEdgeNs(uint64_t tick) { return tick * 65536ull * kNsPerSecond / 1193182ull; }
-
 // A logged room's log trails its clock by five seconds: time for the host's
 // word on where its program ended to come back.
 constexpr uint64_t kLogBehindTicks = 91;

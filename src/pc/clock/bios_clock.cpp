@@ -39,7 +39,7 @@ uint64_t BiosClock::EdgeNs(uint64_t ticks) const {
   return day_ns > start_of_day_ns_ ? day_ns - start_of_day_ns_ : 0;
 }
 
-uint64_t TickStartOfDayNs(uint64_t ticks) { return NsForPitCounts(ticks * kPitCountsPerTick); }
+uint64_t TickEdgeNs(uint64_t ticks) { return NsForPitCounts(ticks * kPitCountsPerTick); }
 
 uint64_t LocalTimeOfDayNs() {
   const auto now = std::chrono::system_clock::now();

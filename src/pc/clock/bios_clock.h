@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
+#include "pc/machine.h"
+
 inline constexpr uint64_t kNsPerSecond = 1000000000;
 inline constexpr uint64_t kNsPerDay = 86400 * kNsPerSecond;
 inline constexpr uint64_t kPitCountsPerTick = 65536;
+// A tick's length in milliseconds (about 54.9), for figures shown in words.
+inline constexpr double kTickMs = 1000.0 * kPitCountsPerTick / kPitHz;
 
 class BiosClock {
  public:
@@ -29,9 +33,10 @@ class BiosClock {
   uint64_t start_of_day_ns_;
 };
 
-// The time of day, in nanoseconds since midnight, at which a tick begins: the
-// anchor of a clock that starts at the very start of that tick.
-uint64_t TickStartOfDayNs(uint64_t ticks);
+// The first nanosecond of tick number `ticks`, counted from the start of
+// tick 0 (midnight, or a room's start): as a time of day, the anchor of a
+// clock that starts at the very start of that tick. Exact for any count.
+uint64_t TickEdgeNs(uint64_t ticks);
 
 // The local time of day now, in nanoseconds since midnight.
 uint64_t LocalTimeOfDayNs();

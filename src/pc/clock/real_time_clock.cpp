@@ -6,7 +6,7 @@
 namespace {
 
 uint64_t AnchorNs(uint64_t start_of_day_ns, const SteppedInput* stepped) {
-  if (stepped != nullptr && stepped->PlayingBack()) return TickStartOfDayNs(stepped->StartCount());
+  if (stepped != nullptr && stepped->PlayingBack()) return TickEdgeNs(stepped->StartCount());
   return start_of_day_ns;
 }
 

@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+// Where keys held by holders go: the real-time core, which types them and
+// their repeats. The pads send theirs through it.
+class HeldKeySink {
+ public:
+  virtual ~HeldKeySink() = default;
+  // The holder takes hold of `keys`: typed now, repeated until released.
+  virtual void HoldKeys(int holder, const std::string& keys) = 0;
+  virtual void ReleaseKeys(int holder) = 0;
+};
+
 class HeldKeys {
  public:
   // The PC keyboard's own repeat: half a second, then 10.9 keys a second.

@@ -30,13 +30,13 @@ struct BusyTurn {
 // The terminal's and the window's: the screen every 20 ms, no turn needed.
 inline constexpr BusyTurn kDesktopBusyTurn{20000000, false};
 
-class RealTimeCore {
+class RealTimeCore : public HeldKeySink {
  public:
   // The clock starts here, read from parts.time. With `stepped` the run is
   // recorded or played back: the clock and the keys change only at idle
   // points, one step at each. The parts are used from here on, not yet.
   RealTimeCore(RealTimeParts parts, BusyTurn busy, SteppedInput* stepped = nullptr);
-  ~RealTimeCore();
+  ~RealTimeCore() override;
   RealTimeCore(const RealTimeCore&) = delete;
   RealTimeCore& operator=(const RealTimeCore&) = delete;
 
@@ -53,8 +53,8 @@ class RealTimeCore {
   // Keys held down by a holder (a touch pad's pointer, a game pad's button):
   // typed now, then repeated as a held key repeats until released. Every
   // on-screen button and pad sends its keys through here.
-  void HoldKeys(int holder, const std::string& keys);
-  void ReleaseKeys(int holder);
+  void HoldKeys(int holder, const std::string& keys) override;
+  void ReleaseKeys(int holder) override;
   void ReleaseAllKeys();
 
   // Looks for keys at once, then empties the buffer.
