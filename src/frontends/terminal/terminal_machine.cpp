@@ -38,13 +38,13 @@ int OpenTerminalOrExit(termios& saved) {
 
 ControllingTerminal::ControllingTerminal() : fd(OpenTerminalOrExit(saved_settings)) {}
 
-TerminalMachine::TerminalMachine(SteppedInput* stepped)
+TerminalMachine::TerminalMachine(SteppedInput* stepped, const DeviceSession* room)
     : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped) {
   InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kFdOnly);
   // A device of an online game: its pads play its seat of the room.
-  if (stepped != nullptr && stepped->LiveSeat() >= 0) pads_.PlayOneSeat(stepped->LiveSeat());
+  if (room != nullptr && room->Seat() >= 0) pads_.PlayOneSeat(room->Seat());
 }
 
 TerminalMachine::~TerminalMachine() {

@@ -20,13 +20,12 @@ WindowMachine* g_shown = nullptr;
 
 }  // namespace
 
-WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
-    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours),
-      stepped_(stepped) {
+WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped, const DeviceSession* room)
+    : core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped), view_(colours), room_(room) {
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kSdlEvent);
   // A device of an online game: its pads play its seat of the room.
-  if (stepped != nullptr && stepped->LiveSeat() >= 0) pads_.PlayOneSeat(stepped->LiveSeat());
+  if (room != nullptr && room->Seat() >= 0) pads_.PlayOneSeat(room->Seat());
 }
 
 WindowMachine::~WindowMachine() {
@@ -56,7 +55,7 @@ void WindowMachine::Show() {
 // On a device of a game room the title tells its seat and buffer, and on
 // the host's who holds each seat; looked at with the picture, at idle points.
 void WindowMachine::Update(bool blink_on) {
-  if (stepped_ != nullptr && stepped_->LiveSeat() >= 0) view_.SetTitle(stepped_->LiveWindowTitle());
+  if (room_ != nullptr && room_->Seat() >= 0) view_.SetTitle(room_->WindowTitle());
   view_.Update(ScreenMemory(), blink_on);
 }
 

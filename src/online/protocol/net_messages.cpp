@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "pc/clock/clock_text.h"
 #include "pc/machine.h"
@@ -51,6 +52,67 @@ bool SeatKeyBytes(std::string_view word, std::string& bytes) {
 
 }  // namespace
 
+DeviceMessage DeviceMessage::Key(std::string key) {
+  DeviceMessage message;
+  message.kind = kKey;
+  message.key = std::move(key);
+  return message;
+}
+
+DeviceMessage DeviceMessage::Game(std::vector<SeatKeys> seats) {
+  DeviceMessage message;
+  message.kind = kGame;
+  message.seats = std::move(seats);
+  return message;
+}
+
+DeviceMessage DeviceMessage::Hash(uint64_t tick, uint64_t hash) {
+  DeviceMessage message;
+  message.kind = kHash;
+  message.tick = tick;
+  message.hash = hash;
+  return message;
+}
+
+DeviceMessage DeviceMessage::End(uint64_t tick, uint64_t taken_keys) {
+  DeviceMessage message;
+  message.kind = kEnd;
+  message.tick = tick;
+  message.taken_keys = taken_keys;
+  return message;
+}
+
+RelayMessage RelayMessage::Welcome(int seat, uint32_t start_count) {
+  RelayMessage message;
+  message.kind = kWelcome;
+  message.seat = seat;
+  message.start_count = start_count;
+  return message;
+}
+
+RelayMessage RelayMessage::Tick(uint64_t tick, std::vector<std::string> keys) {
+  RelayMessage message;
+  message.kind = kTick;
+  message.tick = tick;
+  message.keys = std::move(keys);
+  return message;
+}
+
+RelayMessage RelayMessage::Holders(std::vector<std::string> holders) {
+  RelayMessage message;
+  message.kind = kHolders;
+  message.holders = std::move(holders);
+  return message;
+}
+
+RelayMessage RelayMessage::Stop(uint64_t tick, std::string reason) {
+  RelayMessage message;
+  message.kind = kStop;
+  message.tick = tick;
+  message.reason = std::move(reason);
+  return message;
+}
+
 std::string StartClockText(uint32_t start_count) {
   return ClockText(FirstTimeOfDayInTick(start_count));
 }
@@ -84,7 +146,7 @@ std::string FormatDeviceMessage(const DeviceMessage& message) {
 std::string FormatRelayMessage(const RelayMessage& message) {
   switch (message.kind) {
     case RelayMessage::kWelcome:
-      return "welcome " + (message.seat == 0 ? std::string("watch") : std::to_string(message.seat)) + " " +
+      return "welcome " + std::to_string(message.version) + " " + (message.seat == 0 ? std::string("watch") : std::to_string(message.seat)) + " " +
              StartClockText(message.start_count);
     case RelayMessage::kTick: {
       std::string text = "tick " + std::to_string(message.tick);
@@ -139,12 +201,21 @@ bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::stri
   error = "not a message of the relay";
   if (text.size() > kMaxMessageBytes * 4) return false;
   const std::vector<std::string_view> words = Words(text);
-  if (words[0] == "welcome" && words.size() == 3) {
+  if (words[0] == "welcome" && words.size() >= 3) {
     message.kind = RelayMessage::kWelcome;
+    if (words.size() == 3) {
+      message.version = 1;  // before the version word
+      return true;
+    }
+    uint64_t version = 0;
+    if (!Number(words[1], version) || version == 0 || version > 1000000) return false;
+    message.version = static_cast<int>(version);
+    if (message.version != kRoomProtocolVersion) return true;  // the rest is that version's
     uint64_t seat = 0;
-    if (words[1] != "watch" && (!Number(words[1], seat) || seat < 1 || seat > kRoomSeats)) return false;
+    if (words.size() != 4) return false;
+    if (words[2] != "watch" && (!Number(words[2], seat) || seat < 1 || seat > kRoomSeats)) return false;
     message.seat = static_cast<int>(seat);
-    return ParseStartClock(words[2], message.start_count);
+    return ParseStartClock(words[3], message.start_count);
   }
   if (words[0] == "tick" && words.size() >= 2) {
     message.kind = RelayMessage::kTick;
