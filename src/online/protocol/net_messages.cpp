@@ -176,7 +176,7 @@ bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::st
     uint64_t count = 0;
     if (!Number(words[1], count) || count > kRoomSeats || words.size() != 2 + 2 * count) return false;
     message.kind = DeviceMessage::kGame;
-    message.seats.resize(count);
+    message.seats.resize(static_cast<size_t>(count));
     for (size_t seat = 0; seat < count; ++seat) {
       if (!SeatKeyBytes(words[2 + 2 * seat], message.seats[seat].aim) ||
           !SeatKeyBytes(words[3 + 2 * seat], message.seats[seat].fire)) {
