@@ -22,13 +22,7 @@ class FakeSocket : public RelaySocket {
     return true;
   }
   void Send(const std::string& line) override { sent.push_back(line); }
-  Incoming Take() override {
-    Incoming taken;
-    taken.lines.swap(arrived.lines);
-    taken.ended = arrived.ended;
-    taken.why = arrived.why;
-    return taken;
-  }
+  Incoming Take() override { return arrived.TakeLines(); }
   void Wait(int /*most_ms*/) override {}
 
   void Arrive(const std::vector<std::string>& lines) { arrived.lines.insert(arrived.lines.end(), lines.begin(), lines.end()); }
@@ -47,19 +41,6 @@ RoomAddress Room() {
   std::string error;
   EXPECT_TRUE(DeviceSession::ReadAddress("ws://relay:7681/ROOM1", address, error)) << error;
   return address;
-}
-
-// The steps taken at one moment of real time, until none is due: 't' a
-// tick, a key in brackets, '!' the end.
-std::string StepsAt(DeviceSession& session, uint64_t real_ticks) {
-  std::string steps;
-  for (int guard = 0; guard < 1000; ++guard) {
-    const IdleStep step = session.Take(real_ticks);
-    if (step.kind == IdleStep::kSleep) break;
-    if (step.kind == IdleStep::kEnd) return steps + "!";
-    steps += step.kind == IdleStep::kNextTick ? "t" : "[" + step.keys + "]";
-  }
-  return steps;
 }
 
 TEST(DeviceSession, AnAddressWithoutARoomCodeIsNoRoom) {

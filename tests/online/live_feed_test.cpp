@@ -23,19 +23,6 @@ class FakeLink : public DeviceLink {
   std::vector<std::string> sent;
 };
 
-// The steps taken at one moment of real time, until none is due: 't' a
-// tick, a key in brackets, '!' the end.
-std::string StepsAt(LiveFeed& feed, uint64_t real_ticks) {
-  std::string steps;
-  for (int guard = 0; guard < 1000; ++guard) {
-    const IdleStep step = feed.Take(real_ticks);
-    if (step.kind == IdleStep::kSleep) break;
-    if (step.kind == IdleStep::kEnd) return steps + "!";
-    steps += step.kind == IdleStep::kNextTick ? "t" : "[" + step.keys + "]";
-  }
-  return steps;
-}
-
 // At each real tick the bundles that come (each `tick N` up to), then the
 // steps taken; the steps of every real tick, split by '|'.
 std::string Arrive(LiveFeed& feed, const std::vector<std::vector<std::string>>& arrivals) {

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "online/protocol/room_address.h"
 
@@ -25,6 +26,13 @@ class RelaySocket {
     std::deque<std::string> lines;
     Ended ended = Ended::kNo;
     std::string why;  // the socket's own word on the end, if it has one
+
+    // The lines handed over, the end kept: what a socket's Take gives.
+    Incoming TakeLines() {
+      Incoming taken{std::move(lines), ended, why};
+      lines.clear();
+      return taken;
+    }
   };
 
   virtual ~RelaySocket() = default;

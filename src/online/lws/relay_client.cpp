@@ -99,11 +99,7 @@ void RelayClient::Send(const std::string& line) {
 
 RelaySocket::Incoming RelayClient::Take() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  Incoming taken;
-  taken.lines.swap(arrived_.lines);
-  taken.ended = arrived_.ended;
-  taken.why = arrived_.why;
-  return taken;
+  return arrived_.TakeLines();
 }
 
 void RelayClient::Wait(int most_ms) {

@@ -56,13 +56,7 @@ void PageSocket::Send(const std::string& line) {
   if (socket_ > 0 && arrived_.ended == Ended::kNo) emscripten_websocket_send_utf8_text(socket_, line.c_str());
 }
 
-RelaySocket::Incoming PageSocket::Take() {
-  Incoming taken;
-  taken.lines.swap(arrived_.lines);
-  taken.ended = arrived_.ended;
-  taken.why = arrived_.why;
-  return taken;
-}
+RelaySocket::Incoming PageSocket::Take() { return arrived_.TakeLines(); }
 
 void PageSocket::Wait(int most_ms) {
   if (!arrived_.lines.empty() || arrived_.ended != Ended::kNo) return;

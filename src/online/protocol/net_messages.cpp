@@ -52,65 +52,30 @@ bool SeatKeyBytes(std::string_view word, std::string& bytes) {
 
 }  // namespace
 
-DeviceMessage DeviceMessage::Key(std::string key) {
-  DeviceMessage message;
-  message.kind = kKey;
-  message.key = std::move(key);
-  return message;
-}
+DeviceMessage DeviceMessage::Key(std::string key) { return {.kind = kKey, .key = std::move(key)}; }
 
-DeviceMessage DeviceMessage::Game(std::vector<SeatKeys> seats) {
-  DeviceMessage message;
-  message.kind = kGame;
-  message.seats = std::move(seats);
-  return message;
-}
+DeviceMessage DeviceMessage::Game(std::vector<SeatKeys> seats) { return {.kind = kGame, .seats = std::move(seats)}; }
 
-DeviceMessage DeviceMessage::Hash(uint64_t tick, uint64_t hash) {
-  DeviceMessage message;
-  message.kind = kHash;
-  message.tick = tick;
-  message.hash = hash;
-  return message;
-}
+DeviceMessage DeviceMessage::Hash(uint64_t tick, uint64_t hash) { return {.kind = kHash, .tick = tick, .hash = hash}; }
 
 DeviceMessage DeviceMessage::End(uint64_t tick, uint64_t taken_keys) {
-  DeviceMessage message;
-  message.kind = kEnd;
-  message.tick = tick;
-  message.taken_keys = taken_keys;
-  return message;
+  return {.kind = kEnd, .tick = tick, .taken_keys = taken_keys};
 }
 
 RelayMessage RelayMessage::Welcome(int seat, uint32_t start_count) {
-  RelayMessage message;
-  message.kind = kWelcome;
-  message.seat = seat;
-  message.start_count = start_count;
-  return message;
+  return {.kind = kWelcome, .seat = seat, .start_count = start_count};
 }
 
 RelayMessage RelayMessage::Tick(uint64_t tick, std::vector<std::string> keys) {
-  RelayMessage message;
-  message.kind = kTick;
-  message.tick = tick;
-  message.keys = std::move(keys);
-  return message;
+  return {.kind = kTick, .tick = tick, .keys = std::move(keys)};
 }
 
 RelayMessage RelayMessage::Holders(std::vector<std::string> holders) {
-  RelayMessage message;
-  message.kind = kHolders;
-  message.holders = std::move(holders);
-  return message;
+  return {.kind = kHolders, .holders = std::move(holders)};
 }
 
 RelayMessage RelayMessage::Stop(uint64_t tick, std::string reason) {
-  RelayMessage message;
-  message.kind = kStop;
-  message.tick = tick;
-  message.reason = std::move(reason);
-  return message;
+  return {.kind = kStop, .tick = tick, .reason = std::move(reason)};
 }
 
 std::string StartClockText(uint32_t start_count) {

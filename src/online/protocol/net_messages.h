@@ -52,12 +52,13 @@ struct SeatKeys {
 struct DeviceMessage {
   enum Kind { kKey, kGame, kHash, kEnd };
   Kind kind = kKey;
-  std::string key;                // kKey: the bytes of one key
-  std::vector<SeatKeys> seats;    // kGame: empty outside a game
+  std::string key{};              // kKey: the bytes of one key
+  std::vector<SeatKeys> seats{};  // kGame: empty outside a game
   uint64_t tick = 0;              // kHash, kEnd
   uint64_t hash = 0;              // kHash
   uint64_t taken_keys = 0;        // kEnd
 
+  // Each message by name, as its sender makes it.
   static DeviceMessage Key(std::string key);
   static DeviceMessage Game(std::vector<SeatKeys> seats);
   static DeviceMessage Hash(uint64_t tick, uint64_t hash);
@@ -71,10 +72,11 @@ struct RelayMessage {
   int seat = 0;                        // kWelcome: 1 to 4, 0 to watch
   uint32_t start_count = 0;            // kWelcome: the BIOS count at the start
   uint64_t tick = 0;                   // kTick, kStop
-  std::vector<std::string> keys;       // kTick: each the bytes of one key
-  std::vector<std::string> holders;    // kHolders: kRoomSeats, empty when free
-  std::string reason;                  // kStop
+  std::vector<std::string> keys{};     // kTick: each the bytes of one key
+  std::vector<std::string> holders{};  // kHolders: kRoomSeats, empty when free
+  std::string reason{};                // kStop
 
+  // Each message by name, as its sender makes it; a welcome of this version.
   static RelayMessage Welcome(int seat, uint32_t start_count);
   static RelayMessage Tick(uint64_t tick, std::vector<std::string> keys = {});
   static RelayMessage Holders(std::vector<std::string> holders);
