@@ -2,7 +2,6 @@
 #include "assist/pad_seats.h"
 
 #include "assist/pad_keys.h"
-#include "pc/input/stepped_input.h"
 
 namespace {
 
@@ -10,8 +9,8 @@ uint32_t Bit(PadControl control) { return 1u << static_cast<int>(control); }
 
 }  // namespace
 
-PadSeats::PadSeats(HeldKeySink& keys, const SteppedInput* run) : keys_(keys) {
-  if (run != nullptr && run->LiveSeat() >= 0) PlayOneSeat(run->LiveSeat());
+PadSeats::PadSeats(HeldKeySink& keys, int room_seat) : keys_(keys) {
+  if (room_seat >= 0) PlayOneSeat(room_seat);
 }
 
 PadSeats::Pad* PadSeats::Find(int pad) {

@@ -12,8 +12,6 @@
 #include "assist/screen_scene.h"
 #include "pc/input/held_keys.h"
 
-class SteppedInput;
-
 class PadSeats {
  public:
   static constexpr int kMaxPads = 8;
@@ -26,8 +24,9 @@ class PadSeats {
   }
 
   // The pads' keys go to `keys` (the real-time core). On a device of an
-  // online game (`run` live) every pad plays the device's seat.
-  explicit PadSeats(HeldKeySink& keys, const SteppedInput* run = nullptr);
+  // online game (`room_seat` 0 or more) every pad plays the device's seat;
+  // -1 off line.
+  explicit PadSeats(HeldKeySink& keys, int room_seat = -1);
 
   // A pad connected, by the machine's own id for it (SDL's instance id, the
   // page's gamepad index); one already known, or one more than kMaxPads,

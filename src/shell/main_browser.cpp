@@ -17,9 +17,9 @@ int main() {
       PageShowRoom("Cannot join the room: " + error + ".");
       PageExit(kUsageExitCode);
     }
-    input = room.Input();
+    input = room.Session().Input();
   }
-  static BrowserMachine machine(input);
-  room.WatchScreen(machine.ScreenMemory());
+  static BrowserMachine machine(input, input != nullptr ? &room.Session() : nullptr);
+  room.Session().WatchScreen(machine.ScreenMemory());
   RunProgram(machine);
 }

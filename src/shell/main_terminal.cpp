@@ -28,7 +28,7 @@ NetworkedRun* online_run = nullptr;
 // The program on a device of a game room: its screen watched for the
 // room's hashes and, on the host's, for the game's seats.
 void RunOnlineProgram(Machine& machine) {
-  online_run->WatchScreen(machine.ScreenMemory());
+  online_run->Session().WatchScreen(machine.ScreenMemory());
   RunProgram(machine);
 }
 
@@ -80,13 +80,14 @@ int main(int argc, char** argv) {
       }
     }
     if (!online.Join(options.join_url, options.record_path, error)) return Refuse(error);
-    if (options.window) RunInWindow(*look, online.Input(), RunOnlineProgram);
-    TerminalMachine machine(online.Input());
+    DeviceSession& session = online.Session();
+    if (options.window) RunInWindow(*look, session.Input(), &session, RunOnlineProgram);
+    TerminalMachine machine(session.Input(), &session);
     RunOnlineProgram(machine);
   }
   RecordedRun run;
   if (!run.Prepare(options.record_path, options.replay_path, error)) return Refuse(error);
-  if (options.window) RunInWindow(*look, run.Input(), RunProgram);
+  if (options.window) RunInWindow(*look, run.Input(), nullptr, RunProgram);
   TerminalMachine machine(run.Input());
   RunProgram(machine);
 }

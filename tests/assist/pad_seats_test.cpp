@@ -167,25 +167,13 @@ TEST(PadSeats, ReleaseAllLetsGoOfEveryPadsKeys) {
 
 namespace {
 
-// A device's steps from a room, holding `seat` (0 watching).
-class RoomSteps : public LiveSteps {
- public:
-  explicit RoomSteps(int seat) : seat_(seat) {}
-  uint32_t StartCount() const override { return 0; }
-  int Seat() const override { return seat_; }
-  void KeyTyped(std::string_view /*bytes*/) override {}
-  IdleStep Take(uint64_t /*real_ticks*/) override { return IdleStep{}; }
-
- private:
-  int seat_;
-};
-
 // What two pads hold in a four-player game when the first presses A and
-// the second its left shoulder, on a machine playing `run`.
-std::vector<std::string> TwoPadsPlaying(const SteppedInput* run) {
+// the second its left shoulder, on a device holding `room_seat` of a room
+// (0 watching, -1 in no room).
+std::vector<std::string> TwoPadsPlaying(int room_seat) {
   const Scene game = Game(4);
   FakeSink sink;
-  PadSeats seats(sink, run);
+  PadSeats seats(sink, room_seat);
   seats.Connected(10);
   seats.Connected(11);
   seats.Button(10, PadControl::kA, true, game);
@@ -195,17 +183,11 @@ std::vector<std::string> TwoPadsPlaying(const SteppedInput* run) {
 
 // On a device of an online game every pad plays the device's one seat,
 // whatever order the pads came in; a watching device's pads play none; a
-// run that is not live leaves the seats to the pads' order.
+// device in no room leaves the seats to the pads' order.
 TEST(PadSeats, OnAnOnlineDeviceEveryPadPlaysItsSeat) {
-  RoomSteps third(3);
-  RoomSteps watching(0);
-  const SteppedInput on_seat_three(third);
-  const SteppedInput watcher(watching);
-  const SteppedInput replay(Recording{});
-  EXPECT_EQ(TwoPadsPlaying(&on_seat_three), (std::vector<std::string>{"hold 9", "hold 3"}));
-  EXPECT_EQ(TwoPadsPlaying(&watcher), std::vector<std::string>{}) << "a watcher's pads hold nothing in a game";
-  EXPECT_EQ(TwoPadsPlaying(&replay), (std::vector<std::string>{"hold b", "hold q"})) << "seats 1 and 2";
-  EXPECT_EQ(TwoPadsPlaying(nullptr), (std::vector<std::string>{"hold b", "hold q"})) << "seats 1 and 2";
+  EXPECT_EQ(TwoPadsPlaying(3), (std::vector<std::string>{"hold 9", "hold 3"}));
+  EXPECT_EQ(TwoPadsPlaying(0), std::vector<std::string>{}) << "a watcher's pads hold nothing in a game";
+  EXPECT_EQ(TwoPadsPlaying(-1), (std::vector<std::string>{"hold b", "hold q"})) << "seats 1 and 2";
 }
 
 }  // namespace

@@ -23,12 +23,3 @@ class FakeRoomOutput : public RoomOutput {
   std::map<int, std::vector<std::string>> sent;
   std::map<int, std::string> closed;
 };
-
-// The steps a room's log is told of, as text.
-class StepText : public StepRecorder {
- public:
-  void Begin(uint32_t start_count) override { text += "begin " + std::to_string(start_count) + ";"; }
-  void NextTick() override { text += "t"; }
-  void Keys(std::string_view bytes) override { text += "[" + std::string(bytes) + "]"; }
-  std::string text;
-};

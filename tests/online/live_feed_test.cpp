@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online/device/live_feed.h"
+#include "online/step_text.h"
 #include "pc/input/stepped_input.h"
 #include "pc/machine.h"
 #include "pc/sim/sim_script.h"
@@ -21,19 +22,6 @@ class FakeLink : public DeviceLink {
   void Send(const std::string& message) override { sent.push_back(message); }
   std::vector<std::string> sent;
 };
-
-// The steps taken at one moment of real time, until none is due: 't' a
-// tick, a key in brackets, '!' the end.
-std::string StepsAt(LiveFeed& feed, uint64_t real_ticks) {
-  std::string steps;
-  for (int guard = 0; guard < 1000; ++guard) {
-    const IdleStep step = feed.Take(real_ticks);
-    if (step.kind == IdleStep::kSleep) break;
-    if (step.kind == IdleStep::kEnd) return steps + "!";
-    steps += step.kind == IdleStep::kNextTick ? "t" : "[" + step.keys + "]";
-  }
-  return steps;
-}
 
 // At each real tick the bundles that come (each `tick N` up to), then the
 // steps taken; the steps of every real tick, split by '|'.
@@ -62,7 +50,7 @@ TEST(LiveFeed, ABacklogIsPlayedAtOnceDownToTheBuffer) {
   // A spectator joining late: the log so far in one go, down to where the
   // buffer holds the next tick's bundles only, then one a tick.
   const std::string steps =
-      Arrive(feed, {{"welcome watch 00:00:05.43", "tick 3 x", "tick 10"}, {"tick 11"}, {"tick 12"}, {}, {}});
+      Arrive(feed, {{"tick 3 x", "tick 10"}, {"tick 11"}, {"tick 12"}, {}, {}});
   EXPECT_EQ(steps, "ttt[x]tttttt|t|t|t||");
   EXPECT_EQ(feed.PlayedTicks(), 12u);
   EXPECT_EQ(feed.NewestTick(), 12u);
@@ -216,14 +204,6 @@ TEST(LiveFeed, TheScreenIsHashedEveryEighteenTicksAndTheHostReportsItsGame) {
 
 // Live steps through the stepped input: the ticks and keys recorded as
 // played, keys typed handed to the feed.
-class StepText : public StepRecorder {
- public:
-  void Begin(uint32_t start_count) override { text += "begin " + std::to_string(start_count) + ";"; }
-  void NextTick() override { text += "t"; }
-  void Keys(std::string_view bytes) override { text += "[" + std::string(bytes) + "]"; }
-  std::string text;
-};
-
 TEST(LiveFeed, TheSteppedInputPlaysAndRecordsTheFeed) {
   FakeLink link;
   LiveFeed feed(4321, 2, link);
@@ -235,8 +215,13 @@ TEST(LiveFeed, TheSteppedInputPlaysAndRecordsTheFeed) {
   input.KeyTyped("z");
   feed.Receive("tick 1 z");
   feed.Receive("tick 2 a b");
-  std::string kinds;
-  for (int i = 0; i < 6; ++i) kinds += std::to_string(input.Take(0, 15).kind);
+  // Tick 1 and its key at once, then tick 2 waits for the local clock.
+  std::string steps;
+  for (int i = 0; i < 4; ++i) {
+    const IdleStep step = input.Take(0, 15);
+    steps += step.kind == IdleStep::kNextTick ? "t" : step.kind == IdleStep::kKeys ? "[" + step.keys + "]" : ".";
+  }
+  EXPECT_EQ(steps, "t[z]..");
   EXPECT_EQ(log.text, "begin 4321;t[z]");
   EXPECT_EQ(link.sent, (std::vector<std::string>{"key z"}));
   EXPECT_EQ(input.ElapsedTicks(), 1u);

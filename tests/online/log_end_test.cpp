@@ -9,6 +9,7 @@
 
 #include "online/device/live_feed.h"
 #include "online/fake_room_output.h"
+#include "online/step_text.h"
 #include "online/room/room.h"
 #include "pc/input/stepped_input.h"
 

@@ -24,7 +24,7 @@ TEST(NetMessages, DeviceMessagesReadBackAsWritten) {
 
 TEST(NetMessages, RelayMessagesReadBackAsWritten) {
   const char* const texts[] = {
-      "welcome 1 11:59:59.99", "welcome watch 23:59:59.80", "tick 1", "tick 99 q {f1} \\e",
+      "welcome 2 1 11:59:59.99", "welcome 2 watch 23:59:59.80", "tick 1", "tick 99 q {f1} \\e",
       "holders 127.0.0.1 - 10.0.0.2 -", "stop 40 the host left",
   };
   for (const char* text : texts) {
@@ -47,7 +47,8 @@ TEST(NetMessages, WhatIsNotAMessageIsRefused) {
     EXPECT_FALSE(ParseDeviceMessage(text, message, error)) << text;
   }
   const std::string relay[] = {
-      "", "welcome 5 12:00:00.00", "welcome 0 12:00:00.00", "welcome 1", "welcome 1 25:00:00.00",
+      "", "welcome 2 5 12:00:00.00", "welcome 2 0 12:00:00.00", "welcome 1", "welcome 2 1 25:00:00.00",
+      "welcome 2 1 12:00:00.00 x", "welcome x 1 12:00:00.00", "welcome 0 1 12:00:00.00",
       "tick 0", "tick", "tick 1 qq", "holders - -", "stop", "stop x why",
   };
   for (const std::string& text : relay) {
@@ -55,6 +56,41 @@ TEST(NetMessages, WhatIsNotAMessageIsRefused) {
     std::string error;
     EXPECT_FALSE(ParseRelayMessage(text, message, error)) << text;
   }
+}
+
+// A welcome of any version says its version, whatever follows it; one of
+// three words is from before the version word.
+TEST(NetMessages, AWelcomeOfAnyVersionSaysWhichItIs) {
+  struct Case {
+    const char* text;
+    int version;
+  };
+  const Case cases[] = {
+      {"welcome 2 3 10:00:00.00", kRoomProtocolVersion},
+      {"welcome 1 10:00:00.00", 1},
+      {"welcome watch 10:00:00.00", 1},
+      {"welcome 3 seat=1 10:00:00.00 token=abc", 3},
+      {"welcome 17 x y", 17},
+  };
+  for (const Case& c : cases) {
+    RelayMessage message;
+    std::string error;
+    ASSERT_TRUE(ParseRelayMessage(c.text, message, error)) << c.text;
+    EXPECT_EQ(message.kind, RelayMessage::kWelcome) << c.text;
+    EXPECT_EQ(message.version, c.version) << c.text;
+  }
+}
+
+// Each message by name writes the line the other side reads.
+TEST(NetMessages, MessagesByName) {
+  EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(0, 0)), "welcome 2 watch 00:00:00.00");
+  EXPECT_EQ(FormatRelayMessage(RelayMessage::Tick(7, {"q", std::string("\0H", 2)})), "tick 7 q {up}");
+  EXPECT_EQ(FormatRelayMessage(RelayMessage::Holders({"a", "", "b", ""})), "holders a - b -");
+  EXPECT_EQ(FormatRelayMessage(RelayMessage::Stop(9, "the host left")), "stop 9 the host left");
+  EXPECT_EQ(FormatDeviceMessage(DeviceMessage::Key("\r")), "key \\r");
+  EXPECT_EQ(FormatDeviceMessage(DeviceMessage::Game({{"QWAS", "RTDF"}})), "game 1 QWAS RTDF");
+  EXPECT_EQ(FormatDeviceMessage(DeviceMessage::Hash(18, 0xbeef)), "hash 18 000000000000beef");
+  EXPECT_EQ(FormatDeviceMessage(DeviceMessage::End(4, 1)), "end 4 1");
 }
 
 TEST(NetMessages, TheClockTextNamesTheTickItStartsIn) {

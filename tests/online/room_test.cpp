@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online/fake_room_output.h"
+#include "online/step_text.h"
 #include "online/room/room.h"
 
 namespace {
@@ -33,12 +34,12 @@ class RoomTest : public ::testing::Test {
 
 TEST_F(RoomTest, SeatsGoInJoinOrderAndTheRestWatch) {
   EXPECT_EQ(room.Join(7, "host", now), 1);
-  EXPECT_EQ(output.Take(7), (Messages{"welcome 1 00:00:54.93", "holders host - - -"}));
+  EXPECT_EQ(output.Take(7), (Messages{"welcome 2 1 00:00:54.93", "holders host - - -"}));
   EXPECT_EQ(room.Join(8, "b", now), 2);
   EXPECT_EQ(room.Join(9, "c", now), 3);
   EXPECT_EQ(room.Join(10, "d", now), 4);
   EXPECT_EQ(room.Join(11, "e", now), 0);
-  EXPECT_EQ(output.Take(11), (Messages{"welcome watch 00:00:54.93"}));
+  EXPECT_EQ(output.Take(11), (Messages{"welcome 2 watch 00:00:54.93"}));
   EXPECT_EQ(output.Take(7).back(), "holders host b c d");
   EXPECT_EQ(room.Join(8, "again", now), -1);  // one connection, one join
   // A seat given up is taken by the next to join while no game runs.
@@ -97,7 +98,7 @@ TEST_F(RoomTest, ALateJoinerGetsTheLogAndWatchesAGameThatHasStarted) {
   room.Tick(now);
   HostShowsTwoPlayerGame();
   EXPECT_EQ(room.Join(20, "late", now), 0);  // seat 4 is free, but the game runs
-  EXPECT_EQ(output.Take(20), (Messages{"welcome watch 00:00:54.93", "tick 1 2", "tick 7 \\r", "tick 8"}));
+  EXPECT_EQ(output.Take(20), (Messages{"welcome 2 watch 00:00:54.93", "tick 1 2", "tick 7 \\r", "tick 8"}));
   // Back at the menu, a free seat is given again.
   room.Receive(1, "game 0", now);
   EXPECT_EQ(room.Join(21, "next", now), 4);

@@ -17,6 +17,8 @@ void PagePaint(const uint8_t*, int x, int y, int width, int height) {
 
 void PageShowText(const std::string& lines) { TestPage->shown_text = lines; }
 
+void PageShowRoom(const std::string& text) { TestPage->shown_room.push_back(text); }
+
 void PageSpeaker(double time_ms, const SpeakerEvent& event) {
   TestPage->speaker.push_back({event, time_ms});
 }

@@ -28,6 +28,7 @@ struct FakePage {
   std::vector<std::string> stdout_lines;
   std::vector<PictureRect> paints;
   std::string shown_text;
+  std::vector<std::string> shown_room;  // each line shown beside the picture
   int ended_code = -1;
 
   // Called in each sleep, after the clock has moved to the wake time.

@@ -31,9 +31,9 @@ void PageSpeakerOutput::Post(const TimedSpeakerEvent& event) {
 }
 
 // A busy program gives the page a turn every kBusyYieldNs.
-BrowserMachine::BrowserMachine(SteppedInput* stepped)
+BrowserMachine::BrowserMachine(SteppedInput* stepped, const DeviceSession* room)
     : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, {kBusyYieldNs, true}, stepped),
-      picture_(ChosenLook()), settings_(kSettingsFileName), pads_(core_, stepped) {
+      picture_(ChosenLook()), room_(room), settings_(kSettingsFileName), pads_(core_, PadSeatOf(room)) {
   settings_.PlaceFile(PageLoadSettings());
   page_machine_ = this;
 }
@@ -65,8 +65,16 @@ void BrowserMachine::PadButton(int pad, int standard_button, bool down) {
 void BrowserMachine::PadStick(int pad, float x, float y) { pads_.Stick(pad, x, y, ReadScene(ScreenMemory())); }
 
 // Everything the page shows, brought up to date before the page gets its
-// turn: the canvas, the text copy and the stored settings.
+// turn: the canvas, the text copy, the room's words (only a change reaches
+// the page) and the stored settings.
 void BrowserMachine::Update(bool blink_on) {
+  if (room_ != nullptr) {
+    std::string room = room_->StatusText();
+    if (room != shown_room_) {
+      shown_room_ = std::move(room);
+      PageShowRoom(shown_room_);
+    }
+  }
   if (picture_.Update(ScreenMemory(), blink_on)) {
     const PictureRect changed = picture_.Changed();
     PagePaint(picture_.RgbaBytes(), changed.x, changed.y, changed.width, changed.height);

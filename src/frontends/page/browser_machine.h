@@ -14,6 +14,7 @@
 #include "frontends/page/browser_keys.h"
 #include "frontends/page/canvas_picture.h"
 #include "frontends/page/settings_mirror.h"
+#include "online/device/device_session.h"
 #include "pc/input/type_ahead.h"
 #include "pc/machine.h"
 #include "pc/realtime/realtime_core.h"
@@ -38,8 +39,10 @@ class BrowserMachine : public RealTimeMachine, private CoreView, private CoreWai
   static constexpr uint64_t kBusyYieldNs = 30000000;
   static constexpr int kTypeAheadBytes = TypeAhead::kBytes;
 
-  // With `stepped` the run's clock and keys are its steps (a game room's).
-  explicit BrowserMachine(SteppedInput* stepped = nullptr);
+  // With `stepped` the run's clock and keys are its steps; on a device of
+  // a game room (`room`) the pads play the room's seat and the room's words
+  // are shown beside the picture.
+  explicit BrowserMachine(SteppedInput* stepped = nullptr, const DeviceSession* room = nullptr);
 
   // The machine the page talks to (the one made last), or nullptr.
   static BrowserMachine* PageMachine() { return page_machine_; }
@@ -108,6 +111,8 @@ class BrowserMachine : public RealTimeMachine, private CoreView, private CoreWai
 
   CanvasPicture picture_;
   std::string shown_text_;
+  const DeviceSession* room_;
+  std::string shown_room_;
   SettingsMirror settings_;
   // Reading the file at every idle point would cost more than the rest of
   // the page's turn; a second's delay loses nothing (StoreSettings above).

@@ -1,25 +1,20 @@
-// The page's run in a game room: a WebSocket to the relay (emscripten's
-// websocket.h), the room's bundles as the run's steps through the live
-// feed, the run's log kept in the page's memory, and the room's words
-// shown beside the picture.
+// The page's run in a game room: the device's session over the browser's
+// WebSocket, the page giving its turns while the session waits, and the
+// run's log kept in the page's memory.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "online/device/live_feed.h"
-#include "online/page/page_room.h"
-#include "pc/input/stepped_input.h"
+#include "online/device/device_session.h"
+#include "online/page/page_socket.h"
 #include "pc/recording/script_recorder.h"
 
-class PageRoomRun : private PageRoom::Socket {
+class PageRoomRun {
  public:
   // Where the page keeps the room's log (in its memory's file system).
   static constexpr const char* kLogPath = "/tmp/room.log";
 
-  PageRoomRun() = default;
+  PageRoomRun();
   PageRoomRun(const PageRoomRun&) = delete;
   PageRoomRun& operator=(const PageRoomRun&) = delete;
 
@@ -27,25 +22,13 @@ class PageRoomRun : private PageRoom::Socket {
   // comes. False with the reason.
   bool Join(const std::string& url, std::string& error);
 
-  SteppedInput* Input() { return input_ ? &*input_ : nullptr; }
-  // The screen memory hashed and read after each tick.
-  void WatchScreen(const uint8_t* screen_memory);
-
-  // From the socket's callbacks.
-  void Received(std::string_view text);
-  void Closed(const std::string& why);
+  // The device's session in the room, once joined.
+  DeviceSession& Session() { return session_; }
 
  private:
-  void SendText(const std::string& text) override;
-  void ShowStatus();
-
-  int socket_ = 0;
-  PageRoom room_{*this};
+  PageSocket socket_;
+  DeviceSession session_{socket_};
   ScriptRecorder recorder_;
-  bool recording_ = false;
-  std::unique_ptr<LiveFeed> feed_;
-  std::optional<SteppedInput> input_;
-  std::string shown_status_;
 };
 
 // The room's log as the page has kept it so far, or "" outside a room.

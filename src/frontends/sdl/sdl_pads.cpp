@@ -33,7 +33,7 @@ float AxisFraction(Sint16 value) { return static_cast<float>(value) / 32767.0f; 
 
 }  // namespace
 
-SdlPads::SdlPads(HeldKeySink& keys, const SteppedInput* run) : seats_(keys, run), watcher_([this] { Wake(); }) {}
+SdlPads::SdlPads(HeldKeySink& keys, int room_seat) : seats_(keys, room_seat), watcher_([this] { Wake(); }) {}
 
 SdlPads::~SdlPads() { Stop(); }
 

@@ -25,9 +25,9 @@ class SdlPads {
   // or only WakeFd() for a machine that sleeps in poll(2).
   enum class Waking { kSdlEvent, kFdOnly };
 
-  // The pads' keys go to `keys`; on a device of an online game (`run`
-  // live) every pad plays the device's seat.
-  SdlPads(HeldKeySink& keys, const SteppedInput* run);
+  // The pads' keys go to `keys`; on a device of an online game
+  // (`room_seat` 0 or more) every pad plays the device's seat.
+  SdlPads(HeldKeySink& keys, int room_seat);
   ~SdlPads();
   SdlPads(const SdlPads&) = delete;
   SdlPads& operator=(const SdlPads&) = delete;

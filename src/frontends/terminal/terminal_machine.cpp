@@ -38,9 +38,9 @@ int OpenTerminalOrExit(termios& saved) {
 
 ControllingTerminal::ControllingTerminal() : fd(OpenTerminalOrExit(saved_settings)) {}
 
-TerminalMachine::TerminalMachine(SteppedInput* stepped)
+TerminalMachine::TerminalMachine(SteppedInput* stepped, const DeviceSession* room)
     : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped),
-      pads_(core_, stepped) {
+      pads_(core_, PadSeatOf(room)) {
   InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kFdOnly);

@@ -13,6 +13,7 @@
 #include "frontends/sdl/sdl_speaker.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/screen_view.h"
+#include "online/device/device_session.h"
 #include "pc/input/stepped_input.h"
 #include "pc/machine.h"
 #include "pc/realtime/input_throttle.h"
@@ -35,8 +36,9 @@ class TerminalMachine : public RealTimeMachine, private CoreView, private CoreWa
   // Opens the controlling terminal and the audio device; without a terminal
   // it says so on standard error and ends with exit code 2. With `stepped`
   // the run is recorded or played back: the clock and the keys change only
-  // at idle points, one step at each.
-  explicit TerminalMachine(SteppedInput* stepped = nullptr);
+  // at idle points, one step at each. On a device of a game room
+  // (`room`) the pads play the room's seat.
+  explicit TerminalMachine(SteppedInput* stepped = nullptr, const DeviceSession* room = nullptr);
   ~TerminalMachine() override;
 
   void SetCursorShape(CursorShape shape) override;

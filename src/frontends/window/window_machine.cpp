@@ -20,9 +20,9 @@ WindowMachine* g_shown = nullptr;
 
 }  // namespace
 
-WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped)
+WindowMachine::WindowMachine(const LookColours& colours, SteppedInput* stepped, const DeviceSession* room)
     : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped),
-      view_(colours), stepped_(stepped), pads_(core_, stepped) {
+      view_(colours), room_(room), pads_(core_, PadSeatOf(room)) {
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kSdlEvent);
 }
@@ -49,7 +49,7 @@ void WindowMachine::Show() {
 // On a device of a game room the title tells its seat and buffer, and on
 // the host's who holds each seat; looked at with the picture, at idle points.
 void WindowMachine::Update(bool blink_on) {
-  if (stepped_ != nullptr && stepped_->LiveSeat() >= 0) view_.SetTitle(stepped_->LiveWindowTitle());
+  if (room_ != nullptr && room_->Seat() >= 0) view_.SetTitle(room_->WindowTitle());
   view_.Update(ScreenMemory(), blink_on);
 }
 

@@ -13,6 +13,7 @@
 #include "frontends/sdl/sdl_pads.h"
 #include "frontends/sdl/sdl_speaker.h"
 #include "frontends/window/window_view.h"
+#include "online/device/device_session.h"
 #include "pc/input/stepped_input.h"
 #include "pc/machine.h"
 #include "pc/pixels/screen_picture.h"
@@ -24,8 +25,11 @@
 class WindowMachine : public RealTimeMachine, private CoreView, private CoreWaiter, private CoreEnding {
  public:
   // With `stepped` the run is recorded or played back: the clock and the
-  // keys change only at idle points, one step at each.
-  explicit WindowMachine(const LookColours& colours, SteppedInput* stepped = nullptr);
+  // keys change only at idle points, one step at each. On a device of a
+  // game room (`room`) the pads play the room's seat and the title tells
+  // the room's state.
+  explicit WindowMachine(const LookColours& colours, SteppedInput* stepped = nullptr,
+                         const DeviceSession* room = nullptr);
   ~WindowMachine() override;
 
  private:
@@ -51,6 +55,6 @@ class WindowMachine : public RealTimeMachine, private CoreView, private CoreWait
   InputThrottle event_checks_;  // looks at the window's events while the program is busy
   bool key_stood_for_text_ = false;  // the last event was a key that typed its character
   WindowView view_;
-  SteppedInput* stepped_;  // a live run's room state goes in the title
+  const DeviceSession* room_;  // the room's state goes in the title
   SdlPads pads_;
 };

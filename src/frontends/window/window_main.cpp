@@ -17,8 +17,9 @@ const LookColours* WindowLook(std::string_view look_name, std::string& error) {
   return look;
 }
 
-void RunInWindow(const LookColours& look, SteppedInput* stepped, void (*program)(Machine&)) {
-  WindowMachine machine(look, stepped);
+void RunInWindow(const LookColours& look, SteppedInput* stepped, const DeviceSession* room,
+                 void (*program)(Machine&)) {
+  WindowMachine machine(look, stepped, room);
   program(machine);
   std::exit(1);  // the program ends through EndProcess; this is never reached
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "online/device/device_session.h"
 #include "pc/input/stepped_input.h"
 #include "pc/machine.h"
 #include "pc/pixels/screen_picture.h"
@@ -13,5 +14,6 @@
 const LookColours* WindowLook(std::string_view look_name, std::string& error);
 
 // Runs program on a window machine in that look. With `stepped` the run is
-// recorded or played back.
-[[noreturn]] void RunInWindow(const LookColours& look, SteppedInput* stepped, void (*program)(Machine&));
+// recorded or played back; `room`: the device's session in a game room.
+[[noreturn]] void RunInWindow(const LookColours& look, SteppedInput* stepped, const DeviceSession* room,
+                              void (*program)(Machine&));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "assist/screen_scene.h"
 #include "online/device/room_status.h"
@@ -26,19 +27,19 @@ uint64_t ScreenHash(const uint8_t* screen) {
 
 std::string GameMessage(const uint8_t* screen) {
   const Scene scene = ReadScene(screen);
-  DeviceMessage message{DeviceMessage::kGame, {}, {}, 0, 0, 0};
+  std::vector<SeatKeys> seats;
   if (scene.kind == SceneKind::kGame) {
     for (int seat = 0; seat < scene.seat_count; ++seat) {
-      message.seats.push_back({scene.seats[seat].aim_keys, scene.seats[seat].fire_keys});
+      seats.push_back({scene.seats[seat].aim_keys, scene.seats[seat].fire_keys});
     }
   }
-  return FormatDeviceMessage(message);
+  return FormatDeviceMessage(DeviceMessage::Game(std::move(seats)));
 }
 
 }  // namespace
 
 LiveFeed::LiveFeed(uint32_t start_count, int seat, DeviceLink& link)
-    : start_count_(start_count), seat_(seat), link_(link), reported_game_(FormatDeviceMessage({DeviceMessage::kGame, {}, {}, 0, 0, 0})) {}
+    : start_count_(start_count), seat_(seat), link_(link), reported_game_(FormatDeviceMessage(DeviceMessage::Game({}))) {}
 
 void LiveFeed::WatchScreen(const uint8_t* screen_memory) { screen_ = screen_memory; }
 
@@ -46,7 +47,6 @@ void LiveFeed::Receive(const std::string& text) {
   RelayMessage message;
   std::string error;
   if (!ParseRelayMessage(text, message, error)) return;
-  const std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return;
   switch (message.kind) {
     case RelayMessage::kTick:
@@ -72,7 +72,6 @@ void LiveFeed::Receive(const std::string& text) {
 }
 
 void LiveFeed::ConnectionLost(const std::string& why) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return;
   stopping_ = true;
   stop_tick_ = newest_tick_;
@@ -81,13 +80,13 @@ void LiveFeed::ConnectionLost(const std::string& why) {
 
 void LiveFeed::KeyTyped(std::string_view bytes) {
   if (seat_ == 0) return;  // a spectator's keys go nowhere
-  link_.Send(FormatDeviceMessage({DeviceMessage::kKey, std::string(bytes), {}, 0, 0, 0}));
+  link_.Send(FormatDeviceMessage(DeviceMessage::Key(std::string(bytes))));
 }
 
 void LiveFeed::AfterTick() {
   if (screen_ == nullptr) return;
   if (played_ticks_ % kHashEveryTicks == 0) {
-    link_.Send(FormatDeviceMessage({DeviceMessage::kHash, {}, {}, played_ticks_, ScreenHash(screen_), 0}));
+    link_.Send(FormatDeviceMessage(DeviceMessage::Hash(played_ticks_, ScreenHash(screen_))));
   }
   if (seat_ == 1) {
     std::string game = GameMessage(screen_);
@@ -109,7 +108,6 @@ IdleStep LiveFeed::Take(uint64_t real_ticks) {
     after_tick_done_ = true;
     if (played_ticks_ > 0) AfterTick();
   }
-  const std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_ && played_ticks_ >= stop_tick_) {
     ended_here_ = true;
     return IdleStep{IdleStep::kEnd, 0, {}};
@@ -184,17 +182,15 @@ int LiveFeed::End(int exit_code) {
                               std::to_string(largest_jitter_ticks_) + " at most\n");
   // The host is told, outside the program's picture, who held each seat.
   if (seat_ == 1) {
-    const std::vector<std::string> holders = Holders();
-    if (!holders.empty()) {
-      WriteAll(STDERR_FILENO, "gurdo: the room's seats were held by: " + SeatHoldersText(holders) + "\n");
+    if (!holders_.empty()) {
+      WriteAll(STDERR_FILENO, "gurdo: the room's seats were held by: " + SeatHoldersText(holders_) + "\n");
     }
   }
   // A program that ends on its own ends the same way on every device; the
   // host says where, for the relay's log.
   if (!ended_here_) {
     if (seat_ == 1) {
-      link_.Send(FormatDeviceMessage(
-          {DeviceMessage::kEnd, {}, {}, played_ticks_, 0, keys_of_tick_ - keys_due_.size()}));
+      link_.Send(FormatDeviceMessage(DeviceMessage::End(played_ticks_, keys_of_tick_ - keys_due_.size())));
     }
     return exit_code;
   }
@@ -203,23 +199,6 @@ int LiveFeed::End(int exit_code) {
   return kGameStoppedExitCode;
 }
 
-std::string LiveFeed::WindowTitle() const { return RoomWindowTitle(*this); }
+RoomState LiveFeed::State() const { return {seat_, holders_, jitter_ticks_, StopReason()}; }
 
-uint64_t LiveFeed::PlayedTicks() const { return played_ticks_; }
-
-uint64_t LiveFeed::NewestTick() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return newest_tick_;
-}
-
-uint64_t LiveFeed::JitterTicks() const { return jitter_ticks_; }
-
-std::vector<std::string> LiveFeed::Holders() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return holders_;
-}
-
-std::string LiveFeed::StopReason() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return stopping_ ? stop_reason_ : std::string();
-}
+std::string LiveFeed::StopReason() const { return stopping_ ? stop_reason_ : std::string(); }

@@ -18,10 +18,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "online/device/room_status.h"
 #include "pc/input/live_steps.h"
 
 // Where a device's messages go: the connection to the relay.
@@ -30,6 +30,9 @@ class DeviceLink {
   virtual ~DeviceLink() = default;
   virtual void Send(const std::string& message) = 0;
 };
+
+// Everything here runs on the program's own thread: the device's session
+// hands the relay's messages over at the program's idle points.
 
 // The exit code of a device whose game stopped on its own: the relay or the
 // host gone, or the devices' games found to differ.
@@ -51,8 +54,7 @@ class LiveFeed : public LiveSteps {
   // at the idle point after each tick; none until it is given.
   void WatchScreen(const uint8_t* screen_memory);
 
-  // From the connection (any thread): one message of the relay, or the
-  // connection's loss.
+  // One message of the relay, or the connection's loss.
   void Receive(const std::string& message);
   void ConnectionLost(const std::string& why);
 
@@ -62,15 +64,16 @@ class LiveFeed : public LiveSteps {
   IdleStep Take(uint64_t real_ticks) override;
   int End(int exit_code) override;
 
-  int Seat() const override { return seat_; }
-  std::string WindowTitle() const override;
-  uint64_t PlayedTicks() const;
-  uint64_t NewestTick() const;
-  uint64_t JitterTicks() const;
+  int Seat() const { return seat_; }
+  uint64_t PlayedTicks() const { return played_ticks_; }
+  uint64_t NewestTick() const { return newest_tick_; }
+  uint64_t JitterTicks() const { return jitter_ticks_; }
   // Who held each seat last (seat 1 first), empty for one never held.
-  std::vector<std::string> Holders() const;
+  const std::vector<std::string>& Holders() const { return holders_; }
   // Why the game stopped, empty while it goes on.
   std::string StopReason() const;
+  // The seat, the holders, the buffer and the stop, for the room's words.
+  RoomState State() const;
 
  private:
   void AfterTick();
@@ -82,7 +85,6 @@ class LiveFeed : public LiveSteps {
   DeviceLink& link_;
   const uint8_t* screen_ = nullptr;
 
-  mutable std::mutex mutex_;  // guards what the connection's thread writes
   struct Bundle {
     uint64_t tick;
     std::vector<std::string> keys;

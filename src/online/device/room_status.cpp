@@ -2,7 +2,6 @@
 // and as the window's title.
 #include "online/device/room_status.h"
 
-#include "online/device/live_feed.h"
 #include "pc/clock/bios_clock.h"
 #include "pc/text/shown_text.h"
 
@@ -21,26 +20,21 @@ std::string SeatHoldersText(const std::vector<std::string>& holders) {
   return text;
 }
 
-std::string RoomStatusText(const LiveFeed& feed) {
-  const std::string stopped = feed.StopReason();
-  if (!stopped.empty()) return "The game stopped: " + ShownText(stopped) + ".";
-  std::string text = feed.Seat() == 0 ? "Watching the room." : "Seat " + std::to_string(feed.Seat()) + ".";
-  const std::vector<std::string> holders = feed.Holders();
-  if (!holders.empty()) text += " Seats: " + SeatHoldersText(holders) + ".";
-  const uint64_t ticks = feed.JitterTicks();
+std::string RoomStatusText(const RoomState& room) {
+  if (!room.stop_reason.empty()) return "The game stopped: " + ShownText(room.stop_reason) + ".";
+  std::string text = room.seat == 0 ? "Watching the room." : "Seat " + std::to_string(room.seat) + ".";
+  if (!room.holders.empty()) text += " Seats: " + SeatHoldersText(room.holders) + ".";
+  const uint64_t ticks = room.jitter_ticks;
   text += " Jitter buffer: " + std::to_string(ticks) + " ticks (" +
           std::to_string(static_cast<int>(static_cast<double>(ticks) * kTickMs + 0.5)) + " ms).";
   return text;
 }
 
-std::string RoomWindowTitle(const LiveFeed& feed) {
+std::string RoomWindowTitle(const RoomState& room) {
   std::string title = "Gurdo - ";
-  title += feed.Seat() == 0 ? "watching" : "seat " + std::to_string(feed.Seat());
-  title += " - buffer " + TicksText(feed.JitterTicks());
+  title += room.seat == 0 ? "watching" : "seat " + std::to_string(room.seat);
+  title += " - buffer " + TicksText(room.jitter_ticks);
   // Only the host's device is told who holds each seat.
-  if (feed.Seat() == 1) {
-    const std::vector<std::string> holders = feed.Holders();
-    if (!holders.empty()) title += " - seats " + SeatHoldersText(holders);
-  }
+  if (room.seat == 1 && !room.holders.empty()) title += " - seats " + SeatHoldersText(room.holders);
   return title;
 }

@@ -2,17 +2,24 @@
 // picture: the line beside the page's picture and the window's title.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-class LiveFeed;
+// What a device knows of its room, as the words below tell it.
+struct RoomState {
+  int seat = 0;                      // 1 to 4, or 0 watching
+  std::vector<std::string> holders;  // who held each seat last, seat 1 first; empty for one never held
+  uint64_t jitter_ticks = 0;
+  std::string stop_reason;           // why the game stopped, empty while it goes on
+};
 
 // "1 NAME, 2 free, ...": who holds each seat, seat 1 first.
 std::string SeatHoldersText(const std::vector<std::string>& holders);
 
-// The words beside the page's picture for a device playing through `feed`.
-std::string RoomStatusText(const LiveFeed& feed);
+// The words beside the page's picture.
+std::string RoomStatusText(const RoomState& room);
 
 // The window's title: "Gurdo - seat 2 - buffer 2 ticks", on the host's
 // device followed by " - seats 1 NAME, 2 free".
-std::string RoomWindowTitle(const LiveFeed& feed);
+std::string RoomWindowTitle(const RoomState& room);

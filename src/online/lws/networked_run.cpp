@@ -43,12 +43,9 @@ bool NetworkedRun::Host(int port, const std::string& code, const std::string& si
 }
 
 bool NetworkedRun::Join(const std::string& url, const std::string& record_path, std::string& error) {
+  const std::string& room = url.empty() ? address_for_host_ : url;
   RoomAddress address;
-  if (!ParseRoomAddress(url.empty() ? address_for_host_ : url, address, error)) return false;
-  if (address.code.empty()) {
-    error = "the room's address has no code: ws://HOST:PORT/CODE";
-    return false;
-  }
+  if (!DeviceSession::ReadAddress(room, address, error)) return false;
   if (!record_path.empty()) {
     std::string reason;
     if (!recorder_.Open(record_path, reason)) {
@@ -57,17 +54,9 @@ bool NetworkedRun::Join(const std::string& url, const std::string& record_path, 
     }
     recording_ = true;
   }
-  RelayMessage welcome;
-  if (!client_.Connect(address, welcome, error)) {
-    error = "cannot join " + ShownText(url.empty() ? address_for_host_ : url) + ": " + error;
+  if (!session_.Join(address, recording_ ? &recorder_ : nullptr, error)) {
+    error = "cannot join " + ShownText(room) + ": " + error;
     return false;
   }
-  feed_ = std::make_unique<LiveFeed>(welcome.start_count, welcome.seat, client_);
-  client_.Deliver(*feed_);
-  input_.emplace(*feed_, recording_ ? &recorder_ : nullptr);
   return true;
-}
-
-void NetworkedRun::WatchScreen(const uint8_t* screen_memory) {
-  if (feed_) feed_->WatchScreen(screen_memory);
 }

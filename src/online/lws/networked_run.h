@@ -3,15 +3,12 @@
 // with --host also the room's relay, served on a thread of this process.
 #pragma once
 
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
-#include "online/device/live_feed.h"
+#include "online/device/device_session.h"
 #include "online/lws/relay_client.h"
 #include "online/lws/relay_server.h"
-#include "pc/input/stepped_input.h"
 #include "pc/recording/script_recorder.h"
 
 class NetworkedRun {
@@ -29,10 +26,8 @@ class NetworkedRun {
   // log recorded into record_path if given. False with the reason.
   bool Join(const std::string& url, const std::string& record_path, std::string& error);
 
-  SteppedInput* Input() { return input_ ? &*input_ : nullptr; }
-  // The screen memory hashed and read for the game's seats after each tick.
-  void WatchScreen(const uint8_t* screen_memory);
-  int Seat() const { return feed_ ? feed_->Seat() : -1; }
+  // The device's session in the room, once joined.
+  DeviceSession& Session() { return session_; }
 
  private:
   RelayServer relay_;
@@ -40,9 +35,8 @@ class NetworkedRun {
   ScriptRecorder recorder_;
   bool recording_ = false;
   std::string address_for_host_;
-  std::unique_ptr<LiveFeed> feed_;
-  std::optional<SteppedInput> input_;
-  RelayClient client_;  // last: its thread ends first, before the feed it feeds goes
+  RelayClient client_;
+  DeviceSession session_{client_};
 };
 
 // This machine's name for the room's address.

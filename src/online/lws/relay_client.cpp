@@ -1,12 +1,15 @@
 // The client side of the `gurdo` protocol: one connection, its service
-// loop on a thread, writes queued from the program's thread.
+// loop on a thread, lines in and out queued under one lock.
 #include "online/lws/relay_client.h"
 
 #include <libwebsockets.h>
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "online/protocol/net_messages.h"
 
 namespace {
 
@@ -24,7 +27,6 @@ const lws_protocols kProtocols[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
-constexpr auto kConnectTimeout = std::chrono::seconds(10);
 constexpr auto kFlushTimeout = std::chrono::seconds(1);
 
 }  // namespace
@@ -35,7 +37,7 @@ RelayClient::~RelayClient() {
     // out first, if the connection takes it soon.
     std::unique_lock<std::mutex> lock(mutex_);
     if (context_ != nullptr) lws_cancel_service(context_);
-    changed_.wait_for(lock, kFlushTimeout, [this] { return outgoing_.empty() || welcome_.Gone(); });
+    changed_.wait_for(lock, kFlushTimeout, [this] { return outgoing_.empty() || arrived_.ended != Ended::kNo; });
     stopping_ = true;
   }
   if (context_ != nullptr) lws_cancel_service(context_);
@@ -43,7 +45,7 @@ RelayClient::~RelayClient() {
   if (context_ != nullptr) lws_context_destroy(context_);
 }
 
-bool RelayClient::Connect(const RoomAddress& address, RelayMessage& welcome, std::string& error) {
+bool RelayClient::Open(const RoomAddress& address, std::string& error) {
   lws_set_log_level(0, nullptr);
   address_ = address;
   path_ = "/" + address.code;
@@ -73,16 +75,6 @@ bool RelayClient::Connect(const RoomAddress& address, RelayMessage& welcome, std
     return false;
   }
   thread_ = std::thread([this] { Serve(); });
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!changed_.wait_for(lock, kConnectTimeout, [this] { return welcome_.Welcomed() || welcome_.Gone(); })) {
-    error = "no answer from the relay";
-    return false;
-  }
-  if (!welcome_.Welcomed()) {
-    error = welcome_.GoneWhy();
-    return false;
-  }
-  welcome = welcome_.Welcome();
   return true;
 }
 
@@ -96,65 +88,48 @@ void RelayClient::Serve() {
   }
 }
 
-void RelayClient::Deliver(LiveFeed& feed) {
-  std::deque<std::string> early;
-  bool gone = false;
-  std::string why;
+void RelayClient::Send(const std::string& line) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    early = welcome_.Deliver(feed);
-    gone = welcome_.Gone();
-    why = welcome_.GoneWhy();
-  }
-  for (const std::string& message : early) feed.Receive(message);
-  if (gone) feed.ConnectionLost(why);
-}
-
-void RelayClient::Send(const std::string& message) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (welcome_.Gone() || outgoing_.size() > 10000) return;
-    outgoing_.push_back(message);
+    if (arrived_.ended != Ended::kNo || outgoing_.size() > 10000) return;
+    outgoing_.push_back(line);
   }
   lws_cancel_service(context_);
 }
 
-void RelayClient::Take(const std::string& message) {
-  LiveFeed* feed = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const bool welcomed = welcome_.Welcomed();
-    if (!welcome_.Take(message)) {
-      if (!welcomed && welcome_.Welcomed()) changed_.notify_all();
-      return;
-    }
-    feed = welcome_.Feed();
-  }
-  feed->Receive(message);
+RelaySocket::Incoming RelayClient::Take() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return arrived_.TakeLines();
 }
 
-void RelayClient::Lost(const std::string& why) {
-  LiveFeed* feed = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (!welcome_.Lose(why)) return;
-    wsi_ = nullptr;
-    feed = welcome_.Feed();
-    changed_.notify_all();
-  }
-  if (feed != nullptr) feed->ConnectionLost(why);
+void RelayClient::Wait(int most_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, std::chrono::milliseconds(most_ms),
+                    [this] { return !arrived_.lines.empty() || arrived_.ended != Ended::kNo; });
+}
+
+void RelayClient::ConnectionEnded(RelaySocket::Ended how) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (arrived_.ended != Ended::kNo) return;
+  arrived_.ended = how;
+  wsi_ = nullptr;
+  changed_.notify_all();
 }
 
 int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
   switch (reason) {
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      Lost(welcome_.LostReason("the relay refused the room or cannot be reached"));
+      ConnectionEnded(Ended::kUnreachable);
       return 0;
     case LWS_CALLBACK_CLIENT_RECEIVE: {
       if (lws_is_first_fragment(wsi)) incoming_.clear();
       if (incoming_.size() + length <= kMaxRelayMessageBytes) incoming_.append(static_cast<const char*>(in), length);
       if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
-        if (!lws_frame_is_binary(wsi)) Take(incoming_);
+        if (!lws_frame_is_binary(wsi)) {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          if (arrived_.ended == Ended::kNo) arrived_.lines.push_back(std::move(incoming_));
+          changed_.notify_all();
+        }
         incoming_.clear();
       }
       return 0;
@@ -184,7 +159,7 @@ int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
       return 0;
     }
     case LWS_CALLBACK_CLIENT_CLOSED:
-      Lost(welcome_.LostReason("the relay refused the room"));
+      ConnectionEnded(Ended::kClosed);
       return 0;
     default:
       return lws_callback_http_dummy(wsi, static_cast<lws_callback_reasons>(reason), nullptr, in, length);

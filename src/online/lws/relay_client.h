@@ -1,6 +1,7 @@
 // A device's connection to its room on libwebsockets, served on a thread
-// of its own: the welcome waited for, then every message of the relay
-// handed to the live feed, and the feed's messages sent.
+// of its own: the relay's lines queued as they come, under the client's
+// lock, for the device's session to take on the program's thread; the
+// session's lines queued to be sent.
 #pragma once
 
 #include <condition_variable>
@@ -9,51 +10,42 @@
 #include <string>
 #include <thread>
 
-#include "online/device/live_feed.h"
-#include "online/device/room_welcome.h"
-#include "online/protocol/net_messages.h"
+#include "online/device/relay_socket.h"
 #include "online/protocol/room_address.h"
 
 struct lws;
 struct lws_context;
 
-class RelayClient : public DeviceLink {
+class RelayClient : public RelaySocket {
  public:
   RelayClient() = default;
   ~RelayClient() override;
   RelayClient(const RelayClient&) = delete;
   RelayClient& operator=(const RelayClient&) = delete;
 
-  // Connects and waits for the room's welcome; false with the reason when
-  // the relay cannot be reached or refuses.
-  bool Connect(const RoomAddress& address, RelayMessage& welcome, std::string& error);
-  // From here on the relay's messages go to `feed`, those that came after
-  // the welcome first.
-  void Deliver(LiveFeed& feed);
+  // RelaySocket, from the program's thread.
+  bool Open(const RoomAddress& address, std::string& error) override;
+  void Send(const std::string& line) override;
+  Incoming Take() override;
+  void Wait(int most_ms) override;
 
-  // DeviceLink, from any thread.
-  void Send(const std::string& message) override;
-
-  // The lws callback's work.
+  // The lws callback's work, on the connection's thread.
   int OnEvent(lws* wsi, int reason, void* in, size_t length);
 
  private:
   void Serve();
-  void Take(const std::string& message);
-  void Lost(const std::string& why);
+  void ConnectionEnded(RelaySocket::Ended how);
 
   lws_context* context_ = nullptr;
-  lws* wsi_ = nullptr;
   std::thread thread_;
-  bool stopping_ = false;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  // Under mutex_; welcomed and lost on the connection's thread only, which
-  // reads it there without the lock.
-  RoomWelcome welcome_;
-  std::deque<std::string> outgoing_;
-  std::string incoming_;
   RoomAddress address_;
   std::string path_;
+  std::string incoming_;  // a message's fragments, on the connection's thread only
+
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable changed_;
+  lws* wsi_ = nullptr;
+  bool stopping_ = false;
+  Incoming arrived_;  // not taken yet; its end stays once it came
+  std::deque<std::string> outgoing_;
 };

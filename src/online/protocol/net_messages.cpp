@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "pc/clock/clock_text.h"
 #include "pc/machine.h"
@@ -51,6 +52,32 @@ bool SeatKeyBytes(std::string_view word, std::string& bytes) {
 
 }  // namespace
 
+DeviceMessage DeviceMessage::Key(std::string key) { return {.kind = kKey, .key = std::move(key)}; }
+
+DeviceMessage DeviceMessage::Game(std::vector<SeatKeys> seats) { return {.kind = kGame, .seats = std::move(seats)}; }
+
+DeviceMessage DeviceMessage::Hash(uint64_t tick, uint64_t hash) { return {.kind = kHash, .tick = tick, .hash = hash}; }
+
+DeviceMessage DeviceMessage::End(uint64_t tick, uint64_t taken_keys) {
+  return {.kind = kEnd, .tick = tick, .taken_keys = taken_keys};
+}
+
+RelayMessage RelayMessage::Welcome(int seat, uint32_t start_count) {
+  return {.kind = kWelcome, .seat = seat, .start_count = start_count};
+}
+
+RelayMessage RelayMessage::Tick(uint64_t tick, std::vector<std::string> keys) {
+  return {.kind = kTick, .tick = tick, .keys = std::move(keys)};
+}
+
+RelayMessage RelayMessage::Holders(std::vector<std::string> holders) {
+  return {.kind = kHolders, .holders = std::move(holders)};
+}
+
+RelayMessage RelayMessage::Stop(uint64_t tick, std::string reason) {
+  return {.kind = kStop, .tick = tick, .reason = std::move(reason)};
+}
+
 std::string StartClockText(uint32_t start_count) {
   return ClockText(FirstTimeOfDayInTick(start_count));
 }
@@ -84,7 +111,7 @@ std::string FormatDeviceMessage(const DeviceMessage& message) {
 std::string FormatRelayMessage(const RelayMessage& message) {
   switch (message.kind) {
     case RelayMessage::kWelcome:
-      return "welcome " + (message.seat == 0 ? std::string("watch") : std::to_string(message.seat)) + " " +
+      return "welcome " + std::to_string(message.version) + " " + (message.seat == 0 ? std::string("watch") : std::to_string(message.seat)) + " " +
              StartClockText(message.start_count);
     case RelayMessage::kTick: {
       std::string text = "tick " + std::to_string(message.tick);
@@ -114,7 +141,7 @@ bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::st
     uint64_t count = 0;
     if (!Number(words[1], count) || count > kRoomSeats || words.size() != 2 + 2 * count) return false;
     message.kind = DeviceMessage::kGame;
-    message.seats.resize(count);
+    message.seats.resize(static_cast<size_t>(count));
     for (size_t seat = 0; seat < count; ++seat) {
       if (!SeatKeyBytes(words[2 + 2 * seat], message.seats[seat].aim) ||
           !SeatKeyBytes(words[3 + 2 * seat], message.seats[seat].fire)) {
@@ -139,12 +166,21 @@ bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::stri
   error = "not a message of the relay";
   if (text.size() > kMaxMessageBytes * 4) return false;
   const std::vector<std::string_view> words = Words(text);
-  if (words[0] == "welcome" && words.size() == 3) {
+  if (words[0] == "welcome" && words.size() >= 3) {
     message.kind = RelayMessage::kWelcome;
+    if (words.size() == 3) {
+      message.version = 1;  // before the version word
+      return true;
+    }
+    uint64_t version = 0;
+    if (!Number(words[1], version) || version == 0 || version > 1000000) return false;
+    message.version = static_cast<int>(version);
+    if (message.version != kRoomProtocolVersion) return true;  // the rest is that version's
     uint64_t seat = 0;
-    if (words[1] != "watch" && (!Number(words[1], seat) || seat < 1 || seat > kRoomSeats)) return false;
+    if (words.size() != 4) return false;
+    if (words[2] != "watch" && (!Number(words[2], seat) || seat < 1 || seat > kRoomSeats)) return false;
     message.seat = static_cast<int>(seat);
-    return ParseStartClock(words[2], message.start_count);
+    return ParseStartClock(words[3], message.start_count);
   }
   if (words[0] == "tick" && words.size() >= 2) {
     message.kind = RelayMessage::kTick;

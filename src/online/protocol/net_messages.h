@@ -3,8 +3,9 @@
 // gurdo-sim's `type` lines write them (key_text.h), which have no spaces.
 //
 // Relay to device:
-//   welcome SEAT HH:MM:SS.hh   your seat (1 to 4, or `watch`) and the
-//                              time of day the room's clock started at
+//   welcome V SEAT HH:MM:SS.hh the room protocol's version V, your seat (1
+//                              to 4, or `watch`) and the time of day the
+//                              room's clock started at
 //   tick T [KEY ...]           tick T's bundle: the clock moves on to tick
 //                              T, then these keys enter the keyboard buffer
 //                              one at a time; ticks before T not sent had
@@ -19,6 +20,13 @@
 //   hash T HEX                 the hash of the screen memory after tick T
 //   end T N                    the host's program ended in tick T, having
 //                              taken N of that tick's keys
+//
+// The version: the relay speaks first, and the word after `welcome` is the
+// version in every version of the protocol, so that a device reads it from
+// a relay of any version and leaves at once when it is not its own. The
+// device sends no version: a relay that does not speak its version is
+// left before it is sent anything. A welcome of three words is the
+// protocol's first, which had no version word: version 1.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+// The version of the messages above.
+inline constexpr int kRoomProtocolVersion = 2;
 // A message is at most this long; a longer one closes the connection.
 inline constexpr size_t kMaxMessageBytes = 512;
 // The seats of a room: the host's is seat 1.
@@ -42,22 +52,35 @@ struct SeatKeys {
 struct DeviceMessage {
   enum Kind { kKey, kGame, kHash, kEnd };
   Kind kind = kKey;
-  std::string key;                // kKey: the bytes of one key
-  std::vector<SeatKeys> seats;    // kGame: empty outside a game
+  std::string key{};              // kKey: the bytes of one key
+  std::vector<SeatKeys> seats{};  // kGame: empty outside a game
   uint64_t tick = 0;              // kHash, kEnd
   uint64_t hash = 0;              // kHash
   uint64_t taken_keys = 0;        // kEnd
+
+  // Each message by name, as its sender makes it.
+  static DeviceMessage Key(std::string key);
+  static DeviceMessage Game(std::vector<SeatKeys> seats);
+  static DeviceMessage Hash(uint64_t tick, uint64_t hash);
+  static DeviceMessage End(uint64_t tick, uint64_t taken_keys);
 };
 
 struct RelayMessage {
   enum Kind { kWelcome, kTick, kHolders, kStop };
   Kind kind = kTick;
+  int version = kRoomProtocolVersion;  // kWelcome: another one has nothing more read
   int seat = 0;                        // kWelcome: 1 to 4, 0 to watch
   uint32_t start_count = 0;            // kWelcome: the BIOS count at the start
   uint64_t tick = 0;                   // kTick, kStop
-  std::vector<std::string> keys;       // kTick: each the bytes of one key
-  std::vector<std::string> holders;    // kHolders: kRoomSeats, empty when free
-  std::string reason;                  // kStop
+  std::vector<std::string> keys{};     // kTick: each the bytes of one key
+  std::vector<std::string> holders{};  // kHolders: kRoomSeats, empty when free
+  std::string reason{};                // kStop
+
+  // Each message by name, as its sender makes it; a welcome of this version.
+  static RelayMessage Welcome(int seat, uint32_t start_count);
+  static RelayMessage Tick(uint64_t tick, std::vector<std::string> keys = {});
+  static RelayMessage Holders(std::vector<std::string> holders);
+  static RelayMessage Stop(uint64_t tick, std::string reason);
 };
 
 std::string FormatDeviceMessage(const DeviceMessage& message);

@@ -67,13 +67,13 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
                                   RateLimit(limits_.messages_per_second, limits_.burst_messages,
                                             limits_.flood_messages, now_ns),
                                   now_ns, 0, {}});
-  output_.Send(connection, FormatRelayMessage({RelayMessage::kWelcome, seat, start_count_, 0, {}, {}, {}}));
+  output_.Send(connection, FormatRelayMessage(RelayMessage::Welcome(seat, start_count_)));
   // The log so far: the bundles with keys, then the tick the clock is at.
   for (const Bundle& bundle : history_) {
-    output_.Send(connection, FormatRelayMessage({RelayMessage::kTick, 0, 0, bundle.tick, bundle.keys, {}, {}}));
+    output_.Send(connection, FormatRelayMessage(RelayMessage::Tick(bundle.tick, bundle.keys)));
   }
   if (tick_ > 0 && (history_.empty() || history_.back().tick != tick_)) {
-    output_.Send(connection, FormatRelayMessage({RelayMessage::kTick, 0, 0, tick_, {}, {}, {}}));
+    output_.Send(connection, FormatRelayMessage(RelayMessage::Tick(tick_)));
   }
   if (seat > 0) SendHolders();
   return seat;
@@ -101,8 +101,7 @@ void Room::Broadcast(const std::string& message) {
 }
 
 void Room::SendHolders() {
-  RelayMessage holders{RelayMessage::kHolders, 0, 0, 0, {}, Holders(), {}};
-  Broadcast(FormatRelayMessage(holders));
+  Broadcast(FormatRelayMessage(RelayMessage::Holders(Holders())));
 }
 
 void Room::Stop(const std::string& reason) {
@@ -110,7 +109,7 @@ void Room::Stop(const std::string& reason) {
   stopped_ = true;
   LogUpTo(tick_);
   log_ended_ = true;
-  Broadcast(FormatRelayMessage({RelayMessage::kStop, 0, 0, tick_, {}, {}, reason}));
+  Broadcast(FormatRelayMessage(RelayMessage::Stop(tick_, reason)));
 }
 
 bool Room::KeepsKey(int seat, const std::string& key) const {
@@ -198,7 +197,7 @@ void Room::TakeHash(int /*connection*/, uint64_t tick, uint64_t hash) {
 void Room::Tick(uint64_t now_ns) {
   if (stopped_) return;
   ++tick_;
-  RelayMessage bundle{RelayMessage::kTick, 0, 0, tick_, std::move(pending_keys_), {}, {}};
+  RelayMessage bundle = RelayMessage::Tick(tick_, std::move(pending_keys_));
   pending_keys_.clear();
   if (!bundle.keys.empty()) {
     logged_keys_ += bundle.keys.size();

@@ -1,5 +1,5 @@
-// The time of day as scripts, recordings and the room's welcome write it:
-// HH:MM:SS.CC, two digits a field.
+// The time of day as scripts and recordings write it (and what else names
+// a time of day in text): HH:MM:SS.CC, two digits a field.
 #pragma once
 
 #include <string>

@@ -1,10 +1,9 @@
-// The steps of a run that arrive while it goes (a game played through a
-// relay): the keys typed here are sent away, and the clock and the keys
-// that reach the keyboard buffer are the ones that come back.
+// The steps of a run that arrive from elsewhere while it goes: the keys
+// typed here are sent away, and the clock and the keys that reach the
+// keyboard buffer are the ones that come back.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "pc/input/stepped_input_step.h"
@@ -14,8 +13,6 @@ class LiveSteps {
   virtual ~LiveSteps() = default;
   // The BIOS count the run starts at, known before the run begins.
   virtual uint32_t StartCount() const = 0;
-  // The seat this device holds in the room, 1 to 4, or 0 watching.
-  virtual int Seat() const = 0;
   // A key (one or two bytes) typed on this device.
   virtual void KeyTyped(std::string_view bytes) = 0;
   // The step due at real_ticks (ticks of real time since the start): one
@@ -24,7 +21,4 @@ class LiveSteps {
   virtual IdleStep Take(uint64_t real_ticks) = 0;
   // The run's end: the exit code to end with instead of exit_code.
   virtual int End(int exit_code) { return exit_code; }
-  // A window's title naming the room's state for this device (its seat,
-  // its jitter buffer); empty for the plain title.
-  virtual std::string WindowTitle() const { return {}; }
 };

@@ -46,11 +46,6 @@ class SteppedInput {
   // keyboard's keys handed to it; every step told to `recorder` if given.
   explicit SteppedInput(LiveSteps& live, StepRecorder* recorder = nullptr);
 
-  // Live: the seat this device holds in the room (0 watching); -1 for a
-  // run that is not live.
-  int LiveSeat() const { return live_ != nullptr ? live_->Seat() : -1; }
-  // Live: the window's title telling the room's state; empty otherwise.
-  std::string LiveWindowTitle() const { return live_ != nullptr ? live_->WindowTitle() : std::string(); }
   // Played back or live: the steps do not come from the real keyboard.
   bool PlayingBack() const { return recorder_ == nullptr || live_ != nullptr; }
   // The count a played recording starts at.

@@ -1,0 +1,50 @@
+// The seam between a device's session and the connection it runs on
+// (libwebsockets in a terminal or a window, the browser's WebSocket in the
+// page): send a line, take the lines that came in, and whether and why the
+// connection ended. The socket side queues what comes in, under a lock of
+// its own when it runs on another thread; the session takes it on the
+// program's thread.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "online/protocol/room_address.h"
+
+class RelaySocket {
+ public:
+  // How the connection ended, as far as the socket can tell.
+  enum class Ended {
+    kNo,           // still open
+    kUnreachable,  // it could not be made, or failed
+    kClosed,       // the relay closed it
+  };
+  // What came in since the last look: the lines, oldest first, then the
+  // end once the connection has ended (no line comes after it).
+  struct Incoming {
+    std::deque<std::string> lines;
+    Ended ended = Ended::kNo;
+    std::string why;  // the socket's own word on the end, if it has one
+
+    // The lines handed over, the end kept: what a socket's Take gives.
+    Incoming TakeLines() {
+      Incoming taken{std::move(lines), ended, why};
+      lines.clear();
+      return taken;
+    }
+  };
+
+  virtual ~RelaySocket() = default;
+
+  // Starts connecting to the room at `address`; false with the reason when
+  // it cannot even start.
+  virtual bool Open(const RoomAddress& address, std::string& error) = 0;
+  // One line to the relay; dropped once the connection has ended.
+  virtual void Send(const std::string& line) = 0;
+  // The lines that came in since the last call, and the end if it came.
+  virtual Incoming Take() = 0;
+  // Waits until something comes in or `most_ms` have passed (while the
+  // session waits for the welcome).
+  virtual void Wait(int most_ms) = 0;
+};
