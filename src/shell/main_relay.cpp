@@ -53,7 +53,7 @@ const char kUsage[] =
 
 // The shortest code --code takes: a named room can be guessed only from
 // its name's length.
-constexpr size_t kMinNamedCodeLength = 12;
+constexpr size_t kMinNamedCodeLength = 8;
 
 bool Count(const std::string& text, int& value) {
   const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       options.interface = value;
     } else if (word == "--code") {
       if (!ValidRoomCode(value) || value.size() < kMinNamedCodeLength) {
-        return Refuse("--code: a room code of gurdo-relay is 12 to 64 letters, digits, - and _");
+        return Refuse("--code: a room code of gurdo-relay is 8 to 64 letters, digits, - and _");
       }
       options.codes.push_back(value);
     } else if (word == "--max-rooms") {

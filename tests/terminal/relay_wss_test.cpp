@@ -20,8 +20,8 @@ TEST(RelayWssTest, ADeviceJoinsOverWssOnlyWithACertificateItTrusts) {
                                 " >/dev/null 2>&1";
   ASSERT_EQ(std::system(make_cert.c_str()), 0) << "openssl could not make a certificate";
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start("wssroom", devices.Dir() + "/relay.log", {"--certificate", cert, "--key", key}));
-  const std::string url = "--join wss://localhost:" + std::to_string(relay.Port()) + "/wssroom";
+  ASSERT_TRUE(relay.Start("wssroom1", devices.Dir() + "/relay.log", {"--certificate", cert, "--key", key}));
+  const std::string url = "--join wss://localhost:" + std::to_string(relay.Port()) + "/wssroom1";
 
   // No trust in the certificate: refused, nothing played.
   std::string failure;

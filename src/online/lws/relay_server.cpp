@@ -386,12 +386,17 @@ void RelayServer::SweepEverySecond(uint64_t now) {
     Room& room = *place->room;
     if (!room.Stopped()) continue;
     for (const int id : room.Connections()) CloseRoomConnection(id, "the game has stopped");
-    if (!place->on_demand && room.Empty()) {
-      const uint32_t start_count = BiosClock(LocalTimeOfDayNs()).CountAt(0);
-      place->log.reset();
-      place->room = std::make_unique<Room>(start_count, *output_, nullptr, options_.room);
-    }
+    StartAgainIfDone(*place);
   }
+}
+
+// A named room stopped and left by every device is a new room, without a
+// log (the log is of the first game).
+void RelayServer::StartAgainIfDone(RoomPlace& place) {
+  if (place.on_demand || !place.room->Stopped() || !place.room->Empty()) return;
+  const uint32_t start_count = BiosClock(LocalTimeOfDayNs()).CountAt(0);
+  place.room = std::make_unique<Room>(start_count, *output_, nullptr, options_.room);
+  place.log.reset();
 }
 
 // A room connection's bytes on the wire beyond what its messages took are
@@ -598,10 +603,9 @@ void RelayServer::Closed(lws* wsi) {
   const auto found = peers_.find(id);
   if (found == peers_.end()) return;
   Peer& peer = *found->second;
-  if (peer.in_room) {
-    const auto room = rooms_.find(peer.code);
-    if (room != rooms_.end()) room->second->room->Leave(id);
-  }
+  const auto room = rooms_.find(peer.code);
+  if (peer.in_room && room != rooms_.end()) room->second->room->Leave(id);
+  if (room != rooms_.end()) StartAgainIfDone(*room->second);
   if (peer.joined) joins_.Left(peer.address);
   peers_.erase(found);
 }

@@ -80,6 +80,7 @@ class RelayServer {
   void SweepEverySecond(uint64_t now);
   void CheckControlBytes(uint64_t now);
   void CloseRoomConnection(int id, const std::string& why);
+  void StartAgainIfDone(RoomPlace& place);
   bool MayMakeRoom(const std::string& address, uint64_t now, std::string& why);
   void Refused(const std::string& address, const std::string& why);
 
