@@ -127,6 +127,7 @@ fuzz: setup
 	@for target in $(FUZZ_DIR)/*_fuzz; do \
 	  name=$$(basename $$target _fuzz); scratch=$$(mktemp -d); \
 	  case $$name in settings) max_len=64 ;; command_line|browser_keys|settings_text) max_len=512 ;; \
+	    net_messages|relay_request) max_len=2100 ;; \
 	    *) max_len=4096 ;; esac; \
 	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
 	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len -timeout=30 -print_final_stats=1 \

@@ -416,8 +416,13 @@ void RelayServer::CheckControlBytes(uint64_t now) {
     if (peer->control_tokens < 0) flooding.push_back(id);
   }
   for (const int id : flooding) {
+    lws* wsi = peers_.at(id)->wsi;
     log_.Event("closed " + peers_.at(id)->address + ": too many control frames", now);
     CloseRoomConnection(id, "too many control frames");
+    // Nothing more of it is read; one that reads nothing either (so that
+    // the close cannot be sent) is let go within a second.
+    lws_rx_flow_control(wsi, 0);
+    lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, 1);
   }
 }
 
