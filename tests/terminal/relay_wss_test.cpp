@@ -42,3 +42,25 @@ TEST(RelayWssTest, ADeviceJoinsOverWssOnlyWithACertificateItTrusts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over TLS the relay offers HTTP/1.1 alone: a browser that would take
+// HTTP/2 gets the page as HTTP/1.1.
+TEST(RelayWssTest, TheSiteIsOfferedAsHttp11Only) {
+  OnlineDevices devices;
+  const std::string cert = devices.Dir() + "/cert.pem";
+  const std::string key = devices.Dir() + "/key.pem";
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout " + key +
+                         " -out " + cert + " >/dev/null 2>&1").c_str()),
+            0);
+  RelayProcess relay;
+  ASSERT_TRUE(relay.Start("alpnroom1", devices.Dir() + "/relay.log", {"--certificate", cert, "--key", key}));
+  std::string output;
+  RunCommand({"sh", "-c", "echo | openssl s_client -alpn h2,http/1.1 -connect 127.0.0.1:" +
+                              std::to_string(relay.Port()) + " 2>/dev/null"},
+             &output);
+  EXPECT_NE(output.find("ALPN protocol: http/1.1"), std::string::npos) << output;
+}
+
+}  // namespace
