@@ -170,6 +170,7 @@ bench: build release web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_online_bench bench/online_bench.cpp -lutil
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_load bench/relay_load.cpp \
 	  $$(pkg-config --cflags --libs libwebsockets)
+	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_attack bench/relay_attack.cpp
 	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
 	  bench/run_bench.sh $(BUILD_DIR) $(RELEASE_DIR)
 
