@@ -165,6 +165,7 @@ fuzz: setup
 	@for target in $(FUZZ_DIR)/*_fuzz; do \
 	  name=$$(basename $$target _fuzz); scratch=$$(mktemp -d); \
 	  case $$name in settings) max_len=64 ;; command_line|browser_keys|settings_text) max_len=512 ;; \
+	    net_messages|relay_request) max_len=2100 ;; \
 	    *) max_len=4096 ;; esac; \
 	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
 	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len -timeout=30 -print_final_stats=1 \
@@ -212,6 +213,7 @@ bench: build release web $(WEB_NODE_DIR)/node_modules/.package-lock.json
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_online_bench bench/online_bench.cpp -lutil
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_load bench/relay_load.cpp \
 	  $$(pkg-config --cflags --libs libwebsockets)
+	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_attack bench/relay_attack.cpp
 	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
 	  bench/run_bench.sh $(BUILD_DIR) $(RELEASE_DIR)
 

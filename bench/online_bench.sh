@@ -57,6 +57,7 @@ mkdir "$work/lone"
 codes=()
 for r in $(seq 1 250); do codes+=(--code "loadroom$r"); done
 "$build/gurdo-relay" --port 17681 --interface 127.0.0.1 --no-new-rooms --joins-at-once 2000 \
+  --connections-per-address 2000 --connections-per-second 100000 \
   --joins-per-minute 100000 "${codes[@]}" 2> "$work/load_relay.txt" &
 load_relay=$!
 for _ in $(seq 100); do grep -q listening "$work/load_relay.txt" 2> /dev/null && break; sleep 0.05; done

@@ -30,7 +30,19 @@ const char kUsage[] =
     "  --no-new-rooms         no rooms made by connections to /new\n"
     "  --max-rooms N          rooms at most (256)\n"
     "  --joins-per-minute N   joins from one address a minute at most (30)\n"
-    "  --joins-at-once N      connections from one address at most (8)\n"
+    "  --joins-at-once N      room connections from one address at most (8)\n"
+    "  --max-connections N    connections at once at most, of every kind (4500)\n"
+    "  --connections-per-address N  connections from one address at once (16)\n"
+    "  --connections-per-second N   new connections from one address a second (8),\n"
+    "                         after a burst of four times as many\n"
+    "  --http-seconds N       a connection not in a room is closed after N s (30)\n"
+    "  --new-rooms-per-address N  rooms made by /new one address hosts at once (2)\n"
+    "  --new-rooms-per-minute N   rooms made by /new a minute, in all (60)\n"
+    "  --failed-joins-per-minute N  joins with a wrong code a minute, in all (120)\n"
+    "  --lone-host-seconds N  a room with its host alone and no game stops (300)\n"
+    "  --control-bytes N      a room connection's bytes a second besides messages (1024)\n"
+    "  --origin NAME          a page may join from NAME or NAME:PORT (repeatable;\n"
+    "                         default: this machine's addresses and host name)\n"
     "  --log FILE             write the first room's log to FILE\n"
     "  --site DIR             serve the page's site from DIR beside the rooms\n"
     "  --certificate FILE     with --key: serve wss:// with this certificate\n"
@@ -38,6 +50,10 @@ const char kUsage[] =
     "  --help                 show this help and leave\n"
     "\n"
     "man 8 gurdo-relay tells more.\n";
+
+// The shortest code --code takes: a named room can be guessed only from
+// its name's length.
+constexpr size_t kMinNamedCodeLength = 8;
 
 bool Count(const std::string& text, int& value) {
   const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -72,7 +88,9 @@ int main(int argc, char** argv) {
     } else if (word == "--interface") {
       options.interface = value;
     } else if (word == "--code") {
-      if (!ValidRoomCode(value)) return Refuse("--code: a room code is 4 to 64 letters, digits, - and _");
+      if (!ValidRoomCode(value) || value.size() < kMinNamedCodeLength) {
+        return Refuse("--code: a room code of gurdo-relay is 8 to 64 letters, digits, - and _");
+      }
       options.codes.push_back(value);
     } else if (word == "--max-rooms") {
       if (!Count(value, options.max_rooms)) return Refuse("--max-rooms: a number above 0");
@@ -80,6 +98,32 @@ int main(int argc, char** argv) {
       if (!Count(value, options.joins_per_minute_per_address)) return Refuse("--joins-per-minute: a number above 0");
     } else if (word == "--joins-at-once") {
       if (!Count(value, options.joins_at_once_per_address)) return Refuse("--joins-at-once: a number above 0");
+    } else if (word == "--max-connections") {
+      if (!Count(value, options.connections.total)) return Refuse("--max-connections: a number above 0");
+    } else if (word == "--connections-per-address") {
+      if (!Count(value, options.connections.per_address)) return Refuse("--connections-per-address: a number above 0");
+    } else if (word == "--connections-per-second") {
+      if (!Count(value, options.connections.per_second) || options.connections.per_second > 100000) {
+        return Refuse("--connections-per-second: a number from 1 to 100000");
+      }
+      options.connections.burst = options.connections.per_second * 4;
+    } else if (word == "--http-seconds") {
+      if (!Count(value, options.http_seconds)) return Refuse("--http-seconds: a number above 0");
+    } else if (word == "--new-rooms-per-address") {
+      if (!Count(value, options.new_rooms_per_address)) return Refuse("--new-rooms-per-address: a number above 0");
+    } else if (word == "--new-rooms-per-minute") {
+      if (!Count(value, options.new_rooms_per_minute)) return Refuse("--new-rooms-per-minute: a number above 0");
+    } else if (word == "--failed-joins-per-minute") {
+      if (!Count(value, options.failed_joins_per_minute)) return Refuse("--failed-joins-per-minute: a number above 0");
+    } else if (word == "--lone-host-seconds") {
+      int seconds = 0;
+      if (!Count(value, seconds)) return Refuse("--lone-host-seconds: a number above 0");
+      options.room.lone_host_ns = static_cast<uint64_t>(seconds) * 1000000000ull;
+    } else if (word == "--control-bytes") {
+      if (!Count(value, options.control_bytes_per_second)) return Refuse("--control-bytes: a number above 0");
+    } else if (word == "--origin") {
+      if (value.empty() || value.size() > 260) return Refuse("--origin: a host name or address, and a port if need be");
+      options.served_names.push_back(value);
     } else if (word == "--log") {
       options.log_path = value;
     } else if (word == "--site") {
@@ -95,6 +139,10 @@ int main(int argc, char** argv) {
   if (options.certificate_path.empty() != options.key_path.empty()) {
     return Refuse("--certificate and --key go together");
   }
+  // The room's log cut by a file-size limit is a write that fails, as on
+  // a full disk, not the end of the relay.
+  signal(SIGXFSZ, SIG_IGN);
+  const int wanted_connections = options.connections.total;
   RelayServer relay;
   std::string error;
   if (!relay.Start(options, error)) {
@@ -108,6 +156,10 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  if (relay.MaxConnections() < wanted_connections) {
+    std::cerr << "gurdo-relay: the limit of open files allows " << relay.MaxConnections()
+              << " connections at once, not " << wanted_connections << std::endl;
+  }
   std::cerr << "gurdo-relay: listening on port " << relay.Port() << std::endl;
   relay.Run();
   return 0;

@@ -1,5 +1,6 @@
 // gurdo: the program in this terminal or in a window, with sound; the
 // command line decides which, and whether the run is recorded or played back.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -35,6 +36,10 @@ void RunOnlineProgram(Machine& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail, as a full disk does (the
+  // recording is cut back to its last whole line), rather than end the
+  // program; SDL's audio buffer past the limit just fails to open.
+  signal(SIGXFSZ, SIG_IGN);
   const CommandLine options = ParseCommandLine(argc, argv);
   switch (options.action) {
     case CommandLine::kHelp: std::cout << HelpText(); return 0;

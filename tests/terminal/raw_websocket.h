@@ -26,18 +26,43 @@ class RawWebSocket {
   RawWebSocket(const RawWebSocket&) = delete;
   RawWebSocket& operator=(const RawWebSocket&) = delete;
 
-  // Connects to 127.0.0.1:port and asks for `path`; the status of the
-  // answer (101 when admitted), 0 when none came.
-  int Open(int port, const std::string& path, const std::string& origin = "", int timeout_ms = 10000) {
+  // Connects to 127.0.0.1:port from a loopback address of its own
+  // (127.0.0.1 unless given), without a word sent; false when it cannot.
+  bool Connect(int port, const std::string& source = "127.0.0.1") {
     if (fd_ >= 0) close(fd_);
     buffer_.clear();
     closed_ = false;
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 0;
+    return fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+           connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+
+  // True when the relay has closed the connection within the time, any
+  // bytes it sent before read and dropped.
+  bool WaitEnded(int timeout_ms) {
+    const auto deadline = Deadline(timeout_ms);
+    while (!closed_) {
+      if (!ReadSome(deadline)) return closed_;
+      buffer_.clear();
+    }
+    return true;
+  }
+
+  // Bytes as they are, on the connection.
+  bool SendRaw(const std::string& bytes) { return SendAll(bytes); }
+
+  // Connects to 127.0.0.1:port and asks for `path`; the status of the
+  // answer (101 when admitted), 0 when none came.
+  int Open(int port, const std::string& path, const std::string& origin = "", int timeout_ms = 10000,
+           const std::string& source = "127.0.0.1") {
+    if (!Connect(port, source)) return 0;
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"

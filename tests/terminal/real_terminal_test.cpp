@@ -183,7 +183,8 @@ const FaultCase kFaultCases[] = {
     {"TrapAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGTRAP, false},
     {"SysAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGSYS,  false},
     {"AbrtAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGABRT, false},
-    // every other signal whose default action ends the process
+    // every other signal whose default action ends the process (but SIGXFSZ,
+    // which gurdo ignores: a file-size limit is a failed write to it)
     {"Usr1AtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGUSR1, false},
     {"Usr1InGame",           "",                    "",              &kInGame,          0,  0,   SIGUSR1, false},
     {"Usr1InCalculator",     "",                    "",              &kInCalculator,    0,  0,   SIGUSR1, false},
@@ -193,7 +194,6 @@ const FaultCase kFaultCases[] = {
     {"VtalrmAtMenu",         "",                    "",              &kAtMenu,          0,  0,   SIGVTALRM, false},
     {"ProfAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGPROF, false},
     {"XcpuAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGXCPU, false},
-    {"XfszAtMenu",           "",                    "",              &kAtMenu,          0,  0,   SIGXFSZ, false},
     {"StkfltAtMenu",         "",                    "",              &kAtMenu,          0,  0,   SIGSTKFLT, false},
     {"IoAtMenu",             "",                    "",              &kAtMenu,          0,  0,   SIGIO,   false},
     {"PwrAtMenu",            "",                    "",              &kAtMenu,          0,  0,   SIGPWR,  false},

@@ -190,16 +190,23 @@ TEST_F(RecordingInTerminal, AFileIsReplacedAtTheFirstStepKeepingItsPermissions) 
 
 // A disk that fills up, as a limit on the size of the files the program
 // writes (ulimit -f, in blocks of 512 bytes): no room at all, or room that
-// runs out in the middle of a line.
+// runs out in the middle of a line; the limit's signal ignored by the
+// shell that started it, or left to the program.
 struct FullDiskCase {
   const char* name;
   int blocks;
+  bool signal_ignored;
   const char* said;
 };
 
 const FullDiskCase kFullDisks[] = {
-    {"NoRoom", 0, "gurdo: cannot write the recording rec.txt: File too large (nothing was recorded)"},
-    {"RoomRunsOut", 1,
+    {"NoRoom", 0, true, "gurdo: cannot write the recording rec.txt: File too large (nothing was recorded)"},
+    {"RoomRunsOut", 1, true,
+     "gurdo: the recording rec.txt could not be written whole (File too large): it ends at the "
+     "last step written"},
+    {"NoRoomSignalLeftToTheProgram", 0, false,
+     "gurdo: cannot write the recording rec.txt: File too large (nothing was recorded)"},
+    {"RoomRunsOutSignalLeftToTheProgram", 1, false,
      "gurdo: the recording rec.txt could not be written whole (File too large): it ends at the "
      "last step written"},
 };
@@ -211,7 +218,8 @@ class FullDisk : public RecordingInTerminal, public ::testing::WithParamInterfac
 TEST_P(FullDisk, LeavesAWholeRecordingAndSaysSoOnceTheTerminalIsBack) {
   const FullDiskCase& row = GetParam();
   std::ofstream(dir_ + "/rec.txt") << "data\n";
-  if (!Launch("(trap '' XFSZ; ulimit -f " + std::to_string(row.blocks) + "; exec " + GURDO_PATH +
+  const std::string trap = row.signal_ignored ? "trap '' XFSZ; " : "";
+  if (!Launch("(" + trap + "ulimit -f " + std::to_string(row.blocks) + "; exec " + GURDO_PATH +
               " --record rec.txt)")) {
     GTEST_SKIP() << skip_reason_;
   }

@@ -13,8 +13,8 @@ TEST(RelayLogTest, TheRelaysLogEndsWhereTheProgramEnded) {
   OnlineDevices devices;
   RelayProcess relay;
   const std::string relay_log = devices.Dir() + "/relay.log";
-  ASSERT_TRUE(relay.Start("logroom", relay_log));
-  const std::string url = "--join ws://127.0.0.1:" + std::to_string(relay.Port()) + "/logroom";
+  ASSERT_TRUE(relay.Start("relaylogroom", relay_log));
+  const std::string url = "--join ws://127.0.0.1:" + std::to_string(relay.Port()) + "/relaylogroom";
   std::string failure;
   for (int n = 0; n < 2; ++n) ASSERT_TRUE(devices.LaunchToMenu(url, failure)) << failure;
   // The host moves in the menu and leaves the program.

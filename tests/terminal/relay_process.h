@@ -14,7 +14,9 @@
 // gurdo-relay as a process of its own, with one room and its log.
 class RelayProcess {
  public:
-  bool Start(const std::string& code, const std::string& log_path, const std::vector<std::string>& extra = {}) {
+  // Its standard error goes to stderr_path when given.
+  bool Start(const std::string& code, const std::string& log_path, const std::vector<std::string>& extra = {},
+             const std::string& stderr_path = "") {
     port_ = FreeLoopbackPort();
     std::vector<std::string> args = {GURDO_BUILD_DIR "/gurdo-relay", "--port", std::to_string(port_), "--interface",
                                      "127.0.0.1", "--code", code, "--log", log_path};
@@ -26,6 +28,9 @@ class RelayProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!stderr_path.empty()) {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;

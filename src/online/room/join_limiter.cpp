@@ -40,3 +40,13 @@ void JoinLimiter::Forget(uint64_t now_ns) {
     }
   }
 }
+
+bool MinuteWindow::Allowed(uint64_t now_ns) {
+  while (!events_ns_.empty() && events_ns_.front() + kMinuteNs <= now_ns) events_ns_.pop_front();
+  return static_cast<int>(events_ns_.size()) < per_minute_;
+}
+
+void MinuteWindow::Count(uint64_t now_ns) {
+  // No more than the limit is kept: a flood past it costs no memory.
+  if (Allowed(now_ns)) events_ns_.push_back(now_ns);
+}

@@ -1,5 +1,6 @@
 // The joins a relay takes from one address: at most so many at once, and
-// so many attempts a minute (a wrong room code counts too).
+// so many attempts a minute (a wrong room code counts too); and events of
+// every address counted over a sliding minute (failed joins, new rooms).
 #pragma once
 
 #include <cstdint>
@@ -30,4 +31,17 @@ class JoinLimiter {
   int at_once_;
   int per_minute_;
   std::map<std::string, Joins> joins_;
+};
+
+// Events of the last minute, of every address: Allowed while fewer than
+// the limit, Count to add one.
+class MinuteWindow {
+ public:
+  explicit MinuteWindow(int per_minute) : per_minute_(per_minute) {}
+  bool Allowed(uint64_t now_ns);
+  void Count(uint64_t now_ns);
+
+ private:
+  int per_minute_;
+  std::deque<uint64_t> events_ns_;
 };

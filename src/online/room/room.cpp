@@ -35,6 +35,12 @@ int Room::SeatOf(int connection) const {
   return found == connections_.end() ? -1 : found->second.seat;
 }
 
+std::vector<int> Room::Connections() const {
+  std::vector<int> ids;
+  for (const auto& [id, connection] : connections_) ids.push_back(id);
+  return ids;
+}
+
 std::vector<std::string> Room::Holders() const {
   std::vector<std::string> holders(kRoomSeats);
   for (const auto& [id, connection] : connections_) {
@@ -61,6 +67,7 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
     return -1;
   }
   const int seat = FreeSeat();
+  if (!host_joined_) busy_ns_ = now_ns;
   host_joined_ = true;
   connections_.emplace(connection,
                        Connection{seat, holder,
@@ -222,4 +229,9 @@ void Room::Tick(uint64_t now_ns) {
   }
   for (const int id : idle) CloseConnection(id, "idle too long");
   if (logged_keys_ > limits_.max_logged_keys) Stop("the room's log is full");
+
+  const std::vector<std::string> holders = Holders();
+  const bool others = std::any_of(holders.begin() + 1, holders.end(), [](const std::string& h) { return !h.empty(); });
+  if (others || !game_seats_.empty()) busy_ns_ = now_ns;
+  if (!connections_.empty() && now_ns > busy_ns_ + limits_.lone_host_ns) Stop("no player joined the host");
 }

@@ -38,6 +38,9 @@ struct RoomLimits {
   int keys_per_tick = 4;              // of one connection in one bundle; more wait for the next
   size_t waiting_keys = 16;           // a connection's keys waiting at most (a keyboard buffer's worth)
   uint64_t idle_ns = 60ull * 1000000000ull;
+  // A host alone, with no other seat taken and no game, stops the room
+  // after this long: a room nobody plays in is given back.
+  uint64_t lone_host_ns = 300ull * 1000000000ull;
   int max_connections = 16;           // seats and spectators
   size_t max_logged_keys = 1000000;   // then the room stops
   // The log trails the clock by so many ticks, so that it can end where the
@@ -74,6 +77,8 @@ class Room {
 
   bool Stopped() const { return stopped_; }
   bool Empty() const { return connections_.empty(); }
+  // The connections in the room, to be closed once it has stopped.
+  std::vector<int> Connections() const;
   uint64_t CurrentTick() const { return tick_; }
   uint32_t StartCount() const { return start_count_; }
   int SeatOf(int connection) const;
@@ -121,4 +126,5 @@ class Room {
   std::map<uint64_t, uint64_t> hashes_;    // tick -> the first hash reported for it
   bool host_joined_ = false;
   bool stopped_ = false;
+  uint64_t busy_ns_ = 0;  // the last time another seat was taken or a game was on
 };
