@@ -272,7 +272,7 @@
 
   // --- what is on screen ---
 
-  let lastSceneText = null;
+  let lastSceneVersion = null;  // the program's count for the scene last read
   let framePending = false;
   let asking = false;  // a Y/N question on screen
 
@@ -290,21 +290,25 @@
     return 'game ' + scene.seats.map(function (s) { return s.aim + s.fire + s.aimKeys + s.fireKeys; }).join(' ');
   }
 
+  // At the end no control is left on screen: the page offers to start
+  // again instead.
+  function programEnded() {
+    letGoAll();
+    keepAwake(false);
+    shownKey = 'ended';
+    shownSet = null;
+    if (active) layOut();
+  }
+  gurdo.onEnd(programEnded);
+
   function showScene() {
     framePending = false;
-    if (!active) return;
-    if (gurdo.exitCode() !== null) {
-      if (shownKey !== 'ended') {
-        letGoAll();
-        shownKey = 'ended';
-        shownSet = null;
-        layOut();
-      }
-      return;
-    }
+    if (!active || gurdo.exitCode() !== null) return;
+    const version = gurdo.sceneVersion();
+    if (version === lastSceneVersion) return;
     const text = gurdo.sceneText();
-    if (text === null || text === lastSceneText) return;
-    lastSceneText = text;
+    if (text === null) return;
+    lastSceneVersion = version;
     const scene = JSON.parse(text);
     if (scene.screen === 'other') return;  // between screens: the controls stay
     const wanted = controlsKey(scene);
@@ -319,8 +323,10 @@
     keepAwake(scene.screen === 'game');
   }
 
+  // After a picture update, the scene is read at the next frame if the
+  // program says it changed.
   function sceneMayHaveChanged() {
-    if (framePending || !active) return;
+    if (framePending || !active || gurdo.sceneVersion() === lastSceneVersion) return;
     framePending = true;
     requestAnimationFrame(showScene);
   }
@@ -476,7 +482,7 @@
     active = true;
     document.body.classList.add('touch');
     layOut();
-    lastSceneText = null;
+    lastSceneVersion = null;
     sceneMayHaveChanged();
   }
 

@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const support = require('./page_support.cjs');
+const { screenOf, waitForScreen } = support;
 
 const held = support.useServerAndBrowser();
 const withPage = held.withPage;
@@ -17,18 +18,8 @@ const withPage = held.withPage;
 const kTablet = { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const kScreenshotDir = path.join(path.dirname(support.kSiteDir), 'touch-screenshots');
 
-function screenOf(page) { return page.evaluate(function () { return window.gurdo.screen(); }); }
 function attrsOf(page) { return page.evaluate(function () { return window.gurdo.attrs(); }); }
 function sceneOf(page) { return page.evaluate(function () { return JSON.parse(window.gurdo.sceneText()); }); }
-
-async function waitForScreen(page, expected, what) {
-  try {
-    await page.waitForFunction(function (text) { return window.gurdo.screen() === text; },
-      { timeout: 8000, polling: 20 }, expected);
-  } catch (error) {
-    assert.equal(await screenOf(page), expected, what);
-  }
-}
 
 // The centre of the shown button whose data-keys are `keys`, once there.
 async function buttonCentre(page, keys) {

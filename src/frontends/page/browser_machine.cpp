@@ -2,6 +2,8 @@
 // copy, storage, turns and speaker, and its end.
 #include "frontends/page/browser_machine.h"
 
+#include <cstring>
+
 #include "assist/scene_text.h"
 #include "assist/screen_scene.h"
 #include "frontends/page/page_calls.h"
@@ -69,6 +71,10 @@ void BrowserMachine::PadStick(int pad, float x, float y) { pads_.Stick(pad, x, y
 // Everything the page shows, brought up to date before the page gets its
 // turn: the canvas, the text copy and the stored settings.
 void BrowserMachine::Update(bool blink_on) {
+  if (std::memcmp(scene_read_, ScreenMemory(), sizeof scene_read_) != 0) {
+    std::memcpy(scene_read_, ScreenMemory(), sizeof scene_read_);
+    ++scene_version_;
+  }
   if (picture_.Update(ScreenMemory(), blink_on)) {
     const PictureRect changed = picture_.Changed();
     PagePaint(picture_.RgbaBytes(), changed.x, changed.y, changed.width, changed.height);
