@@ -35,11 +35,13 @@
   };
 
   // The scale the picture would have in a room, in device pixels a picture
-  // pixel: whole from 1 up; below 1 the picture is shrunk to fit (still
-  // nearest neighbour) rather than cut off.
+  // pixel: whole from 1 up, so that at a pixel ratio of 2 or 3 it has two or
+  // three times the sharp sizes; below 1 the picture is shrunk to fit
+  // (still nearest neighbour) rather than cut off. A window keeps a margin
+  // round it; under touch the controls' own spacing is the margin.
   function scaleFor(room) {
     const ratio = window.devicePixelRatio || 1;
-    const margin = 0.95;
+    const margin = document.body.classList.contains('touch') ? 1 : 0.95;
     const fit = Math.min(room.width * ratio * margin / canvas.width,
       room.height * ratio * margin / canvas.height);
     return fit >= 1 ? Math.floor(fit) : Math.max(0, fit);
