@@ -52,6 +52,19 @@ async function pressKeys(page, keys) {
   for (const key of keys) await page.keyboard.press(key);
 }
 
+// Esc pressed until the game asks whether to quit: while a stage's label
+// and tune are on, the game does not read the keys.
+async function escUntilAsked(page) {
+  for (let tries = 0; tries < 10; ++tries) {
+    await page.keyboard.press('Escape');
+    const asked = await page.waitForFunction(function () {
+      return JSON.parse(window.gurdo.sceneText()).question === 'quit';
+    }, { timeout: 1500, polling: 20 }).then(function () { return true; }, function () { return false; });
+    if (asked) return;
+  }
+  assert.fail('Esc does not ask: ' + JSON.stringify(await sceneOf(page)));
+}
+
 const kFourPlayers = ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'Enter'];
 
 function heldPointers(page) {
@@ -189,3 +202,146 @@ test('in phone and tablet windows the picture meets its targets, the controls le
     }
     assert.deepEqual(problems, [], 'in these windows');
   });
+
+// The shown buttons named by their accessible name, with the seat whose
+// edge each is on (0 for none).
+function shownAnswers(page) {
+  return page.evaluate(function () {
+    return Array.from(document.querySelectorAll('button[data-keys="y"], button[data-keys="n"]')).filter(function (b) {
+      return b.checkVisibility({ visibilityProperty: true });
+    }).map(function (b) {
+      const seat = b.closest('[data-seat]');
+      return { name: b.getAttribute('aria-label'), text: b.innerText.replace(/\s+/g, ' ').trim(),
+        seat: seat ? Number(seat.dataset.seat) : 0 };
+    }).sort(function (a, b) { return a.seat - b.seat || (a.name.endsWith('Yes') ? -1 : 1); });
+  });
+}
+
+test('the quit and try-again questions are answered on every seat\'s edge by keys that name them', async function () {
+  await withPage({ viewport: kTablet }, async function (page) {
+    const session = await page.createCDPSession();
+    await pressKeys(page, kFourPlayers);
+    await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'game'; }, 'the game');
+    assert.deepEqual(await shownAnswers(page), [], 'no answers while nothing is asked');
+    await escUntilAsked(page);
+    await sleep(100);
+    const byQuestion = function (question) {
+      const found = [];
+      for (let seat = 1; seat <= 4; ++seat) found.push({ name: question + ' Yes', seat: seat }, { name: question + ' No', seat: seat });
+      return found;
+    };
+    const quit = await shownAnswers(page);
+    assert.deepEqual(quit.map(function (a) { return { name: a.name, seat: a.seat }; }), byQuestion('Quit?'));
+    for (const answer of quit) assert.equal(answer.text, answer.name, 'the label says it too');
+    // Seat 3's Yes quits, and the game asks to try again; seat 4's No
+    // goes back to the menu.
+    await tap(page, session, await centreOf(page, '[data-seat="3"] button[data-keys="y"]'));
+    await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).question === 'again'; }, 'Yes quits');
+    await sleep(100);
+    assert.deepEqual((await shownAnswers(page)).map(function (a) { return { name: a.name, seat: a.seat }; }),
+      byQuestion('Again?'));
+    await tap(page, session, await centreOf(page, '[data-seat="4"] button[data-keys="n"]'));
+    await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'No ends the game');
+  });
+});
+
+test('the menu\'s Esc asks before it ends the program, and the end leaves no control but a large Start again',
+  async function () {
+    await withPage({ viewport: kPhone }, async function (page) {
+      const session = await page.createCDPSession();
+      await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'the menu');
+      const esc = await centreOf(page, 'button[data-keys="\\\\e"]');
+      await tap(page, session, esc);
+      await sleep(500);
+      assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), null, 'one tap does not end it');
+      assert.equal(await takenKeys(page, false), '', 'nor types Esc');
+      assert.match(await page.evaluate(function () {
+        return document.querySelector('button[data-keys="\\\\e"]').textContent;
+      }), /\?/, 'it asks');
+      await tap(page, session, esc);
+      await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 5000 });
+      await sleep(200);
+      const shown = await page.evaluate(function () {
+        return Array.from(document.querySelectorAll('button')).filter(function (b) {
+          return b.checkVisibility({ visibilityProperty: true });
+        }).map(function (b) {
+          const box = b.getBoundingClientRect();
+          return { name: b.textContent, width: box.width, height: box.height };
+        });
+      });
+      assert.deepEqual(shown.map(function (b) { return b.name; }), ['Start again'], 'only Start again is left');
+      assert.ok(shown[0].width >= 44 && shown[0].height >= 44, 'Start again is a finger\'s size: ' + JSON.stringify(shown[0]));
+    });
+  });
+
+test('a finger sliding from AIM onto FIRE presses FIRE, and a change of layout lets go of every key', async function () {
+  await withPage({ viewport: kTablet }, async function (page) {
+    const session = await page.createCDPSession();
+    await pressKeys(page, ['ArrowRight', 'Enter']);
+    await waitForScene(page, function () {
+      return JSON.parse(window.gurdo.sceneText()).screen === 'game' && document.querySelectorAll('.pad').length === 2;
+    }, 'a one-player game');
+    const keys = await page.evaluate(function () {
+      const seat = JSON.parse(window.gurdo.sceneText()).seats[0];
+      return { aim: seat.aimKeys, fire: seat.fireKeys };
+    });
+    const aim = await centreOf(page, '.pad.aim');
+    const fire = await centreOf(page, '.pad.fire');
+    const down = function () {
+      return page.evaluate(function () {
+        return Array.from(document.querySelectorAll('.pad.down')).map(function (b) { return b.dataset.keys; });
+      });
+    };
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: aim.x, y: aim.y, id: 1 }] });
+    assert.deepEqual(await down(), [keys.aim]);
+    for (let i = 1; i <= 8; ++i) {
+      await session.send('Input.dispatchTouchEvent', { type: 'touchMove',
+        touchPoints: [{ x: aim.x + (fire.x - aim.x) * i / 8, y: aim.y + (fire.y - aim.y) * i / 8, id: 1 }] });
+    }
+    assert.deepEqual(await down(), [keys.fire], 'FIRE is pressed, AIM let go');
+    assert.equal(await heldPointers(page), 1);
+    await takenKeys(page, true);
+    await support.waitUntil('FIRE repeating', async function () {
+      return (await takenKeys(page, false)).split(keys.fire).length > 2;
+    }, 8000);
+    assert.ok(!(await takenKeys(page, false)).includes(keys.aim), 'AIM no longer repeats');
+
+    // The device turned with the finger still down: every key let go.
+    await page.setViewport(Object.assign({}, kTablet, { width: kTablet.height, height: kTablet.width }));
+    await sleep(200);
+    assert.equal(await heldPointers(page), 0, 'let go at the new layout');
+    await takenKeys(page, true);
+    await sleep(1200);
+    assert.equal(await takenKeys(page, false), '', 'nothing repeats after the turn');
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  });
+});
+
+test('the orientation is held while three or four play, where the browser allows it, and let go after', async function () {
+  for (const players of [2, 4]) {
+    await withPage({ viewport: kTablet }, async function (page) {
+      // The browser's lock, recorded (headless chromium allows none).
+      await page.evaluate(function () {
+        window.testLocks = [];
+        screen.orientation.lock = function (type) { window.testLocks.push('lock ' + type); return Promise.resolve(); };
+        screen.orientation.unlock = function () { window.testLocks.push('unlock'); };
+      });
+      const keys = [];
+      for (let i = 0; i < players; ++i) keys.push('ArrowRight');
+      await pressKeys(page, keys.concat(['Enter']));
+      await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'game'; }, 'the game');
+      await sleep(300);
+      const type = await page.evaluate(function () { return screen.orientation.type; });
+      const locks = function () { return page.evaluate(function () { return window.testLocks; }); };
+      assert.deepEqual(await locks(), players >= 3 ? ['lock ' + type] : [], players + ' players');
+      // Out of the game to the menu.
+      await escUntilAsked(page);
+      await page.keyboard.press('y');
+      await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).question === 'again'; }, 'quit');
+      await page.keyboard.press('n');
+      await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'the menu');
+      await sleep(300);
+      assert.deepEqual(await locks(), players >= 3 ? ['lock ' + type, 'unlock'] : [], players + ' players, at the menu');
+    });
+  }
+});
