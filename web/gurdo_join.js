@@ -1,7 +1,7 @@
 // The page as a device of a game room: the room's address from ?join=...
 // or from the Join form, which loads the page again with it; the room's
 // words (the seat, who holds each seat, the jitter buffer) beside the
-// picture; window.gurdo.room() and roomLog() for tests and tools.
+// picture; window.gurdo.room() for tests and tools.
 'use strict';
 
 (function () {
@@ -10,12 +10,9 @@
   const address = document.getElementById('join-address');
   const joinAddress = new URLSearchParams(window.location.search).get('join');
 
-  const pageText = Module.gurdoPage.text;
-  Module.gurdoPage.text = function (which) {
-    if (which === 'join') return joinAddress;
-    return pageText(which);
-  };
-  Module.gurdoPage.room = function (text) { status.textContent = text; };
+  const gurdo = window.gurdo;
+  gurdo.provideText('join', function () { return joinAddress; });
+  gurdo.handle('room', function (text) { status.textContent = text; });
 
   function showForm(shown) {
     form.classList.toggle('shown', shown);
@@ -43,8 +40,5 @@
     window.location.search = search.toString();
   });
 
-  window.gurdo.room = function () { return status.textContent; };
-  window.gurdo.roomLog = function () {
-    return Module._gurdo_room_log ? Module.UTF8ToString(Module._gurdo_room_log()) : null;
-  };
+  gurdo.room = function () { return status.textContent; };
 })();

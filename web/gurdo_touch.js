@@ -1,11 +1,11 @@
 // The touch controls: on-screen buttons round the picture for what is on
 // screen (the menu's arrows and keys, the calculator's keypad, each seat's
-// AIM and FIRE pads on its own edge, Esc and the Y/N answers), shown once
-// the page is used by touch. Every button stands for one of the scene's
-// controls by name and sends the keys the scene gives it (its data-keys)
-// through the program's held keys, one pointer each, so a tap is a
-// keyboard's keys; a tap on one of the menu's choices in the picture sends
-// the keys to it.
+// AIM and FIRE pads and its answers to the game's questions on its own
+// edge, Esc), shown once the page is used by touch. Every button stands for
+// one of the scene's controls by name and sends the keys the scene gives it
+// (its data-keys) through the program's held keys, one pointer each, so a
+// tap is a keyboard's keys; a finger that slides onto another pad presses
+// it; a tap on one of the menu's choices in the picture sends the keys to it.
 'use strict';
 
 (function () {
@@ -14,6 +14,7 @@
   const areas = {};
   for (const id of areaIds) areas[id] = document.getElementById('touch-' + id);
   const help = document.getElementById('help');
+  const touchHelp = document.getElementById('help-touch');
   // The holder of keys typed by a click with no pointer (a screen reader's,
   // a script's): taken and let go at once.
   const kClickHolder = -2;
@@ -33,8 +34,9 @@
 
   // label: what the button shows; control: the scene's control it stands
   // for; name: its accessible name. `tap` buttons act when let go over
-  // them, so that a swipe that starts on them does nothing (Esc leaves the
-  // program).
+  // them, so that a swipe that starts on them does nothing; `confirm` ones
+  // (the menu's Esc, which ends the program) ask first and act on a second
+  // tap.
   function key(label, control, name, options = {}) {
     const button = document.createElement('button');
     button.type = 'button';
@@ -43,6 +45,7 @@
     button.dataset.control = control;
     button.dataset.keys = controls[control] || '';
     if (options.tap) button.dataset.tap = '1';
+    if (options.confirm) button.dataset.confirm = options.confirm;
     button.setAttribute('aria-label', name);
     if (typeof label === 'string') button.textContent = label; else button.appendChild(label);
     return button;
@@ -57,23 +60,34 @@
     return element;
   }
 
-  const escKey = function (name) { return key('Esc', 'esc', name, { tap: true }); };
+  const escKey = function (name, confirm) { return key('Esc', 'esc', name, { tap: true, confirm: confirm }); };
 
-  function fullScreenKey() {
-    const doc = document.documentElement;
-    if (!(document.fullscreenEnabled && doc.requestFullscreen)) return null;
+  // A button of the page's own (no keys of the program's).
+  function pageKey(label, name, act) {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'touch-key';
     button.tabIndex = -1;
-    button.textContent = 'Full';
-    button.setAttribute('aria-label', 'Full screen');
+    button.textContent = label;
+    button.setAttribute('aria-label', name);
     button.addEventListener('pointerdown', function (event) { event.preventDefault(); });
-    button.addEventListener('click', function () {
+    button.addEventListener('click', act);
+    return button;
+  }
+
+  function fullScreenKey() {
+    const doc = document.documentElement;
+    if (!(document.fullscreenEnabled && doc.requestFullscreen)) return null;
+    return pageKey('Full', 'Full screen', function () {
       if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
       else doc.requestFullscreen({ navigationUI: 'hide' }).catch(function () {});
     });
-    return button;
+  }
+
+  // The form for a room's address, which under touch has no place in the
+  // help line.
+  function joinKey() {
+    return pageKey('Join', 'Join a room', function () { document.getElementById('join-open').click(); });
   }
 
   function withFullScreen(children) {
@@ -89,8 +103,8 @@
 
   function menuKeys(columns) {
     const keys = withFullScreen([
-      key('Space', 'space', 'Space, handicap mark'), key('Enter', 'enter', 'Enter, start'),
-      escKey('Esc, leave')]);
+      key('Mark', 'space', 'Space, handicap mark'), key('Enter', 'enter', 'Enter, start'),
+      escKey('Esc, leave', 'Leave?')]).concat([joinKey()]);
     return columns ? grid(columns, 'Menu keys', keys) : group('column', 'Menu keys', keys);
   }
 
@@ -158,8 +172,17 @@
     return element;
   }
 
+  // Y or N, labelled with the question they answer (set while it is
+  // asked), turned to face the seat it sits by.
   function answerKey(letter) {
-    return key(letter, letter === 'Y' ? 'yes' : 'no', letter === 'Y' ? 'Y, yes' : 'N, no', { className: 'answer waiting' });
+    const label = document.createElement('span');
+    label.className = 'pad-label';
+    const question = document.createElement('span');
+    question.className = 'question';
+    const word = document.createElement('span');
+    word.textContent = letter === 'Y' ? 'Yes' : 'No';
+    label.append(question, word);
+    return key(label, letter === 'Y' ? 'yes' : 'no', letter === 'Y' ? 'Yes' : 'No', { className: 'answer waiting' });
   }
 
   // --- the controls of each scene, in each arrangement ---
@@ -184,13 +207,15 @@
     if (scene.screen !== 'game') return null;
     const seats = scene.seats;
     if (seats.length >= 3) {
-      // Round the table: each seat's pads along its own edge.
-      const table = [['tl', escKey('Esc, quit the game')], ['bl', answerKey('Y')], ['br', answerKey('N')]];
+      // Round the table: each seat's pads, and its answers to the game's
+      // questions, along its own edge.
+      const table = [['tl', escKey('Esc, quit the game')]];
       const full = fullScreenKey();
       if (full) table.push(['tr', full]);
       const areaOfEdge = { bottom: 'bottom', left: 'left', right: 'right', top: 'top' };
       for (const seat of seats) {
-        table.push([areaOfEdge[seat.edge], seatPads(seat, seat.edge, [pad(seat, 'aim'), pad(seat, 'fire')])]);
+        const answers = group('answers', 'Player ' + seat.seat + ' answers', [answerKey('Y'), answerKey('N')]);
+        table.push([areaOfEdge[seat.edge], seatPads(seat, seat.edge, [pad(seat, 'aim'), pad(seat, 'fire'), answers])]);
       }
       return { table: table };
     }
@@ -258,7 +283,13 @@
   let shownKey = null;    // what the controls were made for
   let shownSet = null;    // the arrangements made for it
 
+  // The controls' sizes, largest first (gurdo_touch.css gives each).
+  const kSizes = ['0', '1', '2'];
+
+  // Every held key is let go first: the buttons under the fingers move.
   function layOut() {
+    letGoAll();
+    showHelp();
     if (shownSet === null) {
       place([]);
       gurdo.fitPicture(roomLeft);
@@ -268,35 +299,74 @@
     let best = null;
     let bestScale = -1;
     // Where both leave the same scale: beside the picture in a wide
-    // window, above and below it in a tall one.
+    // window, above and below it in a tall one; and larger controls.
     const wide = window.innerWidth > window.innerHeight;
     names.sort(function (a, b) { return (a === 'side') === wide ? -1 : (b === 'side') === wide ? 1 : 0; });
-    for (const name of names) {
-      place(shownSet[name]);
-      const scale = gurdo.scaleFor(roomLeft());
-      if (scale > bestScale) {
-        best = name;
-        bestScale = scale;
+    for (const size of kSizes) {
+      document.body.dataset.size = size;
+      for (const name of names) {
+        place(shownSet[name]);
+        const scale = gurdo.scaleFor(roomLeft());
+        if (scale > bestScale) {
+          best = { name: name, size: size };
+          bestScale = scale;
+        }
       }
     }
-    place(shownSet[best]);
+    document.body.dataset.size = best.size;
+    place(shownSet[best.name]);
     takeControlKeys();
     showAnswers();
-    document.body.dataset.arrangement = best;
+    document.body.dataset.arrangement = best.name;
     gurdo.fitPicture(roomLeft);
+    showHelp();
   }
 
   // --- what is on screen ---
 
-  let lastSceneText = null;
+  let lastSceneVersion = null;  // the program's count for the scene last read
   let framePending = false;
-  let asking = false;  // a Y/N question on screen
+  let shownScene = null;
+  const kQuestions = { quit: 'Quit?', again: 'Again?' };
 
-  // Y and N keep their places, shown only while a question is asked.
+  // Y and N keep their places, shown only while a question is asked, and
+  // named by it.
   function showAnswers() {
-    for (const answer of document.querySelectorAll('.touch-key.answer')) {
-      answer.classList.toggle('waiting', !asking);
+    const question = shownScene && shownScene.screen === 'game' ? kQuestions[shownScene.question] : undefined;
+    for (const seat of document.querySelectorAll('.seat')) {
+      seat.classList.toggle('asking', question !== undefined && seat.querySelector('.answer') !== null);
     }
+    for (const answer of document.querySelectorAll('.touch-key.answer')) {
+      answer.classList.toggle('waiting', question === undefined);
+      answer.querySelector('.question').textContent = question || '';
+      const word = answer.dataset.control === 'yes' ? 'Yes' : 'No';
+      answer.setAttribute('aria-label', question ? question + ' ' + word : word);
+    }
+  }
+
+  // The line of touch help for what is on screen: at the menu, that its
+  // choices can be tapped (on an iPhone's browser, how to play full
+  // screen); for three or four players on a small screen, that a tablet
+  // shows the board larger.
+  const kIosBrowser = /iPhone|iPad|iPod/.test(navigator.userAgent) && navigator.standalone === false;
+  function touchHelpText() {
+    const scene = shownScene;
+    if (shownKey === 'ended' || scene === null) return '';
+    if (scene.screen === 'menu') {
+      return kIosBrowser ? 'Share, then Add to Home Screen: full screen.'
+        : 'Tap a choice in the picture, or use the keys.';
+    }
+    if (scene.screen === 'calculator') return 'The keypad types as the keyboard does.';
+    if (scene.screen === 'game' && scene.seats.length >= 3 && picture.getBoundingClientRect().width < 320) {
+      return 'Three or four players: a tablet shows the board larger.';
+    }
+    if (scene.screen === 'game') return 'Hold AIM and FIRE; Esc asks before it quits.';
+    return '';
+  }
+
+  function showHelp() {
+    const text = touchHelpText();
+    if (touchHelp.textContent !== text) touchHelp.textContent = text;
   }
 
   // The controls a scene needs, named so that a scene with the same
@@ -306,39 +376,45 @@
     return 'game ' + scene.seats.map(function (s) { return s.aim + s.fire + s.aimKeys + s.fireKeys; }).join(' ');
   }
 
+  // At the end no control is left on screen: the page offers to start
+  // again instead.
+  function programEnded() {
+    keepAwake(false);
+    holdOrientation(false);
+    shownKey = 'ended';
+    shownSet = null;
+    if (active) layOut();
+  }
+  gurdo.onEnd(programEnded);
+
   function showScene() {
     framePending = false;
-    if (!active) return;
-    if (gurdo.exitCode() !== null) {
-      if (shownKey !== 'ended') {
-        letGoAll();
-        shownKey = 'ended';
-        shownSet = null;
-        layOut();
-      }
-      return;
-    }
+    if (!active || gurdo.exitCode() !== null) return;
+    const version = gurdo.sceneVersion();
+    if (version === lastSceneVersion) return;
     const text = gurdo.sceneText();
-    if (text === null || text === lastSceneText) return;
-    lastSceneText = text;
+    if (text === null) return;
+    lastSceneVersion = version;
     const scene = JSON.parse(text);
     if (scene.screen === 'other') return;  // between screens: the controls stay
     controls = scene.controls;
+    shownScene = scene;
     const wanted = controlsKey(scene);
     if (wanted !== shownKey) {
-      letGoAll();
       shownKey = wanted;
       shownSet = arrangements(scene);
       layOut();
     }
     takeControlKeys();
-    asking = scene.screen === 'game' && scene.question !== '';
     showAnswers();
     keepAwake(scene.screen === 'game');
+    holdOrientation(scene.screen === 'game' && scene.seats.length >= 3);
   }
 
+  // After a picture update, the scene is read at the next frame if the
+  // program says it changed.
   function sceneMayHaveChanged() {
-    if (framePending || !active) return;
+    if (framePending || !active || gurdo.sceneVersion() === lastSceneVersion) return;
     framePending = true;
     requestAnimationFrame(showScene);
   }
@@ -347,6 +423,7 @@
   // --- pointers: each finger holds its own button's keys ---
 
   const held = new Map();  // pointerId -> its button
+  const fingers = new Set();  // pointers down, on a button or not
 
   function letGo(pointerId) {
     const button = held.get(pointerId);
@@ -366,30 +443,68 @@
     return target instanceof Element ? target.closest('.touch-key[data-keys]') : null;
   }
 
+  function press(pointerId, button) {
+    letGo(pointerId);
+    if (button.dataset.tap || gurdo.holdKeys(pointerId, button.dataset.keys)) {
+      held.set(pointerId, button);
+      button.classList.add('down');
+    }
+  }
+
+  // A tap button's keys, typed once; one that confirms asks first, and
+  // types them only when tapped again while it asks.
+  let asked = null;  // { button, timer } of the button asking
+  function tapped(holder, button) {
+    if (button.dataset.confirm && (asked === null || asked.button !== button)) {
+      stopAsking();
+      const label = button.textContent;
+      button.textContent = button.dataset.confirm;
+      button.classList.add('asking');
+      asked = { button: button, label: label, timer: setTimeout(stopAsking, 3000) };
+      return;
+    }
+    stopAsking();
+    gurdo.holdKeys(holder, button.dataset.keys);
+    gurdo.releaseKeys(holder);
+  }
+
+  function stopAsking() {
+    if (asked === null) return;
+    clearTimeout(asked.timer);
+    asked.button.textContent = asked.label;
+    asked.button.classList.remove('asking');
+    asked = null;
+  }
+
   document.addEventListener('pointerdown', function (event) {
     if (event.pointerType === 'touch') turnOn();
+    fingers.add(event.pointerId);
     const button = buttonOf(event);
     if (button === null) return;
     event.preventDefault();  // no focus, no mouse events after it
     // A touch is held by its first target; let go of that, so that a
-    // finger that slides off its button leaves it.
+    // finger that slides off its button leaves it, and onto another pad
+    // presses that.
     if (button.hasPointerCapture(event.pointerId)) button.releasePointerCapture(event.pointerId);
-    letGo(event.pointerId);
-    if (button.dataset.tap || gurdo.holdKeys(event.pointerId, button.dataset.keys)) {
-      held.set(event.pointerId, button);
-      button.classList.add('down');
-    }
+    press(event.pointerId, button);
+  });
+
+  document.addEventListener('pointerover', function (event) {
+    const button = buttonOf(event);
+    if (!fingers.has(event.pointerId) || button === null || !button.classList.contains('pad')) return;
+    if (held.get(event.pointerId) !== button) press(event.pointerId, button);
   });
 
   document.addEventListener('pointerup', function (event) {
+    fingers.delete(event.pointerId);
     const button = held.get(event.pointerId);
-    if (button !== undefined && button.dataset.tap && buttonOf(event) === button) {
-      gurdo.holdKeys(event.pointerId, button.dataset.keys);
-      gurdo.releaseKeys(event.pointerId);
-    }
+    if (button !== undefined && button.dataset.tap && buttonOf(event) === button) tapped(event.pointerId, button);
     letGo(event.pointerId);
   });
-  document.addEventListener('pointercancel', function (event) { letGo(event.pointerId); });
+  document.addEventListener('pointercancel', function (event) {
+    fingers.delete(event.pointerId);
+    letGo(event.pointerId);
+  });
   document.addEventListener('pointerout', function (event) {
     if (held.get(event.pointerId) === buttonOf(event)) letGo(event.pointerId);
   });
@@ -448,8 +563,11 @@
   document.addEventListener('click', function (event) {
     const button = buttonOf(event);
     if (button === null || event.detail !== 0 || event.pointerType) return;
-    gurdo.holdKeys(kClickHolder, button.dataset.keys);
-    gurdo.releaseKeys(kClickHolder);
+    if (button.dataset.tap) tapped(kClickHolder, button);
+    else {
+      gurdo.holdKeys(kClickHolder, button.dataset.keys);
+      gurdo.releaseKeys(kClickHolder);
+    }
   });
 
   // No long-press menu, no text selection.
@@ -476,6 +594,33 @@
     }
   }
 
+  // --- the orientation held during a game round the table, where the
+  // browser allows it (full screen, or installed) ---
+
+  let orientationWanted = false;
+  let orientationHeld = false;
+
+  function holdOrientation(wanted) {
+    orientationWanted = wanted;
+    const orientation = screen.orientation;
+    if (!orientation || typeof orientation.lock !== 'function') return;
+    if (wanted && !orientationHeld) {
+      orientationHeld = true;
+      orientation.lock(orientation.type).then(function () {
+        if (!orientationWanted) holdOrientation(false);
+      }, function () { orientationHeld = false; });  // not allowed here: it turns as before
+    } else if (!wanted && orientationHeld) {
+      orientationHeld = false;
+      orientation.unlock();
+    }
+  }
+
+  // Full screen lets a lock be asked for; leaving it drops the lock.
+  document.addEventListener('fullscreenchange', function () {
+    if (!document.fullscreenElement) orientationHeld = false;
+    holdOrientation(orientationWanted);
+  });
+
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) {
       letGoAll();
@@ -494,11 +639,12 @@
     active = true;
     document.body.classList.add('touch');
     layOut();
-    lastSceneText = null;
+    lastSceneVersion = null;
     sceneMayHaveChanged();
   }
 
   window.addEventListener('resize', function () { if (active) layOut(); });
+  window.addEventListener('orientationchange', letGoAll);
   document.addEventListener('touchstart', turnOn, { passive: true });
   const coarse = window.matchMedia('(pointer: coarse)');
   if (coarse.matches) turnOn();

@@ -191,6 +191,27 @@ TEST_F(BrowserMachineTest, ShowsTheScreenAtIdlePointsOnlyWhenItChanged) {
   EXPECT_EQ(Machine().AttrLines().substr(15 * 41, 41), std::string(39, '.') + "r\n");
 }
 
+// The page reads the scene again only when the count moves: at an update
+// after a character or an attribute of the window changed, and not for
+// updates with nothing new or a change below the window.
+TEST_F(BrowserMachineTest, CountsTheScenesChangesAtUpdates) {
+  IdleOnKeys();
+  const uint32_t start = Machine().SceneVersion();
+  IdleOnKeys();
+  EXPECT_EQ(Machine().SceneVersion(), start);
+  Machine().WriteScreenCell((3 * kScreenColumns + 7) * 2, 'M', 0x07);
+  EXPECT_EQ(Machine().SceneVersion(), start);  // told at the update, not at the write
+  IdleOnKeys();
+  EXPECT_EQ(Machine().SceneVersion(), start + 1);
+  Machine().WriteScreenCell((3 * kScreenColumns + 7) * 2, 'M', 0x70);  // the menu's cursor, say
+  IdleOnKeys();
+  EXPECT_EQ(Machine().SceneVersion(), start + 2);
+  Machine().WriteScreenCell((20 * kScreenColumns + 7) * 2, 'X', 0x07);
+  IdleOnKeys();
+  IdleOnKeys();
+  EXPECT_EQ(Machine().SceneVersion(), start + 2);
+}
+
 TEST_F(BrowserMachineTest, KeepsTheSettingsFileInThePagesStorage) {
   page_.stored_settings = "0301000000000000";
   Machine();

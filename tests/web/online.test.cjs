@@ -61,9 +61,13 @@ class Host {
 
 // One raw request, the path sent as it is (no client tidies it up);
 // the status code the host answers with, and the body.
+// Each raw request from an address of its own (127.0.0.10 and up), so the
+// host's limit of new connections an address leaves the page's alone.
+let rawGets = 0;
 function rawGet(port, requestPath) {
   return new Promise(function (resolve, reject) {
-    const socket = net.connect(port, '127.0.0.1');
+    const localAddress = '127.0.0.' + (10 + (rawGets++ % 200));
+    const socket = net.connect({ port: port, host: '127.0.0.1', localAddress: localAddress });
     let answer = Buffer.alloc(0);
     socket.on('connect', function () {
       socket.write('GET ' + requestPath + ' HTTP/1.1\r\nHost: 127.0.0.1:' + port + '\r\nConnection: close\r\n\r\n');

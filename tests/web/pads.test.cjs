@@ -6,6 +6,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const support = require('./page_support.cjs');
+const { screenOf, waitForScreen } = support;
 
 const held = support.useServerAndBrowser();
 const withPage = held.withPage;
@@ -63,16 +64,6 @@ async function stick(page, index, x, y) {
   await frames(page);
 }
 
-function screenOf(page) { return page.evaluate(function () { return window.gurdo.screen(); }); }
-
-async function waitForScreen(page, expected, what) {
-  try {
-    await page.waitForFunction(function (text) { return window.gurdo.screen() === text; },
-      { timeout: 8000, polling: 20 }, expected);
-  } catch (error) {
-    assert.equal(await screenOf(page), expected, what);
-  }
-}
 
 async function waitForText(page, text, what) {
   try {

@@ -7,25 +7,14 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const support = require('./page_support.cjs');
-const { readFont, readLook } = support;
+const { readFont, readLook, screenOf, waitForScreen } = support;
 
 const kPictureWidth = 320;
 
 const held = support.useServerAndBrowser();
 const withPage = held.withPage;
 
-function screenOf(page) { return page.evaluate(function () { return window.gurdo.screen(); }); }
 function attrsOf(page) { return page.evaluate(function () { return window.gurdo.attrs(); }); }
-
-// Waits until the page shows this screen; on a timeout, says what it showed.
-async function waitForScreen(page, expected, what) {
-  try {
-    await page.waitForFunction(function (text) { return window.gurdo.screen() === text; },
-      { timeout: 8000, polling: 20 }, expected);
-  } catch (error) {
-    assert.equal(await screenOf(page), expected, what);
-  }
-}
 
 // Keys as gurdo-sim's `type` names them, pressed on the page's keyboard.
 const kPageKeys = { '{right}': 'ArrowRight', '{left}': 'ArrowLeft', '{up}': 'ArrowUp',
@@ -228,7 +217,7 @@ test('the speaker\'s notes are placed for exactly their ticks', async function (
         { timeout: 8000 }, counts[i]).catch(function () {});
     }
     const result = await page.evaluate(function () {
-      return { started: window.gurdo.soundStarted(), notes: window.gurdo.notes(), tick: window.gurdo.tickSeconds };
+      return { started: window.gurdo.soundStarted(), notes: window.gurdo.notes(), tick: window.gurdo.tickSeconds() };
     });
     assert.ok(result.started, 'the first key started the sound');
     const ticks = result.notes.map(function (note) { return (note.end - note.start) / result.tick; });

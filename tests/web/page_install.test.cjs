@@ -130,3 +130,28 @@ test('a new build\'s worker replaces the old one and its cache', async function 
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// web/site_files.txt as [name, where it comes from] pairs.
+function listedSiteFiles() {
+  const text = fs.readFileSync(path.join(__dirname, '..', '..', 'web', 'site_files.txt'), 'utf8');
+  return text.split('\n').filter(function (line) { return !/^\s*(#|$)/.test(line); })
+    .map(function (line) { return line.trim().split(/\s+/).slice(0, 2); });
+}
+
+test('the built site holds exactly the listed files, and the page runs the listed scripts in order',
+  async function () {
+    const listed = listedSiteFiles();
+    assert.deepEqual(fs.readdirSync(support.kSiteDir).sort(), listed.map(function (f) { return f[0]; }).sort());
+    const scripts = listed.filter(function (f) { return f[1] === 'script'; }).map(function (f) { return f[0]; });
+    await held.withPage({}, async function (page) {
+      const ran = await page.evaluate(function () {
+        return Array.from(document.scripts).map(function (s) { return s.getAttribute('src'); });
+      });
+      // The page's own scripts, then the program, which the page loads.
+      assert.deepEqual(ran, scripts.concat(['gurdo.js']));
+    });
+    const worker = fs.readFileSync(path.join(support.kSiteDir, 'service_worker.js'), 'utf8');
+    const kept = JSON.parse(worker.match(/const kSiteFiles = (\[.*\]);/)[1].replace(/'/g, '"'));
+    assert.deepEqual(kept.sort(), ['./'].concat(listed.map(function (f) { return f[0]; })
+      .filter(function (name) { return name !== 'service_worker.js'; })).sort(), 'the worker keeps the rest');
+  });

@@ -184,7 +184,22 @@ async function waitUntil(what, condition, timeoutMs = 20000) {
   }
 }
 
+// The window's text on the page, as gurdo-sim's screen dump prints it.
+function screenOf(page) { return page.evaluate(function () { return window.gurdo.screen(); }); }
+
+// Waits until the page shows this screen; on a timeout, fails showing what
+// it showed instead.
+async function waitForScreen(page, expected, what) {
+  const assert = require('node:assert/strict');
+  try {
+    await page.waitForFunction(function (text) { return window.gurdo.screen() === text; },
+      { timeout: 8000, polling: 20 }, expected);
+  } catch (error) {
+    assert.equal(await screenOf(page), expected, what);
+  }
+}
+
 module.exports = {
   kSiteDir, useServerAndBrowser, startServer, launchBrowser, openPage, waitForFirstScreen, runSim,
-  simDumps, readFont, readLook, waitUntil,
+  simDumps, readFont, readLook, waitUntil, screenOf, waitForScreen,
 };

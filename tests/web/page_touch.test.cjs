@@ -1,34 +1,20 @@
 // The page on touch screens, in headless chromium with touch: the controls
 // shown for each screen, a whole run by touch alone held against gurdo-sim,
-// eight fingers at once, the page held still under drags and taps, and the
-// controls' places in phone and tablet windows (screenshots kept in
-// build-web/touch-screenshots for looking at).
+// eight fingers at once, and the page held still under drags and taps.
 'use strict';
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const support = require('./page_support.cjs');
+const { screenOf, waitForScreen } = support;
 
 const held = support.useServerAndBrowser();
 const withPage = held.withPage;
 
 const kTablet = { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-const kScreenshotDir = path.join(path.dirname(support.kSiteDir), 'touch-screenshots');
 
-function screenOf(page) { return page.evaluate(function () { return window.gurdo.screen(); }); }
 function attrsOf(page) { return page.evaluate(function () { return window.gurdo.attrs(); }); }
 function sceneOf(page) { return page.evaluate(function () { return JSON.parse(window.gurdo.sceneText()); }); }
-
-async function waitForScreen(page, expected, what) {
-  try {
-    await page.waitForFunction(function (text) { return window.gurdo.screen() === text; },
-      { timeout: 8000, polling: 20 }, expected);
-  } catch (error) {
-    assert.equal(await screenOf(page), expected, what);
-  }
-}
 
 // The centre of the shown button whose data-keys are `keys`, once there.
 async function buttonCentre(page, keys) {
@@ -333,96 +319,3 @@ test('after drags, swipes and double taps the page has not scrolled, zoomed or g
     await context.close();
   }
 });
-
-// Where everything is: the picture, each button, each seat's pads.
-function placesOf(page) {
-  return page.evaluate(function () {
-    const box = function (element) {
-      const r = element.getBoundingClientRect();
-      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
-    };
-    const buttons = Array.from(document.querySelectorAll('button')).filter(function (b) {
-      return b.checkVisibility({ visibilityProperty: true });
-    });
-    return {
-      width: innerWidth, height: innerHeight, ratio: devicePixelRatio,
-      canvas: box(document.getElementById('screen')),
-      buttons: buttons.map(function (b) {
-        return { name: b.getAttribute('aria-label') || b.textContent, keys: b.dataset.keys,
-          seat: b.closest('[data-seat]') ? Number(b.closest('[data-seat]').dataset.seat) : 0,
-          pad: b.classList.contains('pad'), box: box(b) };
-      }),
-      scrollWidth: document.scrollingElement.scrollWidth, scrollHeight: document.scrollingElement.scrollHeight,
-    };
-  });
-}
-
-function overlaps(a, b) {
-  return a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
-}
-
-test('in phone and tablet windows the controls leave the picture whole and each seat its side',
-  async function () {
-    fs.mkdirSync(kScreenshotDir, { recursive: true });
-    const sizes = [[390, 844], [844, 390], [768, 1024], [1024, 768], [1366, 1024]];
-    const screens = [
-      { name: 'menu', keys: [] },
-      { name: 'calculator', keys: ['Enter'] },
-      { name: 'one-player', keys: ['ArrowRight', 'Enter'] },
-      { name: 'two-players', keys: ['ArrowRight', 'ArrowRight', 'Enter'] },
-      { name: 'four-players', keys: ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'Enter'] },
-    ];
-    for (const [width, height] of sizes) {
-      for (const screen of screens) {
-        const name = width + 'x' + height + ' ' + screen.name;
-        const viewport = { width: width, height: height, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-        await withPage({ viewport: viewport }, async function (page) {
-          for (const key of screen.keys) await page.keyboard.press(key);
-          const wanted = screen.name === 'menu' ? 'menu' : screen.name === 'calculator' ? 'calculator' : 'game';
-          await waitForScene(page, function (kind) {
-            return JSON.parse(window.gurdo.sceneText()).screen === kind &&
-              document.querySelector('button[data-keys]') !== null;
-          }, name, wanted);
-          await sleep(100);
-          const places = await placesOf(page);
-          await page.screenshot({ path: path.join(kScreenshotDir, width + 'x' + height + '-' + screen.name + '.png') });
-          const canvas = places.canvas;
-          const scale = (canvas.right - canvas.left) * places.ratio / 320;
-          assert.ok(scale >= 1 && Math.abs(scale - Math.round(scale)) < 1e-6, name + ': a whole scale, not ' + scale);
-          assert.ok(places.scrollWidth <= width && places.scrollHeight <= height, name + ': nothing to scroll');
-          assert.ok(places.buttons.length > 0, name + ': controls shown');
-          for (const button of places.buttons) {
-            const b = button.box;
-            assert.ok(!overlaps(b, canvas), name + ': ' + button.name + ' is over the picture');
-            assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height,
-              name + ': ' + button.name + ' within the window');
-            assert.ok(b.right - b.left >= 44 && b.bottom - b.top >= 44, name + ': ' + button.name + ' is too small');
-            for (const other of places.buttons) {
-              if (other !== button) assert.ok(!overlaps(b, other.box), name + ': ' + button.name + ' over ' + other.name);
-            }
-          }
-          if (screen.name === 'four-players') {
-            const pads = places.buttons.filter(function (b) { return b.pad; });
-            assert.equal(pads.length, 8, name);
-            for (const pad of pads) {
-              const b = pad.box;
-              const side = [null, b.top >= canvas.bottom, b.right <= canvas.left, b.left >= canvas.right,
-                b.bottom <= canvas.top][pad.seat];
-              assert.ok(side, name + ': ' + pad.name + ' on its seat\'s side');
-            }
-          }
-          if (screen.name === 'one-player' || screen.name === 'two-players') {
-            const pads = places.buttons.filter(function (b) { return b.pad; });
-            assert.equal(pads.length, screen.name === 'one-player' ? 2 : 4, name);
-            // The first seat's pads (or the one seat's AIM) to the left of
-            // the rest: one player's two thumbs, or two players side by side.
-            const first = pads.filter(function (p) { return p.seat === 1 && (screen.name === 'two-players' || /aim/.test(p.name)); });
-            const rest = pads.filter(function (p) { return first.indexOf(p) < 0; });
-            for (const a of first) {
-              for (const b of rest) assert.ok(a.box.right <= b.box.left, name + ': ' + a.name + ' left of ' + b.name);
-            }
-          }
-        });
-      }
-    }
-  });

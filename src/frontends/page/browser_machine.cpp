@@ -2,6 +2,8 @@
 // copy, storage, turns and speaker, and its end.
 #include "frontends/page/browser_machine.h"
 
+#include <cstring>
+
 #include "assist/scene_text.h"
 #include "assist/screen_scene.h"
 #include "frontends/page/page_calls.h"
@@ -65,8 +67,8 @@ void BrowserMachine::PadButton(int pad, int standard_button, bool down) {
 void BrowserMachine::PadStick(int pad, float x, float y) { pads_.Stick(pad, x, y, ReadScene(ScreenMemory())); }
 
 // Everything the page shows, brought up to date before the page gets its
-// turn: the canvas, the text copy, the room's words (only a change reaches
-// the page) and the stored settings.
+// turn: the room's words (only a change reaches the page), the scene's
+// count, the canvas, the text copy and the stored settings.
 void BrowserMachine::Update(bool blink_on) {
   if (room_ != nullptr) {
     std::string room = room_->StatusText();
@@ -74,6 +76,10 @@ void BrowserMachine::Update(bool blink_on) {
       shown_room_ = std::move(room);
       PageShowRoom(shown_room_);
     }
+  }
+  if (std::memcmp(scene_read_, ScreenMemory(), sizeof scene_read_) != 0) {
+    std::memcpy(scene_read_, ScreenMemory(), sizeof scene_read_);
+    ++scene_version_;
   }
   if (picture_.Update(ScreenMemory(), blink_on)) {
     const PictureRect changed = picture_.Changed();

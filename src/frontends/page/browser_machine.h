@@ -51,8 +51,11 @@ class BrowserMachine : public RealTimeMachine, private CoreView, private CoreWai
   // program's (the page then keeps it from the browser).
   bool TakePageKey(const BrowserKey& key);
 
-  // What is on screen, as JSON for the touch controls (scene_text.h).
+  // What is on screen, as JSON for the touch controls (scene_text.h), and
+  // a count that moves at each update that changed what it reads (the
+  // window's characters and attributes), so the page reads it only then.
   std::string SceneText() const;
+  uint32_t SceneVersion() const { return scene_version_; }
 
   // Keys held down on an on-screen control by a pointer (its id), written
   // as gurdo-sim's `type` writes them: typed now and repeated until
@@ -113,6 +116,8 @@ class BrowserMachine : public RealTimeMachine, private CoreView, private CoreWai
   std::string shown_text_;
   const DeviceSession* room_;
   std::string shown_room_;
+  uint8_t scene_read_[kWindowRows * kScreenColumns * 2] = {};  // the window's rows as last read
+  uint32_t scene_version_ = 0;
   SettingsMirror settings_;
   // Reading the file at every idle point would cost more than the rest of
   // the page's turn; a second's delay loses nothing (StoreSettings above).

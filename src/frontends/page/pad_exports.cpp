@@ -1,5 +1,5 @@
-// What the page's game pad script (page/gurdo_pads.js) calls in the
-// program: pads connected and lost, their buttons and left stick.
+// What the page's game pads (web/gurdo_pads.js, through gurdo_api.js) call
+// in the program: pads connected and lost, their buttons and left stick.
 #include <emscripten.h>
 
 #include "frontends/page/browser_machine.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "pc/clock/bios_clock.h"
+#include "pc/machine.h"
 #include "pc/pixels/screen_picture.h"
 
 namespace {
@@ -20,8 +21,8 @@ EM_JS(void, JsShowText, (const char* lines), {
   Module.gurdoPage.showText(UTF8ToString(lines));
 });
 
-EM_JS(void, JsSpeaker, (double time_ms, int kind, int divisor, int open), {
-  Module.gurdoPage.speaker(time_ms, kind, divisor, open !== 0);
+EM_JS(void, JsSpeaker, (double time_ms, int kind, double hz, int open), {
+  Module.gurdoPage.speaker(time_ms, kind, hz, open !== 0);
 });
 
 EM_JS(void, JsShowRoom, (const char* text), {
@@ -94,11 +95,13 @@ void PagePaint(const uint8_t* rgba, int x, int y, int width, int height) {
 
 void PageShowText(const std::string& lines) { JsShowText(lines.c_str()); }
 
-// The page's script takes a divisor as kind 0, and the gate as kind 1 with
-// whether it opens.
+// The page's script takes a tone as kind 0 with its pitch in hertz (the
+// channel-2 count divides the timer's input, 0 meaning 65,536), and the
+// gate as kind 1 with whether it opens.
 void PageSpeaker(double time_ms, const SpeakerEvent& event) {
   const int kind = event.kind == SpeakerEvent::kTone ? 0 : 1;
-  JsSpeaker(time_ms, kind, event.divisor, event.kind == SpeakerEvent::kOn ? 1 : 0);
+  const double hz = static_cast<double>(kPitHz) / (event.divisor == 0 ? 65536 : event.divisor);
+  JsSpeaker(time_ms, kind, hz, event.kind == SpeakerEvent::kOn ? 1 : 0);
 }
 
 void PageStdout(const std::string& text) { JsStdout(text.c_str()); }

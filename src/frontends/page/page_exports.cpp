@@ -1,12 +1,14 @@
-// What the page's script calls in the program: keys from keydown and from
-// the touch controls, the scene the controls follow, and the window as text
-// for window.gurdo.screen() and attrs().
+// What the page's script (web/gurdo_api.js) calls in the program: keys from
+// keydown and from the touch controls, the scene the controls follow, and
+// the window as text for window.gurdo.screen() and attrs(). Each call is
+// exported by its EMSCRIPTEN_KEEPALIVE mark alone.
 #include <emscripten.h>
 
 #include <string>
 
 #include "frontends/page/browser_machine.h"
 #include "frontends/page/page_room_run.h"
+#include "pc/machine.h"
 
 namespace {
 
@@ -34,6 +36,16 @@ EMSCRIPTEN_KEEPALIVE const char* gurdo_scene() {
   exported_text = machine != nullptr ? machine->SceneText() : std::string("{\"screen\":\"other\"}");
   return exported_text.c_str();
 }
+
+// A count that moves whenever what the scene reads from the screen has
+// changed: the page reads the scene again only then.
+EMSCRIPTEN_KEEPALIVE unsigned gurdo_scene_version() {
+  BrowserMachine* machine = BrowserMachine::PageMachine();
+  return machine != nullptr ? machine->SceneVersion() : 0;
+}
+
+// The length of one of the program's clock ticks, in seconds.
+EMSCRIPTEN_KEEPALIVE double gurdo_tick_seconds() { return 65536.0 / kPitHz; }
 
 // A control pressed by a pointer: its data-keys, typed now and repeated
 // while held. 0 for a malformed text.
