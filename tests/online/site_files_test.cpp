@@ -21,11 +21,12 @@ std::string SourceFile(const std::string& name) {
 }
 
 // Every file the page's HTML and manifest ask for, with the type it must
-// come with to be used as asked: a script, a style sheet, the manifest, an
-// icon.
+// come with to be used as asked: a style sheet, the manifest, an icon (the
+// page's scripts are written into it from the site's list by the build, and
+// the page's own tests load them).
 std::vector<std::pair<std::string, std::string>> FilesThePageAsksFor() {
   std::vector<std::pair<std::string, std::string>> files;
-  const std::string page = SourceFile("index.html");
+  const std::string page = SourceFile("index.html.in");
   const std::regex tag(R"(<(script|link)\b([^>]*)>)");
   const std::regex src(R"re(\bsrc="([^"]+)")re");
   const std::regex href(R"re(\bhref="([^"]+)")re");
@@ -53,7 +54,7 @@ std::vector<std::pair<std::string, std::string>> FilesThePageAsksFor() {
 
 TEST(SiteFilesTest, EveryFileThePageAsksForComesWithTheTypeItIsUsedAs) {
   std::vector<std::pair<std::string, std::string>> files = FilesThePageAsksFor();
-  ASSERT_GE(files.size(), 8u) << "the page's scripts, style sheet, manifest and icons";
+  ASSERT_GE(files.size(), 6u) << "the page's style sheet, manifest and icons";
   // The page's scripts load the program (the build's gurdo.js, which
   // compiles gurdo.wasm as it streams in) and register the service worker.
   files.emplace_back("gurdo.js", "text/javascript; charset=utf-8");
