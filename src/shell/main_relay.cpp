@@ -1,6 +1,7 @@
 // gurdo-relay: the relay of game rooms on its own, for a host that is
 // always on. Rooms are made by a connection to /new (the relay gives it a
-// random code and makes it the host) or named with --code at the start.
+// random code and makes it the host) or named with --code at the start;
+// behind a proxy, --name begins every code with the relay's name.
 #include <signal.h>
 
 #include <charconv>
