@@ -19,9 +19,10 @@ PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev zlib
 DEB_PACKAGES := dpkg-dev file lintian
 # What the tests add: GoogleTest, the console font, terminals, windows on a
 # virtual display under a window manager, the Debian package and its
-# checker, network namespaces with delay and loss, a certificate for wss.
+# checker, network namespaces with delay and loss, a certificate for wss,
+# the proxy in front of several relays.
 TEST_PACKAGES := libgtest-dev console-setup-linux tmux xvfb xdotool x11-utils openbox \
-  $(DEB_PACKAGES) iproute2 vde2 openssl
+  $(DEB_PACKAGES) iproute2 vde2 openssl nginx
 # The programs alone, as `make run` and `make window` build them.
 PROGRAMS := gurdo gurdo-sim gurdo-relay
 # Setup, configuring and packaging keep their whole output here.

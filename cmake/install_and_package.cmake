@@ -17,14 +17,19 @@ endif()
 install(TARGETS ${GURDO_PROGRAMS} RUNTIME DESTINATION ${GURDO_INSTALL_BINDIR})
 
 # The standalone relay is no game: it goes with the other programs, and its
-# systemd unit, which names where it went, with the system's units.
+# systemd units (one relay, and one of several behind a proxy), which name
+# where it went, with the system's units; the proxy's configuration with
+# the examples.
 if(TARGET gurdo-relay)
   install(TARGETS gurdo-relay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(CODE "
-    file(READ \"${CMAKE_SOURCE_DIR}/dist/gurdo-relay.service\" unit)
-    string(REPLACE \"/usr/bin/gurdo-relay\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/gurdo-relay\" unit \"\${unit}\")
-    file(WRITE \"${CMAKE_BINARY_DIR}/dist/gurdo-relay.service\" \"\${unit}\")")
-  install(FILES ${CMAKE_BINARY_DIR}/dist/gurdo-relay.service DESTINATION lib/systemd/system)
+  foreach(unit_name gurdo-relay.service gurdo-relay@.service)
+    install(CODE "
+      file(READ \"${CMAKE_SOURCE_DIR}/dist/${unit_name}\" unit)
+      string(REPLACE \"/usr/bin/gurdo-relay\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/gurdo-relay\" unit \"\${unit}\")
+      file(WRITE \"${CMAKE_BINARY_DIR}/dist/${unit_name}\" \"\${unit}\")")
+    install(FILES ${CMAKE_BINARY_DIR}/dist/${unit_name} DESTINATION lib/systemd/system)
+  endforeach()
+  install(FILES dist/nginx/gurdo-relays.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/nginx)
 endif()
 
 # The web page that gurdo --host serves, as make web built it (make install

@@ -1,6 +1,7 @@
 // gurdo-relay: the relay of game rooms on its own, for a host that is
 // always on. Rooms are made by a connection to /new (the relay gives it a
-// random code and makes it the host) or named with --code at the start.
+// random code and makes it the host) or named with --code at the start;
+// behind a proxy, --name begins every code with the relay's name.
 #include <signal.h>
 
 #include <charconv>
@@ -27,6 +28,8 @@ const char kUsage[] =
     "  --port PORT            listen on PORT (7681)\n"
     "  --interface ADDRESS    listen on this address only\n"
     "  --code CODE            a room with this code from the start (repeatable)\n"
+    "  --name NAME            behind a proxy: the relay's name, which begins\n"
+    "                         each of its codes (NAME-CODE) for the proxy to route by\n"
     "  --no-new-rooms         no rooms made by connections to /new\n"
     "  --max-rooms N          rooms at most (256)\n"
     "  --joins-per-minute N   joins from one address a minute at most (30)\n"
@@ -92,6 +95,9 @@ int main(int argc, char** argv) {
         return Refuse("--code: a room code of gurdo-relay is 8 to 64 letters, digits, - and _");
       }
       options.codes.push_back(value);
+    } else if (word == "--name") {
+      if (!ValidRelayName(value)) return Refuse("--name: 1 to 16 lower-case letters and digits");
+      options.name = value;
     } else if (word == "--max-rooms") {
       if (!Count(value, options.max_rooms)) return Refuse("--max-rooms: a number above 0");
     } else if (word == "--joins-per-minute") {
@@ -136,6 +142,15 @@ int main(int argc, char** argv) {
       return Refuse("unknown option " + std::string(word));
     }
   }
+  // A named relay's rooms are routed to it by their codes: each begins
+  // with its name, and the name is no part of what is guessed.
+  for (const std::string& code : options.codes) {
+    if (options.name.empty()) continue;
+    if (RelayOfCode(code) != options.name || code.size() < options.name.size() + 1 + kMinNamedCodeLength) {
+      return Refuse("--code: a room of the relay named " + options.name + " is " + options.name +
+                    "- and 8 or more letters, digits, - and _");
+    }
+  }
   if (options.certificate_path.empty() != options.key_path.empty()) {
     return Refuse("--certificate and --key go together");
   }
@@ -160,7 +175,8 @@ int main(int argc, char** argv) {
     std::cerr << "gurdo-relay: the limit of open files allows " << relay.MaxConnections()
               << " connections at once, not " << wanted_connections << std::endl;
   }
-  std::cerr << "gurdo-relay: listening on port " << relay.Port() << std::endl;
+  std::cerr << "gurdo-relay: listening on port " << relay.Port()
+            << (options.name.empty() ? "" : ", its rooms' codes beginning " + options.name + "-") << std::endl;
   relay.Run();
   return 0;
 }

@@ -21,7 +21,8 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
 for file in usr/games/gurdo usr/games/gurdo-sim usr/bin/gurdo-relay usr/share/doc/gurdo/copyright \
-    usr/share/icons/hicolor/scalable/apps/gurdo.svg usr/lib/systemd/system/gurdo-relay.service; do
+    usr/share/icons/hicolor/scalable/apps/gurdo.svg usr/lib/systemd/system/gurdo-relay.service \
+    usr/lib/systemd/system/gurdo-relay@.service usr/share/doc/gurdo/examples/nginx/gurdo-relays.conf; do
   [ -f "$root/$file" ] || fail "no $file"
 done
 for size in 32 48 64 128 256; do
@@ -35,6 +36,8 @@ gzip -t "$root/usr/share/man/man8/gurdo-relay.8.gz" || fail "gurdo-relay.8.gz is
 gzip -t "$root/usr/share/doc/gurdo/changelog.gz" || fail "no compressed changelog"
 grep -q "^ExecStart=/usr/bin/gurdo-relay " "$root/usr/lib/systemd/system/gurdo-relay.service" ||
   fail "the relay's unit does not start /usr/bin/gurdo-relay"
+grep -q "^ExecStart=/usr/bin/gurdo-relay --name %i " "$root/usr/lib/systemd/system/gurdo-relay@.service" ||
+  fail "the relays' unit does not start /usr/bin/gurdo-relay by the instance's name"
 
 # The web page, when the build has one to install (make test builds it
 # first): every file of the site as built, where gurdo --host finds it.

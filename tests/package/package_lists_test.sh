@@ -42,12 +42,13 @@ dpkg-deb                                  dpkg                 base
 readelf                                   binutils             base
 gzip                                      gzip                 base
 # Online play: the relay's library, network namespaces with delay and
-# loss, and a certificate for wss.
+# loss, a certificate for wss, the proxy in front of several relays.
 /usr/include/libwebsockets.h              libwebsockets-dev    program
 ip                                        iproute2             test
 wirefilter                                vde2                 test
 vde_switch                                vde2                 test
 openssl                                   openssl              test
+nginx                                     nginx                test
 # The web page and its tests in the browser.
 emcmake                                   emscripten           web
 python3                                   python3              web

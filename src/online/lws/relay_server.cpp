@@ -522,7 +522,7 @@ void RelayServer::Opened(lws* wsi) {
   Peer& peer = *found->second;
   RoomPlace* place = nullptr;
   if (peer.code == "new") {
-    std::string code = RandomRoomCode();
+    std::string code = NewRoomCode(options_.name);
     std::string why;
     if (!code.empty() && rooms_.count(code) == 0 && MayMakeRoom(peer.address, SteadyNs(), why)) place = MakeRoom(code);
     if (place != nullptr) {

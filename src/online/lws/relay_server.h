@@ -28,6 +28,7 @@ struct RelayOptions {
   int port = 0;                   // 0: any free port (see Port())
   std::string interface;          // empty: every address
   std::vector<std::string> codes; // rooms made at the start
+  std::string name;               // behind a proxy: every code made begins NAME-
   bool rooms_on_demand = false;   // a connection to /new makes a room and hosts it
   int max_rooms = 256;
   int joins_at_once_per_address = 8;

@@ -87,3 +87,25 @@ std::string RandomRoomCode() {
   }
   return code;
 }
+
+bool ValidRelayName(const std::string& name) {
+  if (name.empty() || name.size() > 16) return false;
+  for (const char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+std::string CodeOfRelay(const std::string& relay, const std::string& code) {
+  return relay.empty() ? code : relay + "-" + code;
+}
+
+std::string NewRoomCode(const std::string& relay) {
+  const std::string code = RandomRoomCode();
+  return code.empty() ? code : CodeOfRelay(relay, code);
+}
+
+std::string RelayOfCode(const std::string& code) {
+  const size_t dash = code.find('-');
+  return dash == std::string::npos ? std::string() : code.substr(0, dash);
+}
