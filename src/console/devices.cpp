@@ -71,6 +71,8 @@ void SpeakerOff() { Pc().SetSpeakerGate(false); }
 
 TimeOfDay GetTime() { return Pc().GetTimeOfDay(); }
 
+bool FileWritesHeld() { return AttachedMachine != nullptr && Pc().FileWritesHeld(); }
+
 void WriteStdout(std::string_view bytes) { Pc().WriteStdout(bytes); }
 
 void EndProcess(int code) {

@@ -45,6 +45,10 @@ void SpeakerOff();
 // The DOS time of day, for seeding the random digits.
 TimeOfDay GetTime();
 
+// Whether the machine holds the program's file writes now (it is running
+// again ticks whose writes were made); false with no machine attached.
+bool FileWritesHeld();
+
 // Standard output (the banner line), and the end of the process with an
 // exit code.
 void WriteStdout(std::string_view bytes);

@@ -43,6 +43,22 @@ Machine::Machine() {
   }
 }
 
+void Machine::SaveBase(BaseState& state) const {
+  std::copy(screen_, screen_ + kScreenBytes, state.screen);
+  state.video_mode = video_mode_;
+  state.cursor_shape = cursor_shape_;
+  state.last_tick_count = last_tick_count_;
+  state.empty_reads = empty_reads_;
+}
+
+void Machine::RestoreBase(const BaseState& state) {
+  std::copy(state.screen, state.screen + kScreenBytes, screen_);
+  video_mode_ = state.video_mode;
+  cursor_shape_ = state.cursor_shape;
+  last_tick_count_ = state.last_tick_count;
+  empty_reads_ = state.empty_reads;
+}
+
 void Machine::NoteEmptyRead() {
   if (++empty_reads_ >= kIdleReads) {
     empty_reads_ = 0;

@@ -99,8 +99,26 @@ class Machine {
   // Ends the program with an exit code. Called by ExitToDos only.
   [[noreturn]] virtual void EndProcess(int code) = 0;
 
+  // Whether the program's writes to its files are held: a machine running
+  // again ticks it has already run (after putting back a saved state) made
+  // those writes the first time. Called by the settings file before it
+  // writes; the file is still opened, read and closed as always.
+  virtual bool FileWritesHeld() { return false; }
+
  protected:
   Machine();
+
+  // What this base holds, for a machine whose state is saved at an idle
+  // point and put back.
+  struct BaseState {
+    uint8_t screen[kScreenBytes];
+    uint8_t video_mode;
+    CursorShape cursor_shape;
+    uint32_t last_tick_count;
+    int empty_reads;
+  };
+  void SaveBase(BaseState& state) const;
+  void RestoreBase(const BaseState& state);
 
   // What the clock and keyboard hold now, without the idleness rule.
   virtual uint32_t CurrentTickCount() = 0;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string>
 
+#include "console/devices.h"
 #include "glyphs/seats.h"
 
 SettingsRecord Settings;
@@ -213,7 +214,9 @@ void LockFile() {
   }
 }
 
-// The common end of SaveSettings and StoreHighScore.
+// The common end of SaveSettings and StoreHighScore. A write the machine
+// holds was made once already: the disk holds it, and the record comes out
+// of the disk's as it did then.
 void WriteSettingsAndClose() {
   RecordBytes bytes;
   if (SettingsFile.IsOpen) {
@@ -221,8 +224,10 @@ void WriteSettingsAndClose() {
     KeepHigherScoreOnDisk(Settings);
   }
   EncodeRecord(Settings, bytes);
-  SeekToRecord();
-  WriteRecord(bytes);
+  if (!FileWritesHeld()) {
+    SeekToRecord();
+    WriteRecord(bytes);
+  }
   CloseFile();
 }
 

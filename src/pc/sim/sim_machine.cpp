@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 SimMachine::SimMachine(uint32_t start_ticks_since_midnight)
     : start_ticks_(start_ticks_since_midnight % kTicksPerDay) {}
@@ -119,3 +120,49 @@ void SimMachine::WriteStdout(std::string_view bytes) {
 }
 
 void SimMachine::EndProcess(int code) { throw ProgramEnded{code}; }
+
+bool SimMachine::FileWritesHeld() {
+  if (hold_file_writes) ++file_writes_held_;
+  return hold_file_writes;
+}
+
+void SimMachine::SaveState(State& state) const {
+  SaveBase(state.base);
+  state.start_ticks = start_ticks_;
+  state.clock_started = clock_started_;
+  state.elapsed_ticks = elapsed_ticks_;
+  state.keys.assign(keys_.begin(), keys_.end());
+  state.timed_keys = timed_keys_;
+  state.speaker_calls = speaker_calls_.size();
+  state.stdout_bytes = stdout_text.size();
+  state.divisor = divisor_;
+  state.gate_open = gate_open_;
+  state.idle_points = idle_points_;
+  state.idle_jumps = idle_jumps_;
+  state.only_key_reads = only_key_reads_;
+  state.waits_for_key = waits_for_key_;
+  state.screen_kept = screen_kept_;
+  std::memcpy(state.screen_at_idle, screen_at_idle_, kScreenBytes);
+}
+
+void SimMachine::RestoreState(const State& state) {
+  if (state.speaker_calls > speaker_calls_.size() || state.stdout_bytes > stdout_text.size()) {
+    throw std::logic_error("a saved state from outside this run's past");
+  }
+  RestoreBase(state.base);
+  start_ticks_ = state.start_ticks;
+  clock_started_ = state.clock_started;
+  elapsed_ticks_ = state.elapsed_ticks;
+  keys_.assign(state.keys.begin(), state.keys.end());
+  timed_keys_ = state.timed_keys;
+  speaker_calls_.resize(state.speaker_calls);
+  stdout_text.resize(state.stdout_bytes);
+  divisor_ = state.divisor;
+  gate_open_ = state.gate_open;
+  idle_points_ = state.idle_points;
+  idle_jumps_ = state.idle_jumps;
+  only_key_reads_ = state.only_key_reads;
+  waits_for_key_ = state.waits_for_key;
+  screen_kept_ = state.screen_kept;
+  std::memcpy(screen_at_idle_, state.screen_at_idle, kScreenBytes);
+}

@@ -63,6 +63,19 @@ class SimMachine : public Machine {
   const std::vector<TickedSpeakerEvent>& SpeakerCalls() const { return speaker_calls_; }
   size_t KeysWaiting() const { return keys_.size(); }
 
+  // Everything the machine holds at an idle point, to be put back there
+  // later. The speaker's calls and standard output are kept as how many
+  // there were: both only grow, so putting a state back cuts them to that.
+  struct State;
+  void SaveState(State& state) const;
+  // Only a state of this run's past: its calls and output must still be here.
+  void RestoreState(const State& state);
+
+  // While set, the program's file writes are held (FileWritesHeld); the
+  // count of writes held is the run's, not put back with a state.
+  bool hold_file_writes = false;
+  uint64_t FileWritesHeldCount() const { return file_writes_held_; }
+
   // Called at every flush of the type-ahead buffer, before it is emptied.
   std::function<void()> on_flush;
 
@@ -94,6 +107,7 @@ class SimMachine : public Machine {
   TimeOfDay GetTimeOfDay() override;
   void WriteStdout(std::string_view bytes) override;
   [[noreturn]] void EndProcess(int code) override;
+  bool FileWritesHeld() override;
 
  protected:
   uint32_t CurrentTickCount() override;
@@ -125,4 +139,24 @@ class SimMachine : public Machine {
   bool waits_for_key_ = false;   // found at this idle point
   bool screen_kept_ = false;     // screen_at_idle_ is from the last idle point
   uint8_t screen_at_idle_[kScreenBytes] = {};
+  uint64_t file_writes_held_ = 0;
+};
+
+struct SimMachine::State {
+  BaseState base;
+  uint32_t start_ticks;
+  bool clock_started;
+  uint64_t elapsed_ticks;
+  std::string keys;  // the type-ahead buffer, first byte first
+  std::vector<TimedKeys> timed_keys;
+  size_t speaker_calls;
+  size_t stdout_bytes;
+  uint16_t divisor;
+  bool gate_open;
+  uint64_t idle_points;
+  uint64_t idle_jumps;
+  bool only_key_reads;
+  bool waits_for_key;
+  bool screen_kept;
+  uint8_t screen_at_idle[kScreenBytes];
 };

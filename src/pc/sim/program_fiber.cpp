@@ -1,0 +1,86 @@
+// The program's own stack, switched to and from with ucontext. A state is
+// the registers saved at the yield and the stack's bytes from there up: put
+// back at the same addresses, every pointer into the stack holds again.
+#include "pc/sim/program_fiber.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Below the deepest byte the yield's own frame shows: what swapcontext and
+// the x86-64 red zone may still hold there.
+constexpr size_t kBelowYieldBytes = 1024;
+
+}  // namespace
+
+ProgramFiber::ProgramFiber(std::function<void()> body, size_t stack_bytes)
+    : body_(std::move(body)), stack_bytes_(stack_bytes), stack_(new uint8_t[stack_bytes]) {}
+
+ProgramFiber::~ProgramFiber() = default;
+
+// makecontext passes only int arguments: the fiber's address comes in halves.
+void ProgramFiber::Start(unsigned high, unsigned low) {
+  auto* fiber = reinterpret_cast<ProgramFiber*>(uintptr_t{high} << 32 | uintptr_t{low});
+  try {
+    fiber->body_();
+  } catch (...) {
+    fiber->thrown_ = std::current_exception();
+  }
+  fiber->ended_ = true;
+  fiber->on_fiber_ = false;
+  setcontext(&fiber->caller_context_);
+}
+
+bool ProgramFiber::Resume() {
+  if (ended_) return false;
+  if (!started_) {
+    started_ = true;
+    getcontext(&fiber_context_);
+    fiber_context_.uc_stack.ss_sp = stack_.get();
+    fiber_context_.uc_stack.ss_size = stack_bytes_;
+    fiber_context_.uc_link = nullptr;
+    const auto self = reinterpret_cast<uintptr_t>(this);
+    makecontext(&fiber_context_, reinterpret_cast<void (*)()>(&ProgramFiber::Start), 2,
+                static_cast<unsigned>(self >> 32), static_cast<unsigned>(self & 0xFFFFFFFFu));
+  }
+  on_fiber_ = true;
+  swapcontext(&caller_context_, &fiber_context_);
+  if (ended_ && thrown_) {
+    std::exception_ptr thrown = thrown_;
+    thrown_ = nullptr;
+    std::rethrow_exception(thrown);
+  }
+  return !ended_;
+}
+
+void ProgramFiber::Yield() {
+  uint8_t here = 0;
+  const uintptr_t bottom = reinterpret_cast<uintptr_t>(stack_.get());
+  const uintptr_t deepest = reinterpret_cast<uintptr_t>(&here) - kBelowYieldBytes;
+  used_from_ = stack_.get() + (std::max(bottom, deepest) - bottom);
+  on_fiber_ = false;
+  swapcontext(&fiber_context_, &caller_context_);
+  on_fiber_ = true;
+}
+
+void ProgramFiber::Save(Saved& saved) const {
+  if (!Waiting() || on_fiber_) throw std::logic_error("a fiber is saved only while it waits");
+  saved.context = fiber_context_;
+  saved.stack.assign(used_from_, StackTop());
+}
+
+void ProgramFiber::Restore(const Saved& saved) {
+  if (on_fiber_ || saved.stack.size() > stack_bytes_) {
+    throw std::logic_error("a fiber is restored only from outside, from its own state");
+  }
+  // The context is put back at its own place: on x86-64 it points into
+  // itself for the floating-point registers.
+  fiber_context_ = saved.context;
+  used_from_ = StackTop() - saved.stack.size();
+  std::memcpy(used_from_, saved.stack.data(), saved.stack.size());
+  started_ = true;
+  ended_ = false;
+  thrown_ = nullptr;
+}

@@ -1,0 +1,62 @@
+// The program on a stack of its own: it runs until it yields back (at an idle
+// point), and while it waits there its stack's used part and its registers
+// can be copied out and put back, to go on from that moment again.
+#pragma once
+
+#include <ucontext.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ProgramFiber {
+ public:
+  // Where the fiber stood when it yielded: its registers and the bytes of
+  // its stack from below the yield up to the top. Only for this fiber: the
+  // stack's addresses are its own.
+  struct Saved {
+    ucontext_t context;
+    std::vector<uint8_t> stack;  // the used part, lowest address first
+  };
+
+  explicit ProgramFiber(std::function<void()> body, size_t stack_bytes = kStackBytes);
+  ~ProgramFiber();
+  ProgramFiber(const ProgramFiber&) = delete;
+  ProgramFiber& operator=(const ProgramFiber&) = delete;
+
+  // From outside: runs the body until it yields or ends. False once it has
+  // ended; what it threw is thrown here.
+  bool Resume();
+  // From the body: back to Resume's caller.
+  void Yield();
+
+  bool Waiting() const { return started_ && !ended_; }
+  bool OnFiber() const { return on_fiber_; }
+
+  // Only while it waits at a yield.
+  void Save(Saved& saved) const;
+  // Puts back a state saved by this fiber; the next Resume goes on from it.
+  void Restore(const Saved& saved);
+
+  // The program needs a few kilobytes; a deep margin costs nothing but
+  // address space, since only the used part is ever copied.
+  static constexpr size_t kStackBytes = 256 * 1024;
+
+ private:
+  static void Start(unsigned high, unsigned low);
+  uint8_t* StackTop() const { return stack_.get() + stack_bytes_; }
+
+  std::function<void()> body_;
+  size_t stack_bytes_;
+  std::unique_ptr<uint8_t[]> stack_;
+  ucontext_t fiber_context_;
+  ucontext_t caller_context_;
+  uint8_t* used_from_ = nullptr;  // the lowest stack byte in use at the last yield
+  bool started_ = false;
+  bool ended_ = false;
+  bool on_fiber_ = false;
+  std::exception_ptr thrown_;
+};
