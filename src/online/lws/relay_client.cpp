@@ -118,7 +118,17 @@ void RelayClient::ConnectionEnded(RelaySocket::Ended how) {
 
 int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
   switch (reason) {
+    case LWS_CALLBACK_OPENSSL_PERFORM_SERVER_CERT_VERIFICATION:
+      // The TLS library's verdict on the relay's certificate (`length`
+      // is whether it passed), kept for the error that follows; the
+      // verdict itself is left as it is.
+      if (length == 0) certificate_refused_ = true;
+      return 0;
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+      if (certificate_refused_) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        arrived_.why = "the relay's certificate is not trusted here, or is not for this host name";
+      }
       ConnectionEnded(Ended::kUnreachable);
       return 0;
     case LWS_CALLBACK_CLIENT_RECEIVE: {
