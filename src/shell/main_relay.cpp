@@ -44,6 +44,7 @@ const char kUsage[] =
     "  --failed-joins-per-minute N  joins with a wrong code a minute, in all (120)\n"
     "  --lone-host-seconds N  a room with its host alone and no game stops (300)\n"
     "  --control-bytes N      a room connection's bytes a second besides messages (1024)\n"
+    "  --queue-seconds N      seconds of ticks a room connection leaves unread past its history (10)\n"
     "  --origin NAME          a page may join from NAME or NAME:PORT (repeatable;\n"
     "                         default: this machine's addresses and host name)\n"
     "  --log FILE             write the first room's log to FILE\n"
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
       int seconds = 0;
       if (!Count(value, seconds)) return Refuse("--lone-host-seconds: a number above 0");
       options.room.lone_host_ns = static_cast<uint64_t>(seconds) * 1000000000ull;
+    } else if (word == "--queue-seconds") {
+      if (!Count(value, options.queue_seconds) || options.queue_seconds > 3600) {
+        return Refuse("--queue-seconds: a number from 1 to 3600");
+      }
     } else if (word == "--control-bytes") {
       if (!Count(value, options.control_bytes_per_second)) return Refuse("--control-bytes: a number above 0");
     } else if (word == "--origin") {

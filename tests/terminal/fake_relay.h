@@ -1,6 +1,7 @@
 // A relay of the tests' own on a plain loopback socket: it admits one
 // WebSocket client (the handshake's accept key computed here, RFC 6455)
-// and sends it the lines it is given, as a relay of another kind would.
+// and sends it the lines it is given, as a relay of another kind would, or
+// a stream of lines made as it goes, as fast as the client reads them.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,12 +64,30 @@ inline std::string Base64(const uint8_t* bytes, size_t size) {
   return text;
 }
 
+// One final text frame, unmasked as a server's are.
+inline std::string TextFrame(const std::string& line) {
+  std::string frame = "\x81";
+  if (line.size() < 126) {
+    frame += static_cast<char>(line.size());
+  } else {
+    frame += static_cast<char>(126);
+    frame += static_cast<char>(line.size() >> 8);
+    frame += static_cast<char>(line.size() & 0xff);
+  }
+  return frame + line;
+}
+
 }  // namespace fake_relay
 
 class FakeRelay {
  public:
-  // Listens on a free loopback port; the first client is sent `lines`.
-  explicit FakeRelay(std::vector<std::string> lines) : lines_(std::move(lines)) {
+  // The lines of a stream one by one, from 0; false once it has ended.
+  using Stream = std::function<bool(uint64_t index, std::string& line)>;
+
+  // Listens on a free loopback port; the first client is sent `lines`,
+  // then the stream's, until the stream ends or the client has gone.
+  explicit FakeRelay(std::vector<std::string> lines, Stream stream = {})
+      : lines_(std::move(lines)), stream_(std::move(stream)) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -109,19 +129,33 @@ class FakeRelay {
     std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                          "Sec-WebSocket-Accept: " + fake_relay::Base64(digest.data(), digest.size()) +
                          "\r\nSec-WebSocket-Protocol: gurdo\r\n\r\n";
-    for (const std::string& line : lines_) {
-      answer += '\x81';  // a final text frame, unmasked as a server's are
-      answer += static_cast<char>(line.size());  // the tests' lines are short
-      answer += line;
+    for (const std::string& line : lines_) answer += fake_relay::TextFrame(line);
+    bool open = Send(client, answer);
+    std::string line;
+    for (uint64_t index = 0; open && stream_ && stream_(index, line); ++index) {
+      answer += fake_relay::TextFrame(line);
+      if (answer.size() >= 65536) open = Send(client, answer);
     }
-    if (write(client, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size())) {
+    if (open && Send(client, answer)) {
       while (read(client, block, sizeof block) > 0) {
       }
     }
     close(client);
   }
 
+  // Sends and empties `bytes`; false once the client has gone.
+  static bool Send(int client, std::string& bytes) {
+    for (size_t sent = 0; sent < bytes.size();) {
+      const ssize_t count = send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (count <= 0) return false;
+      sent += static_cast<size_t>(count);
+    }
+    bytes.clear();
+    return true;
+  }
+
   std::vector<std::string> lines_;
+  Stream stream_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;

@@ -33,6 +33,7 @@ class RawWebSocket {
     buffer_.clear();
     closed_ = false;
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer_ > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer_, sizeof receive_buffer_);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, source.c_str(), &from.sin_addr);
@@ -43,6 +44,10 @@ class RawWebSocket {
     return fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
            connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
+
+  // The kernel's buffer for what comes in, for the connections made after:
+  // a small one fills soon when nothing is read.
+  void SetReceiveBuffer(int bytes) { receive_buffer_ = bytes; }
 
   // True when the relay has closed the connection within the time, any
   // bytes it sent before read and dropped.
@@ -218,4 +223,5 @@ class RawWebSocket {
   std::vector<std::string> messages_;
   bool closed_ = false;
   std::string close_reason_;
+  int receive_buffer_ = 0;
 };

@@ -29,6 +29,8 @@ TEST(RelayWssTest, ADeviceJoinsOverWssOnlyWithACertificateItTrusts) {
   ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(0).empty(); })) << devices[0].Capture();
   EXPECT_EQ(devices.ExitCode(0), "2\n");
   EXPECT_NE(devices.Stderr(0).find("cannot join"), std::string::npos) << devices.Stderr(0);
+  EXPECT_NE(devices.Stderr(0).find("(the relay's certificate is not trusted here"), std::string::npos)
+      << devices.Stderr(0);
 
   // The certificate trusted (the devices' sessions start from here on with
   // it in their environment): the room's menu, and the program's own end.

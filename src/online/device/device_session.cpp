@@ -5,6 +5,8 @@
 #include <chrono>
 #include <utility>
 
+#include "pc/text/shown_text.h"
+
 bool DeviceSession::ReadAddress(const std::string& url, RoomAddress& address, std::string& error) {
   if (!ParseRoomAddress(url, address, error)) return false;
   if (address.code.empty()) {
@@ -70,7 +72,7 @@ std::string DeviceSession::EndText(const RelaySocket::Incoming& incoming) const 
   std::string text = welcome_                                           ? "the connection to the relay was lost"
                      : incoming.ended == RelaySocket::Ended::kClosed ? "the relay refused the room"
                                                                       : "the relay refused the room or cannot be reached";
-  if (!incoming.why.empty()) text += " (" + incoming.why + ")";
+  if (!incoming.why.empty()) text += " (" + ShownText(incoming.why) + ")";
   return text;
 }
 

@@ -11,6 +11,7 @@
 #include "online/device/room_status.h"
 #include "online/protocol/net_messages.h"
 #include "pc/machine.h"
+#include "pc/text/shown_text.h"
 #include "pc/text/stdout_lines.h"
 
 namespace {
@@ -49,11 +50,23 @@ void LiveFeed::Receive(const std::string& text) {
   if (!ParseRelayMessage(text, message, error)) return;
   if (stopping_) return;
   switch (message.kind) {
-    case RelayMessage::kTick:
+    case RelayMessage::kTick: {
       if (message.tick <= newest_tick_) return;  // the relay's ticks only go on
+      const std::string wrong = bounds_.Check(message.tick, message.keys.size(), real_ticks_);
+      if (!wrong.empty()) {
+        Misbehaved(wrong);
+        return;
+      }
       newest_tick_ = message.tick;
-      if (!message.keys.empty()) bundles_.push_back({message.tick, std::move(message.keys)});
+      if (message.keys.empty()) return;
+      Bundle bundle{message.tick, {}};
+      for (const std::string& key : message.keys) {
+        bundle.keys += static_cast<char>(key.size());  // a key is one byte or two
+        bundle.keys += key;
+      }
+      bundles_.push_back(std::move(bundle));
       return;
+    }
     case RelayMessage::kHolders:
       // Who held a seat last is kept after they leave, for the end's word.
       holders_.resize(message.holders.size());
@@ -64,7 +77,7 @@ void LiveFeed::Receive(const std::string& text) {
     case RelayMessage::kStop:
       stopping_ = true;
       stop_tick_ = std::min(message.tick, newest_tick_);
-      stop_reason_ = message.reason;
+      stop_reason_ = ShownText(message.reason);
       return;
     case RelayMessage::kWelcome:
       return;
@@ -76,6 +89,17 @@ void LiveFeed::ConnectionLost(const std::string& why) {
   stopping_ = true;
   stop_tick_ = newest_tick_;
   stop_reason_ = why;
+}
+
+// The run ends at the next idle point, with the tick played last; what
+// the relay sent besides is let go.
+void LiveFeed::Misbehaved(const std::string& what) {
+  misbehaved_ = true;
+  stopping_ = true;
+  stop_tick_ = played_ticks_;
+  stop_reason_ = "the relay misbehaved: " + what;
+  bundles_.clear();
+  keys_due_.clear();
 }
 
 void LiveFeed::KeyTyped(std::string_view bytes) {
@@ -98,6 +122,7 @@ void LiveFeed::AfterTick() {
 }
 
 IdleStep LiveFeed::Take(uint64_t real_ticks) {
+  real_ticks_ = real_ticks;
   if (!keys_due_.empty()) {
     IdleStep step{IdleStep::kKeys, 0, std::move(keys_due_.front())};
     keys_due_.pop_front();
@@ -168,7 +193,10 @@ IdleStep LiveFeed::PlayNext() {
   played_ticks_ = next;
   keys_of_tick_ = 0;
   if (!bundles_.empty() && bundles_.front().tick == next) {
-    for (std::string& key : bundles_.front().keys) keys_due_.push_back(std::move(key));
+    const std::string& keys = bundles_.front().keys;
+    for (size_t at = 0; at < keys.size(); at += 1 + static_cast<uint8_t>(keys[at])) {
+      keys_due_.push_back(keys.substr(at + 1, static_cast<uint8_t>(keys[at])));
+    }
     keys_of_tick_ = keys_due_.size();
     bundles_.pop_front();
   }
@@ -194,8 +222,8 @@ int LiveFeed::End(int exit_code) {
     }
     return exit_code;
   }
-  const std::string reason = StopReason();
-  WriteAll(STDERR_FILENO, "gurdo: the game stopped: " + reason + "\n");
+  // The relay's misbehaving is said as it is; it is not the game's stop.
+  WriteAll(STDERR_FILENO, std::string(misbehaved_ ? "gurdo: " : "gurdo: the game stopped: ") + StopReason() + "\n");
   return kGameStoppedExitCode;
 }
 

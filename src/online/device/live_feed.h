@@ -7,7 +7,10 @@
 // T + J - 1 are in, then the next ones one a tick of the local clock. A
 // device more than a tick further behind the newest bundle (a spectator
 // joining late, after a stall of the program) plays at once, as fast as
-// the program goes idle, until it is back in the buffer. A bundle that is
+// the program goes idle, until it is back in the buffer.
+//
+// A relay that sends more than a room's game can make (RelayBounds) ends
+// the run at once: the bundles not played are let go. A bundle that is
 // not in when it is due stalls the run; the buffer grows by a tick (up to
 // kMaxJitterTicks) when the stall was short enough for a bigger buffer to
 // have covered it, and is filled again before the run goes on. After
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "online/device/relay_bounds.h"
 #include "online/device/room_status.h"
 #include "pc/input/live_steps.h"
 
@@ -70,7 +74,8 @@ class LiveFeed : public LiveSteps {
   uint64_t JitterTicks() const { return jitter_ticks_; }
   // Who held each seat last (seat 1 first), empty for one never held.
   const std::vector<std::string>& Holders() const { return holders_; }
-  // Why the game stopped, empty while it goes on.
+  // Why the game stopped, empty while it goes on; the relay's own words in
+  // it are quoted (ShownText).
   std::string StopReason() const;
   // The seat, the holders, the buffer and the stop, for the room's words.
   RoomState State() const;
@@ -79,6 +84,7 @@ class LiveFeed : public LiveSteps {
   void AfterTick();
   IdleStep PlayNext();
   void NotePacedTick(bool next_in);
+  void Misbehaved(const std::string& what);
 
   const uint32_t start_count_;
   const int seat_;
@@ -87,10 +93,13 @@ class LiveFeed : public LiveSteps {
 
   struct Bundle {
     uint64_t tick;
-    std::vector<std::string> keys;
+    std::string keys;  // each key's length in a byte, then its bytes
   };
   std::deque<Bundle> bundles_;  // not played yet, those with keys only
   uint64_t newest_tick_ = 0;
+  RelayBounds bounds_;
+  uint64_t real_ticks_ = 0;     // at the last Take
+  bool misbehaved_ = false;     // the relay sent what no room makes
   bool stopping_ = false;
   uint64_t stop_tick_ = 0;
   std::string stop_reason_;

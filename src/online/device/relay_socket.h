@@ -10,7 +10,13 @@
 #include <string>
 #include <utility>
 
+#include "online/device/relay_bounds.h"
 #include "online/protocol/room_address.h"
+
+// The lines a socket keeps that the program has not taken, at most: a late
+// joiner's whole history and a minute of ticks. A relay that sends more
+// while the program is busy misbehaves; the socket ends the connection.
+inline constexpr size_t kMostUntakenLines = RelayBounds::kRoomKeysSent + 4096;
 
 class RelaySocket {
  public:

@@ -21,7 +21,8 @@ std::string SeatHoldersText(const std::vector<std::string>& holders) {
 }
 
 std::string RoomStatusText(const RoomState& room) {
-  if (!room.stop_reason.empty()) return "The game stopped: " + ShownText(room.stop_reason) + ".";
+  // The feed has quoted the relay's words in it already.
+  if (!room.stop_reason.empty()) return "The game stopped: " + room.stop_reason + ".";
   std::string text = room.seat == 0 ? "Watching the room." : "Seat " + std::to_string(room.seat) + ".";
   if (!room.holders.empty()) text += " Seats: " + SeatHoldersText(room.holders) + ".";
   const uint64_t ticks = room.jitter_ticks;

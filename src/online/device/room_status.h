@@ -11,7 +11,7 @@ struct RoomState {
   int seat = 0;                      // 1 to 4, or 0 watching
   std::vector<std::string> holders;  // who held each seat last, seat 1 first; empty for one never held
   uint64_t jitter_ticks = 0;
-  std::string stop_reason;           // why the game stopped, empty while it goes on
+  std::string stop_reason;           // why the game stopped (quoted), empty while it goes on
 };
 
 // "1 NAME, 2 free, ...": who holds each seat, seat 1 first.

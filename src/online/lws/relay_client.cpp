@@ -118,19 +118,39 @@ void RelayClient::ConnectionEnded(RelaySocket::Ended how) {
 
 int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
   switch (reason) {
+    case LWS_CALLBACK_OPENSSL_PERFORM_SERVER_CERT_VERIFICATION:
+      // The TLS library's verdict on the relay's certificate (`length`
+      // is whether it passed), kept for the error that follows; the
+      // verdict itself is left as it is.
+      if (length == 0) certificate_refused_ = true;
+      return 0;
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+      if (certificate_refused_) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        arrived_.why = "the relay's certificate is not trusted here, or is not for this host name";
+      }
       ConnectionEnded(Ended::kUnreachable);
       return 0;
     case LWS_CALLBACK_CLIENT_RECEIVE: {
       if (lws_is_first_fragment(wsi)) incoming_.clear();
       if (incoming_.size() + length <= kMaxRelayMessageBytes) incoming_.append(static_cast<const char*>(in), length);
       if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
+        bool full = false;
         if (!lws_frame_is_binary(wsi)) {
           const std::lock_guard<std::mutex> lock(mutex_);
-          if (arrived_.ended == Ended::kNo) arrived_.lines.push_back(std::move(incoming_));
+          full = arrived_.ended == Ended::kNo && arrived_.lines.size() >= kMostUntakenLines;
+          if (full) {
+            arrived_.why = "the relay misbehaved: it sent more than a room's history unread";
+          } else if (arrived_.ended == Ended::kNo) {
+            arrived_.lines.push_back(std::move(incoming_));
+          }
           changed_.notify_all();
         }
         incoming_.clear();
+        if (full) {
+          ConnectionEnded(Ended::kClosed);
+          return -1;
+        }
       }
       return 0;
     }

@@ -41,6 +41,7 @@ class RelayClient : public RelaySocket {
   RoomAddress address_;
   std::string path_;
   std::string incoming_;  // a message's fragments, on the connection's thread only
+  bool certificate_refused_ = false;  // by the TLS library, on the connection's thread only
 
   std::mutex mutex_;  // guards what follows
   std::condition_variable changed_;

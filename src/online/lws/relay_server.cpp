@@ -33,8 +33,13 @@ constexpr int kAcceptsPerTurn = 16;
 // Out of descriptors, the listening socket rests this long.
 constexpr uint64_t kListenRestNs = kNsPerSecond;
 
-// What a connection's peer may queue unread before it is cut off.
-constexpr size_t kMaxQueuedMessages = 200000;
+// A room connection may leave unread, besides its history and the ticks of
+// its queue's seconds, so many messages more (holders, the stop).
+constexpr size_t kQueuedBesidesTicks = 64;
+
+size_t QueuedMessagesAllowed(int queue_seconds) {
+  return static_cast<size_t>(queue_seconds * 1000.0 / kTickMs) + kQueuedBesidesTicks;
+}
 
 int Callback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, size_t length) {
   auto* server = static_cast<RelayServer*>(lws_context_user(lws_get_context(wsi)));
@@ -122,6 +127,8 @@ struct RelayServer::Peer {
   uint64_t bytes_checked = 0;     // the kernel's count at the last check
   int64_t control_tokens = kControlBurstBytes;
   bool joined = false;   // counted by the join limiter
+  bool joining = false;  // its welcome and history being queued
+  size_t history_left = 0;  // of its queued messages, those of its history
   bool in_room = false;
   bool closing = false;
   std::string close_why;
@@ -144,10 +151,16 @@ class RelayServer::Output : public RoomOutput {
     const auto found = server_.peers_.find(connection);
     if (found == server_.peers_.end() || found->second->closing) return;
     Peer& peer = *found->second;
-    if (peer.outgoing.size() >= kMaxQueuedMessages) {
-      // Cut off; the room lets it go when it has closed.
+    if (!peer.joining && peer.outgoing.size() >= peer.history_left + QueuedMessagesAllowed(server_.options_.queue_seconds)) {
+      // Cut off at once, what it left unread dropped; one that reads
+      // nothing (so that the close cannot be sent) is let go within a
+      // second. The room lets it go when it has closed.
+      server_.log_.Event("closed " + peer.address + ": too slow to read", SteadyNs());
+      peer.outgoing.clear();
+      peer.history_left = 0;
       peer.closing = true;
       peer.close_why = "too slow to read";
+      lws_set_timeout(peer.wsi, PENDING_TIMEOUT_USER_OK, 1);
       lws_callback_on_writable(peer.wsi);
       return;
     }
@@ -536,7 +549,12 @@ void RelayServer::Opened(lws* wsi) {
     const auto room = rooms_.find(peer.code);
     if (room != rooms_.end()) place = room->second.get();
   }
-  if (place == nullptr || place->room->Join(id, peer.address, SteadyNs()) < 0) {
+  // A late joiner's history is queued whole; past it the queue is bounded.
+  peer.joining = true;
+  const bool joined = place != nullptr && place->room->Join(id, peer.address, SteadyNs()) >= 0;
+  peer.joining = false;
+  peer.history_left = peer.outgoing.size();
+  if (!joined) {
     output_->Close(id, "no place in the room");
     return;
   }
@@ -584,6 +602,7 @@ int RelayServer::Writable(lws* wsi) {
       return -1;
     }
     peer.outgoing.pop_front();
+    if (peer.history_left > 0) --peer.history_left;
     if (!peer.outgoing.empty() || peer.closing) lws_callback_on_writable(wsi);
     return 0;
   }

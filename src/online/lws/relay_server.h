@@ -39,6 +39,7 @@ struct RelayOptions {
   int failed_joins_per_minute = 120;    // wrong codes a minute, of every address; past it none is tried
   int http_seconds = 30;                // a connection not in a room is closed after this long
   int control_bytes_per_second = 1024;  // a room connection's bytes besides its messages (pings, ...)
+  int queue_seconds = 10;               // a room connection's messages left unread past its history, in ticks' time
   std::vector<std::string> served_names;  // a page's Origin names one; empty: the relay's addresses and host name
   RoomLimits room;
   std::string log_path;           // the log of the first room, if given

@@ -43,6 +43,11 @@ inline constexpr int kRoomSeats = 4;
 // Every device sends a hash of its screen memory after every tick that is
 // a multiple of this.
 inline constexpr uint64_t kHashEveryTicks = 18;
+// The most keys a seat puts into one bundle, and the most keys a room's
+// game has in all (the room stops past it): with the seats, the most any
+// bundle and any room's history can hold.
+inline constexpr int kSeatKeysPerTick = 4;
+inline constexpr size_t kRoomKeys = 1000000;
 
 struct SeatKeys {
   std::string aim;   // key bytes, one byte a key

@@ -153,7 +153,9 @@ void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& 
   switch (message.kind) {
     case DeviceMessage::kKey:
       if (!KeepsKey(sender.seat, message.key)) return;
-      if (sender.keys_this_tick < limits_.keys_per_tick) {
+      // A seat given to a new connection in the same tick adds no room for keys.
+      if (sender.keys_this_tick < limits_.keys_per_tick &&
+          pending_keys_.size() < static_cast<size_t>(kRoomSeats * limits_.keys_per_tick)) {
         ++sender.keys_this_tick;
         pending_keys_.push_back(message.key);
       } else if (sender.waiting.size() < limits_.waiting_keys) {

@@ -35,14 +35,14 @@ struct RoomLimits {
   uint32_t messages_per_second = 60;  // well above a player's pace and the hashes
   uint32_t burst_messages = 120;
   uint32_t flood_messages = 240;      // dropped past the allowance, then cut off
-  int keys_per_tick = 4;              // of one connection in one bundle; more wait for the next
+  int keys_per_tick = kSeatKeysPerTick;  // of one connection in one bundle; more wait for the next
   size_t waiting_keys = 16;           // a connection's keys waiting at most (a keyboard buffer's worth)
   uint64_t idle_ns = 60ull * 1000000000ull;
   // A host alone, with no other seat taken and no game, stops the room
   // after this long: a room nobody plays in is given back.
   uint64_t lone_host_ns = 300ull * 1000000000ull;
   int max_connections = 16;           // seats and spectators
-  size_t max_logged_keys = 1000000;   // then the room stops
+  size_t max_logged_keys = kRoomKeys;  // then the room stops
   // The log trails the clock by so many ticks, so that it can end where the
   // host's program ended (its `end` comes a round trip late).
   uint64_t log_behind_ticks = 0;

@@ -1,0 +1,156 @@
+// A device joined to a relay of the tests' own that misbehaves: its words
+// reach the terminal quoted, and a flood of ticks, of keys or a tick no
+// room reaches ends the device at once in one line, its memory and its
+// recording bounded.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "terminal/fake_relay.h"
+#include "terminal/tmux_session.h"
+
+namespace {
+
+const char kWelcome[] = "welcome 2 2 12:00:00.00";
+
+std::string RoomUrl(const FakeRelay& relay) { return "ws://127.0.0.1:" + std::to_string(relay.Port()) + "/room1"; }
+
+struct DeviceRun {
+  std::string output;  // what reached its terminal
+  int status = -1;     // its exit status; -1 when it had to be killed
+  long peak_kib = 0;   // its peak resident memory (VmHWM), from the kernel's account
+};
+
+// gurdo with `arguments` on a terminal of its own until it ends; killed
+// after the generous wait.
+DeviceRun RunDevice(const std::vector<std::string>& arguments) {
+  DeviceRun run;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<char*> argv{const_cast<char*>(GURDO_PATH)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(GURDO_PATH, argv.data());
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousWaitMs);
+  char buffer[4096];
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 20) <= 0) continue;
+    const ssize_t count = read(master, buffer, sizeof buffer);
+    ended = count <= 0;
+    if (!ended) run.output.append(buffer, static_cast<size_t>(count));
+  }
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (ended && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.peak_kib = usage.ru_maxrss;
+  close(master);
+  return run;
+}
+
+TEST(RelayMisbehavingTest, TheRelaysWordsReachTheTerminalQuotedAndLeaveItAsItWas) {
+  // A stop whose reason would set the title, clear the screen, turn on the
+  // alternate screen and ring the bell; holders with escapes too.
+  const std::string reason = "gone\x1b]0;owned\x07\x1b[2J\x1b[?1049h\a\x9b" "6n";
+  FakeRelay relay({kWelcome, "tick 1", "holders a\x1b]2;b\x07 - - -", "tick 2", "stop 2 " + reason});
+  ASSERT_NE(relay.Port(), 0);
+  ScopedTempDir dir;
+  TmuxSession terminal;
+  std::string why_not;
+  const std::string command = "printf 'before the device\\n'; LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy " +
+                              std::string(GURDO_PATH) + " --join " + RoomUrl(relay) + "; echo exit $?; sleep 60";
+  ASSERT_TRUE(terminal.Start(command, why_not)) << why_not;
+  ASSERT_TRUE(WaitUntil([&] { return terminal.Capture().find("exit ") != std::string::npos; })) << terminal.Capture();
+  const std::string screen = terminal.Capture();
+  EXPECT_NE(screen.find("gurdo: the game stopped: gone\\e]0;owned\\x07\\e[2J\\e[?1049h\\x07\\x9B6n\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("exit 4"), std::string::npos) << screen;
+  // The terminal as it was: what came before still shown, its title its
+  // own, the normal screen on.
+  EXPECT_NE(screen.find("before the device"), std::string::npos) << screen;
+  EXPECT_EQ(terminal.Query("#{pane_title}").find("owned"), std::string::npos);
+  EXPECT_EQ(terminal.Query("#{alternate_on}"), "0");
+}
+
+// `tick N` with the same key `keys` times.
+std::string Tick(uint64_t tick, int keys) {
+  std::string line = "tick " + std::to_string(tick);
+  for (int i = 0; i < keys; ++i) line += " a";
+  return line;
+}
+
+TEST(RelayMisbehavingTest, AFloodEndsTheDeviceAtOnceInOneLineItsMemoryAndRecordingBounded) {
+  struct Case {
+    const char* what;
+    FakeRelay::Stream stream;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"ticks full of keys, without end",
+       [](uint64_t index, std::string& line) {
+         line = Tick(index + 1, 16);
+         return true;
+       },
+       "gurdo: the relay misbehaved: more keys than a room's game has"},
+      {"a tick of more keys than a room's",
+       [](uint64_t index, std::string& line) {
+         line = Tick(index + 1, index < 100 ? 16 : 40);
+         return true;
+       },
+       "gurdo: the relay misbehaved: a tick of 40 keys"},
+      {"the largest tick",
+       [](uint64_t index, std::string& line) {
+         line = index < 10 ? Tick(index + 1, 1) : "tick 18446744073709551615 a";
+         return index <= 10;
+       },
+       "gurdo: the relay misbehaved: tick 18446744073709551615 when"},
+      {"two million ticks",
+       [](uint64_t index, std::string& line) {
+         line = Tick(index + 1, index % 1000 == 0 ? 1 : 0);
+         return index < 2000000;
+       },
+       "gurdo: the relay misbehaved: tick 15"},
+  };
+  for (const Case& c : cases) {
+    FakeRelay relay({kWelcome}, c.stream);
+    ASSERT_NE(relay.Port(), 0);
+    ScopedTempDir dir;
+    const std::string record = (dir.path() / "run.gsim").string();
+    const DeviceRun run = RunDevice({"--join", RoomUrl(relay), "--record", record});
+    EXPECT_EQ(run.status, 4) << c.what << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << "\n" << run.output;
+    // Generous bounds: the flood took a device to 673 MB.
+    EXPECT_LT(run.peak_kib, 200 * 1024) << c.what;
+    // A recording that was never begun has no file.
+    const uintmax_t recorded = std::filesystem::exists(record) ? std::filesystem::file_size(record) : 0;
+    EXPECT_LT(recorded, 32u << 20) << c.what;
+  }
+}
+
+}  // namespace
