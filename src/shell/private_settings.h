@@ -18,6 +18,7 @@ class PrivateSettings {
   // there, as when the user has none) and names it as the settings folder,
   // so that the program reads and writes only that copy. Before the program
   // runs. False, with the reason, when the folder or file cannot be made.
+  // Folders left there by runs a signal ended are removed first.
   bool Open(const std::optional<std::string>& bytes, std::string& error);
 
   // Removes the folder with what the program left in it and names the
