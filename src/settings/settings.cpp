@@ -89,17 +89,12 @@ bool LinkMayBeFollowed(const std::string& path, const struct stat& link, struct 
          target.st_uid == user;
 }
 
-// Opens the file with `flags`. A file still open is closed first (as
-// creating over an open file does), so no descriptor is ever left behind.
-// Only a plain file holds the record. Whatever else stands there (a
-// directory, a pipe, a device) is never opened: reading it could wait for
-// ever. A file is made only at the name itself, never through a link, and
-// emptied only once it is known to be the one meant.
-void OpenSettingsFile(int flags) {
-  if (SettingsFile.IsOpen) {
-    close(SettingsFile.Handle);
-    SettingsFile.IsOpen = false;
-  }
+// The file opened with `flags`: its descriptor, or -1. Only a plain file
+// holds the record. Whatever else stands there (a directory, a pipe, a
+// device) is never opened: reading it could wait for ever. A file is made
+// only at the name itself, never through a link, and emptied only once it
+// is known to be the one meant.
+int OpenCheckedFile(int flags) {
   const std::string path = SettingsFilePath();
   struct stat name_status;
   struct stat status;
@@ -107,35 +102,55 @@ void OpenSettingsFile(int flags) {
   const bool link = named && S_ISLNK(name_status.st_mode);
   int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW;
   if (link) {
-    if (!LinkMayBeFollowed(path, name_status, status)) {
-      NoteFailure();
-      return;
-    }
+    if (!LinkMayBeFollowed(path, name_status, status)) return -1;
     open_flags = flags & ~(O_CREAT | O_TRUNC);
   } else if (named ? !S_ISREG(name_status.st_mode)
                    : (flags & O_CREAT) != 0 && !MakeSettingsFolder()) {
-    NoteFailure();
-    return;
+    return -1;
   }
   int fd;
   do {
     fd = open(path.c_str(), open_flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    NoteFailure();
-    return;
-  }
+  if (fd < 0) return -1;
   // The same checks on what was opened, in case the name changed meanwhile.
   struct stat opened;
   const bool same = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
                     (!link || (opened.st_dev == status.st_dev && opened.st_ino == status.st_ino));
   if (!same || ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0)) {
     close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens the file with `flags`. A file still open is closed first (as
+// creating over an open file does), so no descriptor is ever left behind.
+void OpenSettingsFile(int flags) {
+  if (SettingsFile.IsOpen) {
+    close(SettingsFile.Handle);
+    SettingsFile.IsOpen = false;
+  }
+  const int fd = OpenCheckedFile(flags);
+  if (fd < 0) {
     NoteFailure();
     return;
   }
   SettingsFile.Handle = fd;
   SettingsFile.IsOpen = true;
+}
+
+// Up to kSettingsBytes from the start of `fd`, as many as arrive.
+std::string ReadFirstBytes(int fd) {
+  char bytes[kSettingsBytes];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = pread(fd, bytes + got, sizeof bytes - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return std::string(bytes, got);
 }
 
 void OpenForReadAndWrite() { OpenSettingsFile(O_RDWR); }
@@ -239,6 +254,15 @@ std::string SettingsFilePath() {
   const std::string& folder = SettingsFolder();
   if (folder.empty()) return kSettingsFileName;
   return folder + (folder.back() == '/' ? "" : "/") + kSettingsFileName;
+}
+
+std::optional<std::string> PeekSettingsFile() {
+  // Opened as LoadSettings opens it, so that a file it cannot use is none.
+  const int fd = OpenCheckedFile(O_RDWR);
+  if (fd < 0) return std::nullopt;
+  std::string bytes = ReadFirstBytes(fd);
+  close(fd);
+  return bytes;
 }
 
 uint8_t CheckValue(int32_t score) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The record as the program holds it. On disk it is 8 bytes without gaps:
@@ -46,6 +47,11 @@ extern SettingsFileState SettingsFile;
 void SetSettingsFolder(const std::string& folder);
 // The file's name as it is opened: "gurdo.cfg" or FOLDER/gurdo.cfg.
 std::string SettingsFilePath();
+// The file's first bytes (at most kSettingsBytes) as LoadSettings would
+// find them, read without changing the file or the program's state;
+// nullopt when there is no file LoadSettings could open. For the shell,
+// which notes what a run starts from.
+std::optional<std::string> PeekSettingsFile();
 
 // The check byte of a high score: 0 for a score of 0, so that an all-zero
 // record is valid.

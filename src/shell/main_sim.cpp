@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "pc/sim/script_lines.h"
 #include "pc/sim/sim_script.h"
+#include "shell/private_settings.h"
 #include "shell/shell.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr std::string_view kHelp =
     "such a script.\n"
     "\n"
     "  clock HH:MM:SS.CC  the time of day at start-up (first command only)\n"
+    "  settings HEX|none  run on these gurdo.cfg bytes in a private copy, leaving\n"
+    "                     every file as it was (first, or right after clock)\n"
     "  type TEXT          key bytes now: escapes \\e \\r \\b \\s \\\\ \\xHH, keys {up}\n"
     "                     {down} {left} {right} {home} {end} {pgup} {pgdn} {ins}\n"
     "                     {del} {f1}..{f10}\n"
@@ -45,10 +49,17 @@ int main(int argc, char** argv) {
     std::cerr << "usage: gurdo-sim [SCRIPT] (gurdo-sim --help tells more)\n";
     return 2;
   }
+  // A script that names its settings runs on a private copy of them, so
+  // that no gurdo.cfg is read or written; any other reads and writes the
+  // one in the current directory.
+  PrivateSettings private_settings;
+  const SettingsPlacer place_settings = [&](const std::optional<std::string>& bytes, std::string& error) {
+    return private_settings.Open(bytes, error);
+  };
   if (argc == 1) {
     FileReadBuffer buffer(STDIN_FILENO);
     std::istream in(&buffer);
-    return RunSimScript(in, std::cout, std::cerr, RunProgram);
+    return RunSimScript(in, std::cout, std::cerr, RunProgram, place_settings);
   }
   // A script that cannot be opened, or a directory, is refused at once;
   // a read that fails later stops the run at its line.
@@ -60,7 +71,7 @@ int main(int argc, char** argv) {
   }
   FileReadBuffer buffer(fd);
   std::istream script(&buffer);
-  const int code = RunSimScript(script, std::cout, std::cerr, RunProgram);
+  const int code = RunSimScript(script, std::cout, std::cerr, RunProgram, place_settings);
   close(fd);
   return code;
 }

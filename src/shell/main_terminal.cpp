@@ -14,6 +14,7 @@
 #include "pc/text/shown_text.h"
 #include "settings/settings.h"
 #include "shell/command_line.h"
+#include "shell/private_settings.h"
 #include "shell/shell.h"
 
 namespace {
@@ -31,6 +32,17 @@ NetworkedRun* online_run = nullptr;
 void RunOnlineProgram(Machine& machine) {
   online_run->Session().WatchScreen(machine.ScreenMemory());
   RunProgram(machine);
+}
+
+// A recording names the settings file as the run starts; a replay runs on
+// a private copy of the settings its recording names (or, for one that
+// names none, of the user's file), so that it leaves every file as it was.
+bool PrepareSettings(const CommandLine& options, RecordedRun& run, std::string& error) {
+  static PrivateSettings replay_settings;  // removed when the process exits
+  if (!options.record_path.empty()) run.RecordStartSettings(PeekSettingsFile());
+  if (options.replay_path.empty()) return true;
+  const StartSettings& named = run.PlayedSettings();
+  return replay_settings.Open(named.named ? named.bytes : PeekSettingsFile(), error);
 }
 
 }  // namespace
@@ -92,6 +104,7 @@ int main(int argc, char** argv) {
   }
   RecordedRun run;
   if (!run.Prepare(options.record_path, options.replay_path, error)) return Refuse(error);
+  if (!PrepareSettings(options, run, error)) return Refuse(error);
   if (options.window) RunInWindow(*look, run.Input(), nullptr, RunProgram);
   TerminalMachine machine(run.Input());
   RunProgram(machine);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -491,4 +492,50 @@ TEST_F(SettingsFileTest, AFreshProgramClosesTheFileAnEarlierRunLeftOpen) {
   close(other);
   EXPECT_EQ(ReadFileBytes("other"), "abc");
   EXPECT_EQ(ReadFileBytes(kFile), "");
+}
+
+// What a recording notes as its start: the file's first bytes as the load
+// would find them, or none where the load finds no file it can use, and
+// the file, its time stamp and the program's state left as they were.
+TEST_F(SettingsFileTest, PeekSettingsFileSeesWhatTheLoadWouldAndChangesNothing) {
+  const std::string record = RecordBytes(3, 1, 0, 1234, CheckValue(1234));
+  const struct {
+    const char* name;
+    void (*make)(const std::string& record);
+    std::optional<std::string> seen;
+  } cases[] = {
+      {"missing", [](const std::string&) {}, std::nullopt},
+      {"whole", [](const std::string& r) { WriteFileBytes(kFile, r); }, record},
+      {"short", [](const std::string& r) { WriteFileBytes(kFile, r.substr(0, 3)); }, record.substr(0, 3)},
+      {"empty", [](const std::string&) { WriteFileBytes(kFile, ""); }, std::string()},
+      {"longer", [](const std::string& r) { WriteFileBytes(kFile, r + "tail"); }, record},
+      {"directory", [](const std::string&) { std::filesystem::create_directory(kFile); }, std::nullopt},
+      {"pipe", [](const std::string&) { ASSERT_EQ(mkfifo(kFile, 0644), 0); }, std::nullopt},
+      {"link", [](const std::string& r) {
+         WriteFileBytes("real.cfg", r);
+         std::filesystem::create_symlink("real.cfg", kFile);
+       }, record},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(kFile);
+    c.make(record);
+    struct stat before {};
+    const bool exists = lstat(kFile, &before) == 0;
+    const std::string bytes_before = exists && S_ISREG(before.st_mode) ? ReadFileBytes(kFile) : "";
+    ClearSettingsVariables();
+
+    EXPECT_EQ(PeekSettingsFile(), c.seen) << c.name;
+
+    EXPECT_FALSE(SettingsFile.IsOpen) << c.name;
+    EXPECT_FALSE(SettingsFile.PendingError) << c.name;
+    struct stat after {};
+    ASSERT_EQ(lstat(kFile, &after) == 0, exists) << c.name;
+    if (!exists) continue;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.name;
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(ReadFileBytes(kFile), bytes_before) << c.name;
+    }
+  }
 }

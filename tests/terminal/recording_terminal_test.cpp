@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "pc/text/settings_text.h"
+#include "support/file_bytes.h"
 #include "tmux_session.h"
 
 namespace {
@@ -97,12 +99,14 @@ class RecordedGames : public ::testing::Test {
   // speaker calls logged, in a UTF-8 locale whatever the caller's (the
   // screens are compared with gurdo-sim's line characters); the shell notes
   // the exit status.
-  bool Launch(const std::string& arguments) {
+  // `environment`: more variables for gurdo, as NAME=VALUE words.
+  bool Launch(const std::string& arguments, const std::string& environment = "") {
     std::ofstream script(dir_ + "/run.sh");
     script << "set -m\n"
            << "trap 'true' INT\n"
            << "cd " << dir_ << "\n"
-           << "LC_ALL=C.UTF-8 GURDO_TEST_SPEAKER_LOG=speaker.log SDL_AUDIODRIVER=dummy " << GURDO_PATH << " "
+           << "LC_ALL=C.UTF-8 GURDO_TEST_SPEAKER_LOG=speaker.log SDL_AUDIODRIVER=dummy " << environment << " "
+           << GURDO_PATH << " "
            << arguments << "\n"
            << "echo $? > exit.code\n"
            << "exec sleep 60\n";
@@ -111,6 +115,18 @@ class RecordedGames : public ::testing::Test {
   }
 
   bool Shows(const std::string& text) { return tmux_.Capture().find(text) != std::string::npos; }
+
+  // A key once a replay is over ends it (keys while it plays are passed
+  // over): one every little while until the run has ended, with its code.
+  int EndReplay() {
+    const std::string path = dir_ + "/exit.code";
+    WaitUntil([&] {
+      tmux_.SendKeys({"x"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return !ReadFileText(path).empty();
+    });
+    return ExitCode();
+  }
 
   int ExitCode() {
     const std::string path = dir_ + "/exit.code";
@@ -290,6 +306,106 @@ TEST_F(RecordedGames, CtrlCEndsAReplayAndGivesTheTerminalBack) {
   tmux_.SendKeys({"C-c"});
   EXPECT_EQ(ExitCode(), 130) << tmux_.Capture();
   EXPECT_EQ(tmux_.Query("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+// --- the settings a recording starts from ---
+
+// A settings file's bytes and time stamp, to see that a run left it alone.
+struct FileState {
+  std::string bytes;
+  timespec modified{};
+};
+
+FileState StateOf(const std::string& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return {ReadFileText(path), status.st_mtim};
+}
+
+void ExpectUnchanged(const FileState& before, const std::string& path) {
+  const FileState after = StateOf(path);
+  EXPECT_EQ(after.bytes, before.bytes) << path;
+  EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec) << path;
+  EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec) << path;
+}
+
+TEST_F(RecordedGames, ARecordingNamesTheSettingsItStartedFromAndReplaysOnThemInAnotherFolder) {
+  const std::string started_from = RecordBytes(0, 0, 1, 4321);
+  WriteFileBytes(dir_ + "/gurdo.cfg", started_from);
+  if (!Launch("--record game.txt")) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitUntil([&] { return Shows("HIGH:  4321"); })) << tmux_.Capture();
+  tmux_.SendKeys({"Right", "Down"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::vector<std::vector<std::string>> terminal = TerminalWindow();
+  tmux_.SendKeys({"C-c"});
+  EXPECT_EQ(ExitCode(), 130) << tmux_.Capture();
+
+  const std::string recording = ReadFileText(dir_ + "/game.txt");
+  const size_t clock = recording.find("\nclock ");
+  ASSERT_NE(clock, std::string::npos) << recording;
+  EXPECT_EQ(recording.find("\nsettings " + StartSettingsText(started_from) + "\n"),
+            recording.find('\n', clock + 1))
+      << recording;
+  // gurdo-sim's folder holds other settings.
+  std::filesystem::create_directory(dir_ + "/sim");
+  WriteFileBytes(dir_ + "/sim/gurdo.cfg", RecordBytes(3, 1, 0, 99999));
+  const FileState other = StateOf(dir_ + "/sim/gurdo.cfg");
+  ExpectSameScreen(RunInSim(dir_ + "/game.txt"), terminal);
+  ExpectUnchanged(other, dir_ + "/sim/gurdo.cfg");
+}
+
+// One player, sound on, started from no settings file, and a few ticks of
+// the game.
+constexpr const char* kRecordedStart =
+    "clock 10:57:26.05\n"
+    "settings none\n"
+    "wait 11\n"
+    "type {right}\n"
+    "type {down}\n"
+    "type {down}\n"
+    "type {left}\n"
+    "type \\r\n"
+    "wait 40\n";
+
+TEST_F(RecordedGames, AReplayPlaysTheSameGameEachTimeAndLeavesTheFoldersFileAsItWas) {
+  std::ofstream(dir_ + "/game.txt") << kRecordedStart;
+  const SimEnd sim = RunInSim(dir_ + "/game.txt");
+  WriteFileBytes(dir_ + "/gurdo.cfg", RecordBytes(3, 1, 0, 99999));
+  const FileState other = StateOf(dir_ + "/gurdo.cfg");
+  const std::string runtime = dir_ + "/runtime";
+  std::filesystem::create_directory(runtime);
+  for (int replay = 1; replay <= 3; ++replay) {
+    std::filesystem::remove(dir_ + "/exit.code");
+    if (!Launch("--replay game.txt", "XDG_RUNTIME_DIR=" + runtime)) GTEST_SKIP() << skip_reason_;
+    WaitUntil([&] { return SameScreen(sim, TerminalWindow()); });
+    ExpectSameScreen(sim, TerminalWindow());
+    EXPECT_EQ(EndReplay(), 0) << "replay " << replay << "\n" << tmux_.Capture();
+    tmux_.Stop();
+    ExpectUnchanged(other, dir_ + "/gurdo.cfg");
+    EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "replay " << replay << " left its settings behind";
+  }
+}
+
+// A recording from before the settings line: the folder's file is its
+// start, read but never written, and none is made where there is none.
+TEST_F(RecordedGames, AReplayThatNamesNoSettingsReadsTheFoldersFileAndNeverWritesIt) {
+  std::ofstream(dir_ + "/game.txt") << "clock 10:57:26.05\nwait 11\ntype \\r\nwait 20\n";
+  WriteFileBytes(dir_ + "/gurdo.cfg", RecordBytes(1, 0, 1, 4321));
+  const FileState file = StateOf(dir_ + "/gurdo.cfg");
+  if (!Launch("--replay game.txt")) GTEST_SKIP() << skip_reason_;
+  ASSERT_TRUE(WaitUntil([&] { return Shows("HIGH:  4321"); })) << tmux_.Capture();
+  ASSERT_TRUE(WaitUntil([&] { return Shows("key:"); })) << tmux_.Capture();  // the game began
+  EXPECT_EQ(EndReplay(), 0) << tmux_.Capture();
+  tmux_.Stop();
+  ExpectUnchanged(file, dir_ + "/gurdo.cfg");
+
+  std::filesystem::remove(dir_ + "/gurdo.cfg");
+  std::filesystem::remove(dir_ + "/exit.code");
+  if (!Launch("--replay game.txt")) GTEST_SKIP() << skip_reason_;
+  // No settings: the menu's first choice, the calculator.
+  ASSERT_TRUE(WaitUntil([&] { return Shows("ESC to Quit"); })) << tmux_.Capture();
+  EXPECT_EQ(EndReplay(), 0) << tmux_.Capture();
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/gurdo.cfg"));
 }
 
 // --- the command line, without a terminal ---

@@ -33,7 +33,7 @@ bool RecordedRun::Prepare(const std::string& record_path, const std::string& rep
     Recording recording;
     int line = 0;
     std::string reason;
-    const bool read = ReadRecording(file, recording, line, reason);
+    const bool read = ReadRecording(file, recording, played_settings_, line, reason);
     close(fd);
     if (!read) {
       error = ShownText(replay_path) + ": line " + std::to_string(line) + ": " + reason;

@@ -8,6 +8,7 @@
 
 #include "pc/input/stepped_input.h"
 #include "pc/recording/script_recorder.h"
+#include "pc/text/settings_text.h"
 
 class RecordedRun {
  public:
@@ -16,10 +17,17 @@ class RecordedRun {
   // read or a line of the recording is malformed.
   bool Prepare(const std::string& record_path, const std::string& replay_path, std::string& error);
 
+  // Recording: the settings file's first bytes as the run begins (nullopt:
+  // there is none), named at the recording's start.
+  void RecordStartSettings(const std::optional<std::string>& bytes) { recorder_.SetStartSettings(bytes); }
+  // Playing back: the settings the recording names for its start.
+  const StartSettings& PlayedSettings() const { return played_settings_; }
+
   // The machine's clock and keys for the run; nullptr for an ordinary run.
   SteppedInput* Input() { return input_ ? &*input_ : nullptr; }
 
  private:
   ScriptRecorder recorder_;
   std::optional<SteppedInput> input_;
+  StartSettings played_settings_;
 };

@@ -10,9 +10,16 @@
 #include "pc/sim/sim_script.h"
 
 bool ReadRecording(std::istream& in, Recording& recording, int& error_line, std::string& error) {
+  StartSettings settings;
+  return ReadRecording(in, recording, settings, error_line, error);
+}
+
+bool ReadRecording(std::istream& in, Recording& recording, StartSettings& settings, int& error_line,
+                   std::string& error) {
   recording = Recording{};
   recording.start_count = TicksForTimeOfDay(TimeOfDay{12, 0, 0, 0});
-  bool first_command = true;
+  settings = StartSettings{};
+  CommandOrder order;
   size_t total_bytes = 0;
   std::string line;
   for (int line_number = 1;; ++line_number) {
@@ -35,13 +42,14 @@ bool ReadRecording(std::istream& in, Recording& recording, int& error_line, std:
     SimCommand command;
     if (!ParseSimCommand(line, command, error)) return false;
     if (command.kind == SimCommand::kNone) continue;
+    if (!order.Allows(command.kind, error)) return false;
     switch (command.kind) {
       case SimCommand::kClock:
-        if (!first_command) {
-          error = "clock is only allowed as the first command";
-          return false;
-        }
         recording.start_count = TicksForTimeOfDay(command.time);
+        break;
+      case SimCommand::kSettings:
+        settings.named = true;
+        settings.bytes = command.settings;
         break;
       case SimCommand::kWait:
         if (command.ticks == 0) {
@@ -56,7 +64,6 @@ bool ReadRecording(std::istream& in, Recording& recording, int& error_line, std:
       default:
         break;
     }
-    first_command = false;
   }
   error_line = 0;
   return true;

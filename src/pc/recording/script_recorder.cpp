@@ -19,6 +19,7 @@
 #include "pc/clock/clock_text.h"
 #include "pc/machine.h"
 #include "pc/text/key_text.h"
+#include "pc/text/settings_text.h"
 #include "pc/text/shown_text.h"
 #include "pc/text/stdout_lines.h"
 
@@ -182,9 +183,13 @@ void ScriptRecorder::WriteTail(const std::string& text, bool settle) {
   }
 }
 
+void ScriptRecorder::SetStartSettings(const std::optional<std::string>& bytes) {
+  settings_line_ = "settings " + StartSettingsText(bytes) + "\n";
+}
+
 void ScriptRecorder::Begin(uint32_t start_count) {
   header_ = "# gurdo recording: replay it with gurdo --replay FILE or gurdo-sim FILE\n"
-            "clock " + ClockText(FirstTimeOfDayInTick(start_count)) + "\n";
+            "clock " + ClockText(FirstTimeOfDayInTick(start_count)) + "\n" + settings_line_;
 }
 
 void ScriptRecorder::NextTick() {

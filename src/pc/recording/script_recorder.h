@@ -1,11 +1,13 @@
 // A recorded run written as a gurdo-sim script while it goes: a `clock`
-// line, then `wait N` and `type TEXT` lines, complete at every moment, so
-// that an interrupt or a hang-up leaves a script that replays up to there.
+// line and the starting `settings`, then `wait N` and `type TEXT` lines,
+// complete at every moment, so that an interrupt or a hang-up leaves a
+// script that replays up to there.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,11 @@ class ScriptRecorder : public StepRecorder {
   // into place, so a run that ends before then leaves the name as it was,
   // and a link put there meanwhile is replaced, not written through.
   bool Open(const std::string& path, std::string& error);
+
+  // The settings file's first bytes as the run begins (nullopt: there is
+  // none), written as a `settings` line after the clock line, so that the
+  // recording replays on them. Without it the recording names none.
+  void SetStartSettings(const std::optional<std::string>& bytes);
 
   void Begin(uint32_t start_count) override;
   void NextTick() override;
@@ -54,6 +61,7 @@ class ScriptRecorder : public StepRecorder {
   mode_t mode_ = 0644;
   int fd_ = -1;
   bool placed_ = false;
+  std::string settings_line_;  // empty: no settings named
   std::string header_;       // the lines of Begin, until the file is placed
   uint64_t settled_bytes_ = 0;
   std::string tail_;         // the unsettled last line as it stands on disk

@@ -3,6 +3,7 @@
 #include "pc/sim/sim_script.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <functional>
 #include <istream>
@@ -71,6 +72,14 @@ bool ParseSimCommand(const std::string& line, SimCommand& command, std::string& 
     }
     return true;
   }
+  if (word == "settings") {
+    command.kind = SimCommand::kSettings;
+    if (!has_argument || !ParseStartSettingsText(rest, command.settings)) {
+      error = "settings needs 1 to 8 bytes in hex, or none";
+      return false;
+    }
+    return true;
+  }
   const std::pair<std::string_view, SimCommand::Kind> dumps[] = {
       {"screen", SimCommand::kScreen},
       {"attrs", SimCommand::kAttrs},
@@ -91,11 +100,34 @@ bool ParseSimCommand(const std::string& line, SimCommand& command, std::string& 
   return false;
 }
 
+bool CommandOrder::Allows(SimCommand::Kind kind, std::string& error) {
+  ++commands_;
+  if (commands_ == 1) clock_first_ = kind == SimCommand::kClock;
+  if (kind == SimCommand::kClock && commands_ != 1) {
+    error = "clock is only allowed as the first command";
+    return false;
+  }
+  if (kind == SimCommand::kSettings && commands_ != 1 && !(commands_ == 2 && clock_first_)) {
+    error = "settings is only allowed first or right after clock";
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 struct ScriptError {
   int line_number;
   std::string message;
+};
+
+// A command read ahead of the run, or what ended the reading there.
+struct ReadAhead {
+  enum Kind { kCommand, kEnd, kFault };
+  Kind kind = kEnd;
+  SimCommand command;
+  int line_number = 0;
+  ScriptError fault;
 };
 
 // Drives one run: owns the machine, reads the commands, prints the dumps.
@@ -109,13 +141,62 @@ class ScriptRunner {
 
   SimMachine& machine() { return sim_; }
 
+  // Before the program starts: the first command, and the second after a
+  // clock, so that a settings line among them is known before the program
+  // reads its settings file. Nothing is done with them yet, and a fault is
+  // kept for the moment the run reaches it.
+  StartSettings ReadOpening() {
+    StartSettings settings;
+    for (int i = 0; i < 2; ++i) {
+      ReadAhead item;
+      try {
+        if (ReadFromInput(item.command)) {
+          item.kind = ReadAhead::kCommand;
+          item.line_number = line_number_;
+        }
+      } catch (const ScriptError& fault) {
+        item.kind = ReadAhead::kFault;
+        item.fault = fault;
+      }
+      read_ahead_.push_back(item);
+      if (item.kind != ReadAhead::kCommand) break;
+      if (item.command.kind == SimCommand::kSettings) {
+        settings.named = true;
+        settings.bytes = item.command.settings;
+      }
+      if (item.command.kind != SimCommand::kClock) break;
+    }
+    return settings;
+  }
+
+  // The line of the command read last, where a fault in the opening is told.
+  int LineNumber() const { return line_number_; }
+
   void FlushStdoutLine() {
     if (!stdout_line_.empty()) PrintStdoutLine();
   }
 
  private:
-  // Reads the next command that is not blank; false at the end of input.
+  // The next command that is not blank, read ahead or from the input;
+  // false at the end of input.
   bool ReadCommand(SimCommand& command) {
+    if (read_ahead_.empty()) {
+      if (!ReadFromInput(command)) return false;
+      command_line_ = line_number_;
+      return true;
+    }
+    const ReadAhead item = read_ahead_.front();
+    read_ahead_.pop_front();
+    if (item.kind == ReadAhead::kFault) throw item.fault;
+    if (item.kind == ReadAhead::kEnd) return false;
+    command = item.command;
+    command_line_ = item.line_number;
+    return true;
+  }
+
+  // Reads the next command that is not blank from the input; false at its
+  // end.
+  bool ReadFromInput(SimCommand& command) {
     std::string line;
     for (;;) {
       std::string error;
@@ -139,9 +220,15 @@ class ScriptRunner {
     }
     has_pending_ = true;
     if (pending_.kind == SimCommand::kClock) {
+      CheckOrder(pending_.kind);
       sim_.SetStartTicks(TicksForTimeOfDay(pending_.time));
       has_pending_ = false;
     }
+  }
+
+  void CheckOrder(SimCommand::Kind kind) {
+    std::string error;
+    if (!order_.Allows(kind, error)) throw ScriptError{command_line_, error};
   }
 
   void OnIdle() {
@@ -157,9 +244,11 @@ class ScriptRunner {
       } else if (at_end_ || !ReadCommand(command)) {
         throw ProgramStopped{};
       }
+      CheckOrder(command.kind);
       switch (command.kind) {
+        // Put in place before the program started (RunSimScript).
         case SimCommand::kClock:
-          throw ScriptError{line_number_, "clock is only allowed as the first command"};
+        case SimCommand::kSettings: break;
         case SimCommand::kType:
           sim_.TypeBytes(command.key_bytes);
           return;
@@ -241,7 +330,10 @@ class ScriptRunner {
   std::istream& in_;
   std::ostream& out_;
   SimMachine sim_;
-  int line_number_ = 0;
+  int line_number_ = 0;   // lines read from the input
+  int command_line_ = 0;  // the line of the command taken last
+  std::deque<ReadAhead> read_ahead_;
+  CommandOrder order_;
   SimCommand pending_;
   bool has_pending_ = false;
   bool at_end_ = false;
@@ -253,8 +345,14 @@ class ScriptRunner {
 }  // namespace
 
 int RunSimScript(std::istream& in, std::ostream& out, std::ostream& err,
-                 void (*program)(Machine&)) {
+                 void (*program)(Machine&), const SettingsPlacer& place_settings) {
   ScriptRunner runner(in, out);
+  const StartSettings settings = runner.ReadOpening();
+  std::string unplaced;
+  if (settings.named && place_settings && !place_settings(settings.bytes, unplaced)) {
+    err << "gurdo-sim: line " << runner.LineNumber() << ": " << unplaced << '\n';
+    return 2;
+  }
   try {
     program(runner.machine());
   } catch (const ProgramEnded& ended) {

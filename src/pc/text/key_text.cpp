@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pc/pc_keys.h"
+#include "pc/text/hex_digit.h"
 #include "pc/text/shown_text.h"
 
 namespace {
@@ -21,13 +22,6 @@ constexpr ExtendedKeyName kExtendedKeys[] = {
     {"f3", kScanF3},     {"f4", kScanF4},     {"f5", kScanF5},     {"f6", kScanF6},
     {"f7", kScanF7},     {"f8", kScanF8},     {"f9", kScanF9},     {"f10", kScanF10},
 };
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -47,8 +41,8 @@ bool ParseKeyText(std::string_view text, std::string& bytes, std::string& error)
         case 's': bytes += ' '; break;
         case '\\': bytes += '\\'; break;
         case 'x': {
-          const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-          const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+          const int high = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+          const int low = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
           if (high < 0 || low < 0) {
             error = "'\\x' needs two hex digits";
             return false;

@@ -1,0 +1,11 @@
+// One hex digit of a script's text (an \xHH escape, a settings line), in
+// either case.
+#pragma once
+
+// The digit's value, 0 to 15; -1 for any other character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
