@@ -215,8 +215,15 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
     await waitUntil('Try Again on the page', async function () { return (await pageScreen()).includes('Try Again?(Y/N)'); });
     // The same picture: every row of the page's screen is a row of the
     // host's terminal, in the same order, one under the other.
+    // The terminal blinks the question itself: its picture is taken in the
+    // question's visible phase, as screen memory always shows it.
+    let hostScreen = host.screen();
+    for (let look = 0; look < 40 && !hostScreen.includes('Try Again?(Y/N)'); ++look) {
+      await new Promise(function (resolve) { setTimeout(resolve, 50); });
+      hostScreen = host.screen();
+    }
     const pageLines = (await pageScreen()).split('\n').slice(0, -1).map(function (line) { return line.trimEnd(); });
-    const hostLines = host.screen().split('\n').map(function (line) { return line.trimEnd(); });
+    const hostLines = hostScreen.split('\n').map(function (line) { return line.trimEnd(); });
     const first = hostLines.findIndex(function (line, at) {
       return pageLines.every(function (pageLine, row) {
         return hostLines[at + row] !== undefined && hostLines[at + row].includes(pageLine);
