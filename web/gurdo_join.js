@@ -10,11 +10,18 @@
   const address = document.getElementById('join-address');
   const joinAddress = new URLSearchParams(window.location.search).get('join');
 
+  // The seat's token is kept for this tab: the page loaded again takes the seat back.
+  const seatKey = 'gurdo-seat ' + joinAddress;
   const pageText = Module.gurdoPage.text;
   Module.gurdoPage.text = function (which) {
     if (which === 'join') return joinAddress;
+    if (which === 'seat') return sessionStorage.getItem(seatKey);
     return pageText(which);
   };
+  Module.gurdoPage.storeSeat = function (token) {
+    if (token) sessionStorage.setItem(seatKey, token); else sessionStorage.removeItem(seatKey);
+  };
+  Module.gurdoPage.startAgain = function () { window.location.reload(); };
   Module.gurdoPage.room = function (text) { status.textContent = text; };
 
   function showForm(shown) {

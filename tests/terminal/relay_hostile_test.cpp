@@ -43,7 +43,7 @@ class RelayHostileTest : public ::testing::Test {
   }
   std::string Path() const { return std::string("/") + kCode; }
 
-  // A client of the room, welcomed with `welcome` (e.g. "welcome 2 2": version 2, seat 2).
+  // A client of the room, welcomed with `welcome` (e.g. "welcome 3 2": version 3, seat 2).
   std::unique_ptr<RawWebSocket> Joined(const std::string& welcome, const std::string& path = "") {
     auto client = std::make_unique<RawWebSocket>();
     EXPECT_EQ(client->Open(relay_.Port(), path.empty() ? Path() : path), 101);
@@ -66,8 +66,8 @@ class RelayHostileTest : public ::testing::Test {
   // The host and seat 2 in a game.
   void StartGame() {
     StartRelay();
-    host_ = Joined("welcome 2 1");
-    seat2_ = Joined("welcome 2 2");
+    host_ = Joined("welcome 3 1");
+    seat2_ = Joined("welcome 3 2");
     ASSERT_TRUE(host_->SendText(kScene));
     Settle();
   }
@@ -108,12 +108,12 @@ TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
   ASSERT_TRUE(host_->WaitFor(BundleWith("u")));
   // A path that names a seat gets none: the game has started, it watches,
   // and its keys count for nothing.
-  auto claimant = Joined("welcome 2 watch", Path() + "?seat=1");
+  auto claimant = Joined("welcome 3 watch", Path() + "?seat=1");
   ASSERT_TRUE(claimant->SendText("key z"));
   ASSERT_TRUE(claimant->SendText("key i"));
   // A device that says it was welcomed to seat 1 sends no message of the
   // room, and is closed.
-  auto pretender = Joined("welcome 2 watch");
+  auto pretender = Joined("welcome 3 watch");
   ASSERT_TRUE(pretender->SendText("welcome 1 12:00:00.00"));
   EXPECT_TRUE(pretender->WaitClosed());
   GameGoesOn("x", "o");
@@ -127,7 +127,7 @@ TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
 TEST_F(RelayHostileTest, ALateJoinerGetsTheLogSoFarAndWatches) {
   StartGame();
   GameGoesOn("z", "u");
-  auto late = Joined("welcome 2 watch");
+  auto late = Joined("welcome 3 watch");
   // The bundles so far, then the game as it goes on.
   EXPECT_TRUE(late->WaitFor(BundleWith("z")));
   EXPECT_TRUE(late->WaitFor(BundleWith("u")));
@@ -174,11 +174,11 @@ TEST_F(RelayHostileTest, BadMessagesCloseTheirConnectionAndTheGameGoesOn) {
        }, "too many messages"},
   };
   StartRelay();
-  host_ = Joined("welcome 2 1");
-  seat2_ = Joined("welcome 2 2");
+  host_ = Joined("welcome 3 1");
+  seat2_ = Joined("welcome 3 2");
   for (const BadMessages& bad : cases) {
     SCOPED_TRACE(bad.name);
-    auto attacker = Joined("welcome 2 3");
+    auto attacker = Joined("welcome 3 3");
     ASSERT_TRUE(host_->SendText("game 3 zx c uio p bn m"));
     Settle();
     bad.send(*attacker);
@@ -240,7 +240,7 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
   // So many at once: a fourth is refused until one of three has left.
   StartRelay({"--joins-at-once", "3"});
   std::vector<std::unique_ptr<RawWebSocket>> open;
-  for (const char* welcome : {"welcome 2 1", "welcome 2 2", "welcome 2 3"}) open.push_back(Joined(welcome));
+  for (const char* welcome : {"welcome 3 1", "welcome 3 2", "welcome 3 3"}) open.push_back(Joined(welcome));
   RawWebSocket fourth;
   EXPECT_NE(fourth.Open(relay_.Port(), Path()), 101);
   open.pop_back();
@@ -253,7 +253,7 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
   // So many attempts a minute, those with a wrong code too: then the
   // right code is refused as well, and the one that got in plays on.
   StartRelay({"--joins-per-minute", "4"});
-  host_ = Joined("welcome 2 1");
+  host_ = Joined("welcome 3 1");
   for (int i = 0; i < 3; ++i) {
     RawWebSocket wrong;
     EXPECT_NE(wrong.Open(relay_.Port(), "/wrongroom"), 101);

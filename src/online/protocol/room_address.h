@@ -24,3 +24,6 @@ bool ValidRoomCode(const std::string& code);
 // A new code of 65 random bits (13 characters of base 32) from the kernel's
 // generator; empty if it gives none.
 std::string RandomRoomCode();
+// A seat's token of 128 random bits (32 hexadecimal digits) from the same
+// generator; empty if it gives none.
+std::string RandomSeatToken();

@@ -1,0 +1,23 @@
+// A terminal's or a window's seat tokens, one file a room address in the
+// user's runtime folder ($XDG_RUNTIME_DIR/gurdo/), readable by the user
+// alone, so that the program started again takes its seat back.
+#pragma once
+
+#include <string>
+
+#include "online/device/seat_keeper.h"
+
+class SeatFiles : public SeatKeeper {
+ public:
+  // `runtime_dir`: $XDG_RUNTIME_DIR; none kept when it is not a full path.
+  explicit SeatFiles(const char* runtime_dir);
+
+  std::string Load(const std::string& room) override;
+  void Store(const std::string& room, const std::string& token) override;
+
+  // The file of the room's token, or "" when none is kept.
+  std::string PathOf(const std::string& room) const;
+
+ private:
+  std::string folder_;
+};
