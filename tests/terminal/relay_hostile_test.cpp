@@ -168,10 +168,12 @@ TEST_F(RelayHostileTest, BadMessagesCloseTheirConnectionAndTheGameGoesOn) {
        }, "message too long"},
       {"two messages in one", [](RawWebSocket& c) { c.SendText("key b\nkey b"); }, nullptr},
       {"not a message", [](RawWebSocket& c) { c.SendText("seat 1"); }, nullptr},
-      {"not UTF-8", [](RawWebSocket& c) { c.SendText("key b\xff"); }, nullptr},
       {"flood", [](RawWebSocket& c) {
          for (int i = 0; i < 2000; ++i) c.SendText("key z");
        }, "too many messages"},
+      // Closed by the library itself: to the room a device that dropped,
+      // whose seat is kept for it (the last case, so).
+      {"not UTF-8", [](RawWebSocket& c) { c.SendText("key b\xff"); }, nullptr},
   };
   StartRelay();
   host_ = Joined("welcome 3 1");

@@ -152,8 +152,17 @@ void Room::TakeBack(int connection, Connection& sender, const std::string& token
   if (sender.seat > 0) SendHolders();
 }
 
-void Room::CloseConnection(int connection, const std::string& why) {
+// A connection closed for what it sent gives up its seat; one gone idle
+// (a device that slept, say) has it kept, as one that dropped.
+void Room::CloseConnection(int connection, const std::string& why, bool keep_seat) {
+  const auto found = connections_.find(connection);
+  const bool free_seat = !keep_seat && found != connections_.end() && found->second.seat > 1;
+  if (free_seat) {
+    seats_[found->second.seat - 1] = Seat{};
+    found->second.seat = 0;
+  }
   Leave(connection);
+  if (free_seat && !stopped_) SendHolders();
   output_.Close(connection, why);
 }
 
@@ -290,11 +299,8 @@ void Room::Differs(int connection, uint64_t tick) {
     return;
   }
   const std::string why = "this device's game differs from the host's at tick " + std::to_string(tick);
-  seat = Seat{};
-  device.seat = 0;
   output_.Send(connection, FormatRelayMessage(RelayMessage::Stop(tick_, why)));
   CloseConnection(connection, why);
-  SendHolders();
 }
 
 // Seats kept too long for a player who has not come back are free again.
@@ -341,7 +347,7 @@ void Room::Tick(uint64_t now_ns) {
   for (const auto& [id, connection] : connections_) {
     if (now_ns > connection.last_message_ns + limits_.idle_ns) idle.push_back(id);
   }
-  for (const int id : idle) CloseConnection(id, "idle too long");
+  for (const int id : idle) CloseConnection(id, "idle too long", true);
   if (logged_keys_ > limits_.max_logged_keys) Stop("the room's log is full");
 
   const std::vector<std::string> holders = Holders();

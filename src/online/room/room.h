@@ -75,6 +75,8 @@ class Room {
   // The connection is gone: its seat is kept for its player a while (away),
   // then free again. Without the host the game stops.
   void Leave(int connection);
+  // The connection is closed for what it sent: its seat is not kept.
+  void LetGo(int connection, const std::string& why) { CloseConnection(connection, why); }
   // A text message from the connection. A malformed, oversized or flooding
   // one closes the connection; keys that are not its seat's are dropped.
   void Receive(int connection, const std::string& text, uint64_t now_ns);
@@ -132,7 +134,7 @@ class Room {
   // The log's ticks and keys up to `tick`, of which only so many keys.
   void LogUpTo(uint64_t tick, size_t keys_of_last_tick = SIZE_MAX);
   void EndLog(uint64_t tick, uint64_t taken_keys);
-  void CloseConnection(int connection, const std::string& why);
+  void CloseConnection(int connection, const std::string& why, bool keep_seat = false);
   void Broadcast(const std::string& message);
   void SendHolders();
 
