@@ -1,8 +1,9 @@
 // The token files: the folder made for the user alone, each file written
-// with mode 0600, never through a symbolic link.
+// with mode 0600, never through a symbolic link, locked while held.
 #include "online/device/seat_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,14 +45,35 @@ std::string SeatFiles::PathOf(const std::string& room) const {
   return folder_.empty() ? std::string() : folder_ + "/" + FileName(room);
 }
 
-std::string SeatFiles::Load(const std::string& room) {
+SeatFiles::~SeatFiles() {
+  if (held_ >= 0) close(held_);
+}
+
+bool SeatFiles::Hold(const std::string& room, bool create) {
+  if (held_ >= 0) return true;
   const std::string path = PathOf(room);
-  if (path.empty()) return std::string();
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::string();
+  if (path.empty()) return false;
+  if (create) {
+    // The folder is the user's alone; one that is not a folder of theirs
+    // (a link, another's) keeps no token.
+    mkdir(folder_.c_str(), 0700);
+    struct stat folder {};
+    if (lstat(folder_.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != geteuid()) return false;
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  held_ = fd;
+  return true;
+}
+
+std::string SeatFiles::Load(const std::string& room) {
+  if (!Hold(room, false)) return std::string();
   char bytes[128];
-  const ssize_t got = read(fd, bytes, sizeof bytes);
-  close(fd);
+  const ssize_t got = pread(held_, bytes, sizeof bytes, 0);
   if (got <= 0) return std::string();
   std::string token(bytes, static_cast<size_t>(got));
   while (!token.empty() && token.back() == '\n') token.pop_back();
@@ -59,20 +81,15 @@ std::string SeatFiles::Load(const std::string& room) {
 }
 
 void SeatFiles::Store(const std::string& room, const std::string& token) {
-  const std::string path = PathOf(room);
-  if (path.empty()) return;
+  if (!Hold(room, !token.empty())) return;
   if (token.empty()) {
-    unlink(path.c_str());
+    unlink(PathOf(room).c_str());
+    close(held_);
+    held_ = -1;
     return;
   }
-  // The folder is the user's alone; one that is not a folder of theirs
-  // (a link, another's) keeps no token.
-  mkdir(folder_.c_str(), 0700);
-  struct stat folder {};
-  if (lstat(folder_.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != geteuid()) return;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  fchmod(fd, 0600);
-  WriteAll(fd, token + "\n");
-  close(fd);
+  fchmod(held_, 0600);
+  if (ftruncate(held_, 0) != 0) return;
+  lseek(held_, 0, SEEK_SET);
+  WriteAll(held_, token + "\n");
 }
