@@ -5,6 +5,8 @@
 // the players' bundles go on and the room's log holds none of its keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -263,6 +265,49 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
   RawWebSocket refused;
   EXPECT_NE(refused.Open(relay_.Port(), Path()), 101);
   Settle();
+}
+
+// Hashes that differ from the host's end nothing for the others: a
+// watcher's count for nothing at all; a seat's device is told to start
+// again, and taking its seat back by its token on a new connection, is let
+// go alone when it differs again. The room plays on.
+TEST_F(RelayHostileTest, OddHashesEndNothingForTheOthers) {
+  StartGame();
+  auto watcher = Joined("welcome 3 watch");
+  const std::string seat2_welcome = seat2_->Messages()[0];
+  const std::string token = seat2_welcome.substr(seat2_welcome.rfind(' ') + 1);
+  ASSERT_EQ(token.size(), 32u) << seat2_welcome;
+  // Past tick 36, so that both hashed ticks have come.
+  ASSERT_TRUE(host_->WaitFor([](const std::string& m) { return StartsWith(m, "tick ") && std::atoi(m.c_str() + 5) > 40; }));
+  ASSERT_TRUE(watcher->SendText("hash 18 00000000000000ff"));
+  ASSERT_TRUE(host_->SendText("hash 18 00000000000000aa"));
+  ASSERT_TRUE(watcher->SendText("hash 36 00000000000000ee"));
+  ASSERT_TRUE(seat2_->SendText("hash 18 00000000000000bb"));
+  ASSERT_TRUE(seat2_->WaitFor([](const std::string& m) { return m == "again"; }));
+  seat2_.reset();
+  // The program started again: a new connection, its token given back.
+  auto again = Joined("welcome 3 watch");
+  const size_t before_back = again->Messages().size();
+  ASSERT_TRUE(again->SendText("back " + token));
+  ASSERT_TRUE(again->WaitFor([&](const std::string& m) { return StartsWith(m, "welcome 3 2 ") && m.ends_with(token); }, 30000, before_back));
+  ASSERT_TRUE(host_->SendText("hash 36 00000000000000cc"));
+  ASSERT_TRUE(again->SendText("hash 18 00000000000000aa"));
+  ASSERT_TRUE(again->SendText("hash 36 00000000000000cd"));
+  ASSERT_TRUE(again->WaitClosed());
+  EXPECT_EQ(again->CloseReason(), "this device's game differs from the host's at tick 36");
+  EXPECT_TRUE(std::any_of(again->Messages().begin(), again->Messages().end(), [](const std::string& m) {
+    return StartsWith(m, "stop ") && m.ends_with(" this device's game differs from the host's at tick 36");
+  }));
+  // The host and the watcher play on, told of nothing but the seats.
+  Settle();
+  ASSERT_TRUE(watcher->WaitFor(BundleWith(std::string(1, "0123456789"[settled_ - 1]))));
+  for (RawWebSocket* device : {host_.get(), watcher.get()}) {
+    device->Drain();
+    EXPECT_FALSE(device->Closed());
+    for (const std::string& message : device->Messages()) EXPECT_FALSE(StartsWith(message, "stop ")) << message;
+  }
+  EXPECT_TRUE(std::any_of(host_->Messages().begin(), host_->Messages().end(),
+                          [](const std::string& m) { return m == "holders 127.0.0.1 - - -"; }));
 }
 
 }  // namespace
