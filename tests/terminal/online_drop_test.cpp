@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,51 @@ TEST(OnlineDropTest, TheHostDroppedEndsTheGameOnEveryDeviceWithItsLogKept) {
   EXPECT_TRUE(LogBegins(devices.Log(0), log)) << devices.Log(0);
   EXPECT_EQ(relay.Stop(), 0);
   EXPECT_EQ(ReadFileText(relay_log), log);
+}
+
+// A seat's device killed mid-game and started again with the same --join
+// takes its seat back: it replays the log to where the room is, its keys
+// reach the game again, and its recording is the host's.
+TEST(OnlineDropTest, ADeviceKilledAndStartedAgainTakesItsSeatBack) {
+  OnlineDevices devices;
+  std::string failure;
+  const std::string port = std::to_string(FreeLoopbackPort());
+  const std::string join = "--join ws://127.0.0.1:" + port + "/seatback";
+  ASSERT_TRUE(devices.LaunchToMenu("--host " + port + " --code seatback", failure)) << failure;
+  ASSERT_TRUE(devices.LaunchToMenu(join, failure)) << failure;
+  for (int i = 0; i < 2; ++i) devices[0].SendKeys({"Right"});
+  devices[0].SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "Gurdo for LX (Linux)"); })) << devices[1].Capture();
+  // Seat 2 aims with u and fires with p in a two-player game, its keys
+  // kept once the host's device has reported the game.
+  const auto typed_until_logged = [&](int n, const std::string& key) {
+    return WaitUntil([&] {
+      devices[n].SendKeys({key});
+      return WaitUntil([&] { return devices.Log(0).find("type " + key + "\n") != std::string::npos; }, 500);
+    });
+  };
+  ASSERT_TRUE(typed_until_logged(1, "u")) << devices.Log(0);
+  devices.Drop(1);
+  ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(1).empty(); }));
+  ASSERT_TRUE(devices.Launch(join, failure, 1)) << failure;
+  ASSERT_TRUE(WaitUntil([&] { return devices.Shows(2, "Gurdo for LX (Linux)"); })) << devices[2].Capture() << devices.Stderr(2);
+  ASSERT_TRUE(WaitUntil([&] { return devices.Log(2).find("type u\n") != std::string::npos; })) << devices.Log(2);
+  ASSERT_TRUE(typed_until_logged(2, "p")) << devices.Log(0) << devices.Stderr(2);
+  ASSERT_TRUE(AskToQuit(devices)) << devices[0].Capture();
+  ASSERT_TRUE(WaitUntil([&] { return devices.Shows(2, "Really Quit?(Y/N)"); })) << devices[2].Capture();
+  devices[0].SendKeys({"y"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 2}, "Try Again?(Y/N)"); })) << devices[2].Capture();
+  devices[0].SendKeys({"n"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 2}, "[ESC]/[CR]"); }));
+  devices[0].SendKeys({"Escape"});
+  for (const int n : {0, 2}) {
+    ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(n).empty(); }));
+    EXPECT_EQ(devices.ExitCode(n), "1\n") << devices.Stderr(n);
+  }
+  EXPECT_EQ(devices.Log(2), devices.Log(0));
+  EXPECT_TRUE(LogBegins(devices.Log(1), devices.Log(0))) << devices.Log(1);
+  // The run over, its seat's token is forgotten.
+  EXPECT_TRUE(std::filesystem::is_empty(devices.Folder(1) + "/runtime/gurdo"));
 }
 
 // With --host the relay goes with the host's program: the others lose it.
