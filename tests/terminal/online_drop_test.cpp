@@ -12,6 +12,7 @@
 
 #include "terminal/online_devices.h"
 #include "terminal/relay_process.h"
+#include "terminal/tcp_proxy.h"
 
 namespace {
 
@@ -169,6 +170,44 @@ TEST(OnlineDropTest, ADeviceKilledAndStartedAgainTakesItsSeatBack) {
   EXPECT_TRUE(LogBegins(devices.Log(1), devices.Log(0))) << devices.Log(1);
   // The run over, its seat's token is forgotten.
   EXPECT_TRUE(std::filesystem::is_empty(devices.Folder(1) + "/runtime/gurdo"));
+}
+
+// A seat's connection cut (the network lost, its program running on) is
+// made again by itself: the device catches up and its keys reach the game.
+TEST(OnlineDropTest, ALostConnectionIsMadeAgainByItself) {
+  OnlineDevices devices;
+  std::string failure;
+  const int port = FreeLoopbackPort();
+  ASSERT_TRUE(devices.LaunchToMenu("--host " + std::to_string(port) + " --code cutwire", failure)) << failure;
+  TcpProxy wire(port);
+  ASSERT_TRUE(devices.LaunchToMenu("--join ws://127.0.0.1:" + std::to_string(wire.Port()) + "/cutwire", failure))
+      << failure;
+  for (int i = 0; i < 2; ++i) devices[0].SendKeys({"Right"});
+  devices[0].SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "Gurdo for LX (Linux)"); })) << devices[1].Capture();
+  const auto typed_until_logged = [&](const std::string& key) {
+    return WaitUntil([&] {
+      devices[1].SendKeys({key});
+      return WaitUntil([&] { return devices.Log(0).find("type " + key + "\n") != std::string::npos; }, 500);
+    });
+  };
+  ASSERT_TRUE(typed_until_logged("u")) << devices.Log(0);
+  wire.Cut();
+  usleep(1500000);
+  ASSERT_TRUE(typed_until_logged("p")) << devices.Log(0) << devices.Stderr(1);
+  EXPECT_TRUE(devices.ExitCode(1).empty()) << devices.Stderr(1);
+  ASSERT_TRUE(AskToQuit(devices)) << devices[0].Capture();
+  ASSERT_TRUE(WaitUntil([&] { return devices.Shows(1, "Really Quit?(Y/N)"); })) << devices[1].Capture();
+  devices[0].SendKeys({"y"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "Try Again?(Y/N)"); })) << devices[1].Capture();
+  devices[0].SendKeys({"n"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "[ESC]/[CR]"); }));
+  devices[0].SendKeys({"Escape"});
+  for (const int n : {0, 1}) {
+    ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(n).empty(); }));
+    EXPECT_EQ(devices.ExitCode(n), "1\n") << devices.Stderr(n);
+  }
+  EXPECT_EQ(devices.Log(1), devices.Log(0));
 }
 
 // With --host the relay goes with the host's program: the others lose it.
