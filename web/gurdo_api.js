@@ -54,6 +54,8 @@
       stdout: handler('stdout'),
       storeSettings: handler('storeSettings'),
       room: handler('room'),
+      storeSeat: handler('storeSeat'),
+      startAgain: handler('startAgain'),
       sleepUntil: sleepUntil,
       wake: wake,
       text: function (which) { return texts[which] ? texts[which]() : null; },

@@ -13,6 +13,13 @@
   const gurdo = window.gurdo;
   gurdo.provideText('join', function () { return joinAddress; });
   gurdo.handle('room', function (text) { status.textContent = text; });
+  // The seat's token is kept for this tab: the page loaded again takes the seat back.
+  const seatKey = 'gurdo-seat ' + joinAddress;
+  gurdo.provideText('seat', function () { return sessionStorage.getItem(seatKey); });
+  gurdo.handle('storeSeat', function (token) {
+    if (token) sessionStorage.setItem(seatKey, token); else sessionStorage.removeItem(seatKey);
+  });
+  gurdo.handle('startAgain', function () { window.location.reload(); });
 
   function showForm(shown) {
     form.classList.toggle('shown', shown);

@@ -1,5 +1,7 @@
 // gurdo: the program in this terminal or in a window, with sound; the
 // command line decides which, and whether the run is recorded or played back.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,12 @@ int Refuse(const std::string& why) {
 
 // The device's run in a game room, known to the program's start below.
 NetworkedRun* online_run = nullptr;
+// The command line, for the program started again.
+char** command_line = nullptr;
+
+// The room asked this device to start again: the program runs itself anew
+// with the same command line, and takes its seat back by its token.
+void StartAgain() { execv("/proc/self/exe", command_line); }
 
 // The program on a device of a game room: its screen watched for the
 // room's hashes and, on the host's, for the game's seats.
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
   // program; SDL's audio buffer past the limit just fails to open.
   signal(SIGXFSZ, SIG_IGN);
   const CommandLine options = ParseCommandLine(argc, argv);
+  command_line = argv;
   switch (options.action) {
     case CommandLine::kHelp: std::cout << HelpText(); return 0;
     case CommandLine::kVersion: std::cout << VersionText(); return 0;
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
     }
     if (!online.Join(options.join_url, options.record_path, error)) return Refuse(error);
     DeviceSession& session = online.Session();
+    session.OnStartAgain(StartAgain);
     if (options.window) RunInWindow(*look, session.Input(), &session, RunOnlineProgram);
     TerminalMachine machine(session.Input(), &session);
     RunOnlineProgram(machine);

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,11 @@ namespace {
 
 class FakeSocket : public RelaySocket {
  public:
+  // Open again is a new connection: nothing of the one before.
   bool Open(const RoomAddress& address, std::string& /*error*/) override {
     opened = RoomAddressText(address);
+    ++opens;
+    if (opens > 1) arrived = {};
     return true;
   }
   void Send(const std::string& line) override { sent.push_back(line); }
@@ -32,9 +38,21 @@ class FakeSocket : public RelaySocket {
   }
 
   std::string opened;
+  int opens = 0;
   Incoming arrived;
   std::vector<std::string> sent;
 };
+
+class FakeSeats : public SeatKeeper {
+ public:
+  std::string Load(const std::string& room) override { return tokens[room]; }
+  void Store(const std::string& room, const std::string& token) override { tokens[room] = token; }
+  std::map<std::string, std::string> tokens;
+};
+
+const std::string kRoom = "ws://relay:7681/ROOM1";
+const std::string kTokenA(32, 'a');
+const std::string kTokenB(32, 'b');
 
 RoomAddress Room() {
   RoomAddress address;
@@ -56,7 +74,7 @@ TEST(DeviceSession, TheWelcomeFirstThenWhatCameWithItForTheFeed) {
   DeviceSession session(socket);
   EXPECT_EQ(session.Seat(), -1);
   // Before the welcome nothing is the room's yet.
-  socket.Arrive({"tick 1 q", "welcome 2 2 10:00:00.00", "holders 10.0.0.1 10.0.0.2 - -", "tick 3 u"});
+  socket.Arrive({"tick 1 q", "welcome 3 2 10:00:00.00 0123456789abcdef0123456789abcdef", "holders 10.0.0.1 10.0.0.2 - -", "tick 3 u"});
   StepText log;
   std::string error;
   ASSERT_TRUE(session.Join(Room(), &log, error)) << error;
@@ -87,7 +105,7 @@ TEST(DeviceSession, TheWelcomeFirstThenWhatCameWithItForTheFeed) {
 TEST(DeviceSession, ALateWatchersHistoryIsPlayedWholeWhileLiveTicksFollowIt) {
   FakeSocket socket;
   DeviceSession session(socket);
-  socket.Arrive({"welcome 2 watch 10:00:00.00"});
+  socket.Arrive({"welcome 3 watch 10:00:00.00 -"});
   std::string error;
   ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
   const std::vector<std::vector<std::string>> arrivals = {
@@ -115,9 +133,11 @@ TEST(DeviceSession, AJoinRefusedSaysWhy) {
       {{"tick 4"}, RelaySocket::Ended::kClosed, "", "the relay refused the room"},
       // Another version of the room's messages: refused at once, by number.
       {{"welcome 1 12:00:00.00", "tick 1"}, RelaySocket::Ended::kNo, "",
-       "the relay speaks room protocol 1, this program 2"},
-      {{"welcome 3 1 12:00:00.00 seat-token"}, RelaySocket::Ended::kNo, "",
-       "the relay speaks room protocol 3, this program 2"},
+       "the relay speaks room protocol 1, this program 3"},
+      {{"welcome 2 1 12:00:00.00", "tick 1"}, RelaySocket::Ended::kNo, "",
+       "the relay speaks room protocol 2, this program 3"},
+      {{"welcome 4 1 12:00:00.00 seat-token"}, RelaySocket::Ended::kNo, "",
+       "the relay speaks room protocol 4, this program 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -133,7 +153,9 @@ TEST(DeviceSession, AJoinRefusedSaysWhy) {
   }
 }
 
-TEST(DeviceSession, ALostConnectionEndsTheGameAfterWhatCameBeforeIt) {
+// The host's leaving stops the room: its device's lost connection ends its
+// game at once, as a watcher's does.
+TEST(DeviceSession, ALostConnectionEndsTheHostsGameAfterWhatCameBeforeIt) {
   struct Case {
     RelaySocket::Ended ended;
     const char* why;
@@ -146,7 +168,7 @@ TEST(DeviceSession, ALostConnectionEndsTheGameAfterWhatCameBeforeIt) {
   for (const Case& c : cases) {
     FakeSocket socket;
     DeviceSession session(socket);
-    socket.Arrive({"welcome 2 3 10:00:00.00"});
+    socket.Arrive({"welcome 3 1 10:00:00.00 0123456789abcdef0123456789abcdef"});
     std::string error;
     ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
     socket.Arrive({"tick 1", "tick 2 k"});
@@ -165,11 +187,11 @@ TEST(DeviceSession, TheRoomsWordsForThePageAndTheWindow) {
     const char* title;
   };
   const Case cases[] = {
-      {"welcome 2 1 10:00:00.00", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
+      {"welcome 3 1 10:00:00.00 0123456789abcdef0123456789abcdef", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
        "Gurdo - seat 1 - buffer 2 ticks - seats 1 10.0.0.1, 2 free, 3 free, 4 free"},
-      {"welcome 2 2 10:00:00.00", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
+      {"welcome 3 2 10:00:00.00 0123456789abcdef0123456789abcdef", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
        "Gurdo - seat 2 - buffer 2 ticks"},
-      {"welcome 2 watch 10:00:00.00",
+      {"welcome 3 watch 10:00:00.00 -",
        "Watching the room. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
        "Gurdo - watching - buffer 2 ticks"},
   };
@@ -181,6 +203,122 @@ TEST(DeviceSession, TheRoomsWordsForThePageAndTheWindow) {
     ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
     EXPECT_EQ(session.StatusText(), c.status);
     EXPECT_EQ(session.WindowTitle(), c.title);
+  }
+}
+
+// A token kept from a run before is given back after the first welcome;
+// the relay's second welcome is the one played, with the log that follows
+// it; the seat's token is kept while the run goes on, forgotten at its end.
+TEST(DeviceSession, AKeptTokenTakesTheSeatBack) {
+  struct Case {
+    const char* kept;
+    std::vector<std::string> lines;
+    int seat;
+    std::string stored;
+    std::vector<std::string> sent;
+  };
+  const std::string seat_b = "welcome 3 2 10:00:00.00 " + kTokenB;
+  const Case cases[] = {
+      {"", {seat_b, "tick 2 k"}, 2, kTokenB, {}},
+      {kTokenA.c_str(), {"welcome 3 watch 10:00:00.00 -", "tick 2 z", seat_b, "tick 2 k"}, 2, kTokenB, {"back " + kTokenA}},
+      // The relay keeps the seat no more: the device watches.
+      {kTokenA.c_str(), {"welcome 3 4 10:00:00.00 " + kTokenB, "welcome 3 watch 10:00:00.00 -", "tick 2 k"}, 0, "",
+       {"back " + kTokenA}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    FakeSocket socket;
+    FakeSeats seats;
+    seats.tokens[kRoom] = c.kept;
+    DeviceSession session(socket, &seats);
+    socket.Arrive(c.lines);
+    std::string error;
+    ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    EXPECT_EQ(socket.sent, c.sent);
+    EXPECT_EQ(session.Seat(), c.seat);
+    EXPECT_EQ(seats.tokens[kRoom], c.stored);
+    // The steps are those of the seat's welcome and its log alone.
+    FakeSocket alone_socket;
+    DeviceSession alone(alone_socket);
+    alone_socket.Arrive({c.lines.end() - 2, c.lines.end()});
+    ASSERT_TRUE(alone.Join(Room(), nullptr, error)) << error;
+    for (uint64_t real = 0; real < 4; ++real) {
+      socket.Arrive({"tick " + std::to_string(real + 3)});
+      alone_socket.Arrive({"tick " + std::to_string(real + 3)});
+      EXPECT_EQ(StepsAt(session, real), StepsAt(alone, real));
+    }
+    session.End(1);
+    EXPECT_EQ(seats.tokens[kRoom], "");
+  }
+}
+
+// A seat's lost connection is made again by itself: the new connection's
+// welcome (a watcher's), the token back, the seat's welcome and the log
+// again; the feed plays on where it was, each tick once. A relay whose
+// room has another clock is another room: the game stops there.
+TEST(DeviceSession, ALostConnectionIsMadeAgainAndTheSeatTakenBack) {
+  struct Case {
+    const char* clock;
+    const char* steps;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"10:00:00.00", "t[m]", "Seat 3. Seats: 1 10.0.0.1, 2 free, 3 10.0.0.3, 4 free. Jitter buffer: "},
+      {"11:00:00.00", "!", "The game stopped: the connection to the relay was lost."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clock);
+    FakeSocket socket;
+    DeviceSession session(socket);
+    socket.Arrive({"welcome 3 3 10:00:00.00 " + kTokenA, "holders 10.0.0.1 - 10.0.0.3 -", "tick 1", "tick 2 k", "tick 3"});
+    std::string error;
+    ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    EXPECT_EQ(StepsAt(session, 0), "tt[k]");
+    socket.End(RelaySocket::Ended::kClosed);
+    EXPECT_EQ(StepsAt(session, 1), "t");
+    EXPECT_EQ(session.StatusText(),
+              "Seat 3. Connecting to the room again. Seats: 1 10.0.0.1, 2 free, 3 10.0.0.3, 4 free. Jitter buffer: 2 ticks (110 ms).");
+    // The first try comes after a short wait, on the program's idle points.
+    for (int wait = 0; wait < 100 && socket.opens < 2; ++wait) {
+      usleep(20000);
+      StepsAt(session, 1);
+    }
+    ASSERT_EQ(socket.opens, 2);
+    socket.Arrive({std::string("welcome 3 watch ") + c.clock + " -", "tick 2 k", "tick 4"});
+    std::string steps = StepsAt(session, 2);
+    if (std::string(c.clock) == "10:00:00.00") {
+      EXPECT_EQ(socket.sent.back(), "back " + kTokenA);
+      socket.Arrive({"welcome 3 3 10:00:00.00 " + kTokenA, "tick 2 k", "tick 4 m", "tick 5", "tick 6"});
+      steps += StepsAt(session, 3);
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(session.StatusText().rfind(c.status, 0), 0u) << session.StatusText();
+  }
+}
+
+// Told `again`, the run ends and the program starts again, its token kept
+// to take the seat back; a device that cannot start again just stops.
+TEST(DeviceSession, AgainEndsTheRunAndStartsTheProgramAgain) {
+  static int started_again = 0;
+  for (const bool can_start_again : {true, false}) {
+    SCOPED_TRACE(can_start_again);
+    started_again = 0;
+    FakeSocket socket;
+    FakeSeats seats;
+    DeviceSession session(socket, &seats);
+    if (can_start_again) session.OnStartAgain([] { ++started_again; });
+    socket.Arrive({"welcome 3 2 10:00:00.00 " + kTokenA, "tick 1", "tick 2", "again", "tick 3"});
+    std::string error;
+    ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    std::string steps = StepsAt(session, 0);
+    steps += StepsAt(session, 1);
+    EXPECT_EQ(steps, "tt!");
+    EXPECT_EQ(session.End(1), kGameStoppedExitCode);
+    EXPECT_EQ(started_again, can_start_again ? 1 : 0);
+    EXPECT_EQ(seats.tokens[kRoom], can_start_again ? kTokenA : "");
+    EXPECT_EQ(session.StatusText(), can_start_again
+                                        ? "The game stopped: this device's game differs from the host's: it starts again."
+                                        : "The game stopped: this device's game differs from the host's.");
   }
 }
 

@@ -1,9 +1,11 @@
 // The room with fake connections and a fake clock: seats in the order of
 // joining, keys stamped with the seat and filtered by it, one bundle a tick
-// into the log, late joiners caught up, the limits, the host's departure
-// and the screen hashes compared.
+// into the log, late joiners caught up, the limits, the host's departure,
+// seats kept for their players and taken back by token, and the screen
+// hashes compared with the host's.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,24 @@ constexpr uint64_t kSecondNs = 1000000000;
 
 class RoomTest : public ::testing::Test {
  protected:
-  // Host and three more joined, the joins' messages forgotten.
+  // Host and three more joined, the joins' messages forgotten but each
+  // seat's token.
   void JoinFour() {
-    for (int id = 1; id <= 4; ++id) ASSERT_EQ(room.Join(id, "10.0.0." + std::to_string(id), now), id);
+    for (int id = 1; id <= 4; ++id) {
+      ASSERT_EQ(room.Join(id, "10.0.0." + std::to_string(id), now), id);
+      tokens[id] = WelcomeToken(output.Take(id).at(0), std::to_string(id));
+    }
     for (int id = 1; id <= 4; ++id) output.Take(id);
+  }
+  // The token of a welcome to `seat`, "" if it is not one.
+  static std::string WelcomeToken(const std::string& welcome, const std::string& seat) {
+    const std::string start = "welcome 3 " + seat + " 00:00:54.93 ";
+    if (welcome.rfind(start, 0) != 0 || welcome.size() != start.size() + kSeatTokenChars) return "";
+    return welcome.substr(start.size());
+  }
+  // Every connection but the host's sends something now, so as not to be idle.
+  void KeepTalking(const std::vector<int>& ids) {
+    for (const int id : ids) room.Receive(id, "key x", now);
   }
   // The host reports a two-player game with the legends' keys.
   void HostShowsTwoPlayerGame() { room.Receive(1, "game 2 QWAS RTDF U7J4 P/L*", now); }
@@ -30,22 +46,34 @@ class RoomTest : public ::testing::Test {
   StepText log;
   uint64_t now = 5 * kSecondNs;
   Room room{1000, output, &log};
+  std::map<int, std::string> tokens;
 };
 
 TEST_F(RoomTest, SeatsGoInJoinOrderAndTheRestWatch) {
   EXPECT_EQ(room.Join(7, "host", now), 1);
-  EXPECT_EQ(output.Take(7), (Messages{"welcome 2 1 00:00:54.93", "holders host - - -"}));
+  const Messages welcome = output.Take(7);
+  ASSERT_EQ(welcome.size(), 2u);
+  EXPECT_NE(WelcomeToken(welcome[0], "1"), "") << welcome[0];
+  EXPECT_EQ(welcome[1], "holders host - - -");
   EXPECT_EQ(room.Join(8, "b", now), 2);
   EXPECT_EQ(room.Join(9, "c", now), 3);
   EXPECT_EQ(room.Join(10, "d", now), 4);
   EXPECT_EQ(room.Join(11, "e", now), 0);
-  EXPECT_EQ(output.Take(11), (Messages{"welcome 2 watch 00:00:54.93"}));
+  EXPECT_EQ(output.Take(11), (Messages{"welcome 3 watch 00:00:54.93 -"}));
   EXPECT_EQ(output.Take(7).back(), "holders host b c d");
+  // Every seat its own secret.
+  EXPECT_NE(WelcomeToken(output.Take(8).at(0), "2"), WelcomeToken(output.Take(9).at(0), "3"));
   EXPECT_EQ(room.Join(8, "again", now), -1);  // one connection, one join
-  // A seat given up is taken by the next to join while no game runs.
+  // A seat given up is kept for its player a while, away; then it is
+  // taken by the next to join while no game runs.
   room.Leave(9);
+  EXPECT_EQ(output.Take(7).back(), "holders host b away d");
+  EXPECT_EQ(room.Join(12, "f", now), 0);
+  now += (kSeatKeptSeconds + 1) * kSecondNs;
+  KeepTalking({7, 8, 10, 12});
+  room.Tick(now);
   EXPECT_EQ(output.Take(7).back(), "holders host b - d");
-  EXPECT_EQ(room.Join(12, "f", now), 3);
+  EXPECT_EQ(room.Join(13, "g", now), 3);
 }
 
 TEST_F(RoomTest, KeysAreStampedAndOnlyASeatsOwnKeysAreKept) {
@@ -98,9 +126,13 @@ TEST_F(RoomTest, ALateJoinerGetsTheLogAndWatchesAGameThatHasStarted) {
   room.Tick(now);
   HostShowsTwoPlayerGame();
   EXPECT_EQ(room.Join(20, "late", now), 0);  // seat 4 is free, but the game runs
-  EXPECT_EQ(output.Take(20), (Messages{"welcome 2 watch 00:00:54.93", "tick 1 2", "tick 7 \\r", "tick 8"}));
-  // Back at the menu, a free seat is given again.
+  EXPECT_EQ(output.Take(20), (Messages{"welcome 3 watch 00:00:54.93 -", "tick 1 2", "tick 7 \\r", "tick 8"}));
+  // Back at the menu, a free seat is given again, once seat 4's player
+  // has been away too long.
   room.Receive(1, "game 0", now);
+  now += (kSeatKeptSeconds + 1) * kSecondNs;
+  KeepTalking({1, 2, 3, 20});
+  room.Tick(now);
   EXPECT_EQ(room.Join(21, "next", now), 4);
 }
 
@@ -173,18 +205,78 @@ TEST_F(RoomTest, IdleConnectionsAreClosed) {
   EXPECT_EQ(output.closed.count(1), 0u);
 }
 
-TEST_F(RoomTest, DifferingScreenHashesStopTheGameAtTheirTick) {
+// The host's hash is the room's. A watcher's hashes count for nothing; a
+// seated device whose hash differs (before the host's came or after) is
+// told to start again, and its hashes count no more on that connection;
+// back on a new one, a second difference lets it alone go, with a word
+// naming the tick, its seat free. The room plays on for the others.
+TEST_F(RoomTest, OnlyTheHostsHashesCountAndAnOddDeviceStartsAgainThenGoes) {
   JoinFour();
-  for (int i = 0; i < 40; ++i) room.Tick(now);
-  room.Receive(1, "hash 18 00000000000000aa", now);
+  ASSERT_EQ(room.Join(5, "watcher", now), 0);
+  output.Take(5);
+  for (int i = 0; i < 60; ++i) room.Tick(now);
+  for (int id = 1; id <= 5; ++id) output.Take(id);
+  room.Receive(5, "hash 18 00000000000000ff", now);  // a watcher's, first: nothing
   room.Receive(2, "hash 18 00000000000000aa", now);
+  room.Receive(1, "hash 18 00000000000000aa", now);
   room.Receive(3, "hash 19 00000000000000bb", now);  // not a hashed tick: ignored
-  room.Receive(3, "hash 54 00000000000000bb", now);  // not reached yet: ignored
-  EXPECT_FALSE(room.Stopped());
+  room.Receive(3, "hash 72 00000000000000bb", now);  // not reached yet: ignored
+  room.Receive(4, "hash 18 00000000000000aa", now);
+  room.Receive(5, "hash 36 00000000000000ee", now);
+  room.Receive(3, "hash 36 00000000000000cd", now);  // before the host's
+  room.Receive(1, "hash 36 00000000000000cc", now);
   room.Receive(4, "hash 36 00000000000000cc", now);
-  room.Receive(3, "hash 36 00000000000000cd", now);
-  EXPECT_TRUE(room.Stopped());
-  EXPECT_EQ(output.Take(2).back(), "stop 40 the devices' games differ at tick 36");
+  EXPECT_FALSE(room.Stopped());
+  for (const int id : {1, 2, 4, 5}) EXPECT_EQ(output.Take(id), Messages{}) << id;
+  EXPECT_EQ(output.Take(3), (Messages{"again"}));
+  room.Receive(3, "hash 54 0000000000000001", now);  // starting again: counts no more
+  EXPECT_EQ(output.Take(3), Messages{});
+  // The program started again takes its seat back on a new connection and
+  // replays the log; its hash differs again.
+  room.Leave(3);
+  ASSERT_EQ(room.Join(6, "10.0.0.3", now), 0);
+  output.Take(6);
+  room.Receive(6, "back " + tokens[3], now);
+  EXPECT_NE(WelcomeToken(output.Take(6).at(0), "3"), "");
+  room.Receive(6, "hash 18 00000000000000aa", now);
+  room.Receive(6, "hash 36 00000000000000cd", now);
+  EXPECT_EQ(output.Take(6), (Messages{"stop 60 this device's game differs from the host's at tick 36"}));
+  EXPECT_EQ(output.closed[6], "this device's game differs from the host's at tick 36");
+  EXPECT_FALSE(room.Stopped());
+  EXPECT_EQ(output.Take(1).back(), "holders 10.0.0.1 10.0.0.2 - 10.0.0.4");
+  room.Tick(now);
+  EXPECT_EQ(output.Take(2).back(), "tick 61");
+  EXPECT_EQ(output.closed.count(1) + output.closed.count(2) + output.closed.count(4) + output.closed.count(5), 0u);
+}
+
+// A seat is taken back by its token: from away, on a new connection that
+// had no seat or another (given up); from a connection still open, which
+// is closed. A wrong token takes nothing, and every `back` is answered
+// with a welcome and the log from its start.
+TEST_F(RoomTest, ASeatIsTakenBackByItsToken) {
+  JoinFour();
+  room.Receive(1, "key a", now);
+  room.Tick(now);
+  HostShowsTwoPlayerGame();
+  room.Leave(2);
+  EXPECT_EQ(output.Take(1).back(), "holders 10.0.0.1 away 10.0.0.3 10.0.0.4");
+  ASSERT_EQ(room.Join(7, "10.0.0.7", now), 0);
+  output.Take(7);
+  room.Receive(7, "back " + std::string(kSeatTokenChars, 'f'), now);
+  EXPECT_EQ(output.Take(7), (Messages{"welcome 3 watch 00:00:54.93 -", "tick 1 a"}));
+  room.Receive(7, "back " + tokens[2], now);
+  EXPECT_EQ(output.Take(7), (Messages{"welcome 3 2 00:00:54.93 " + tokens[2], "tick 1 a",
+                                      "holders 10.0.0.1 10.0.0.7 10.0.0.3 10.0.0.4"}));
+  EXPECT_EQ(room.SeatOf(7), 2);
+  room.Receive(7, "key u", now);  // seat 2's key, kept
+  // Seat 3's token on another connection: the old one goes.
+  ASSERT_EQ(room.Join(8, "10.0.0.8", now), 0);
+  room.Receive(8, "back " + tokens[3], now);
+  EXPECT_EQ(output.closed[3], "its seat was taken back on another connection");
+  EXPECT_EQ(room.SeatOf(8), 3);
+  EXPECT_FALSE(room.Stopped());
+  room.Tick(now);
+  EXPECT_EQ(output.Take(4).back(), "tick 2 u");
 }
 
 TEST_F(RoomTest, AFullRoomRefusesMore) {

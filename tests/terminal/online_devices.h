@@ -53,14 +53,18 @@ class OnlineDevices {
     std::filesystem::remove_all(dir_);
   }
 
-  // Device n (0 first) runs gurdo with `arguments`, its log in dir/logN.
-  bool Launch(const std::string& arguments, std::string& why_not) {
+  // Device n (0 first) runs gurdo with `arguments`, its log in dir/logN,
+  // its user's runtime folder (its seat's token) its own, or that of the
+  // device it starts again.
+  bool Launch(const std::string& arguments, std::string& why_not, int again_of = -1) {
     const int n = static_cast<int>(devices_.size());
     const std::string folder = Folder(n);
     std::filesystem::create_directory(folder);
+    const std::string runtime = Folder(again_of >= 0 ? again_of : n) + "/runtime";
+    std::filesystem::create_directory(runtime);
     std::ofstream script(folder + "/run.sh");
     script << "cd " << folder << "\n"
-           << "LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " << GURDO_PATH << " "
+           << "XDG_RUNTIME_DIR=" << runtime << " LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " << GURDO_PATH << " "
            << arguments << " --record ../log" << n << " 2> stderr.txt\n"
            << "echo $? > exit.code\n"
            << "exec sleep 120\n";

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "terminal/online_devices.h"
 #include "terminal/relay_process.h"
+#include "terminal/tcp_proxy.h"
 
 namespace {
 
@@ -123,6 +125,89 @@ TEST(OnlineDropTest, TheHostDroppedEndsTheGameOnEveryDeviceWithItsLogKept) {
   EXPECT_TRUE(LogBegins(devices.Log(0), log)) << devices.Log(0);
   EXPECT_EQ(relay.Stop(), 0);
   EXPECT_EQ(ReadFileText(relay_log), log);
+}
+
+// A seat's device killed mid-game and started again with the same --join
+// takes its seat back: it replays the log to where the room is, its keys
+// reach the game again, and its recording is the host's.
+TEST(OnlineDropTest, ADeviceKilledAndStartedAgainTakesItsSeatBack) {
+  OnlineDevices devices;
+  std::string failure;
+  const std::string port = std::to_string(FreeLoopbackPort());
+  const std::string join = "--join ws://127.0.0.1:" + port + "/seatback";
+  ASSERT_TRUE(devices.LaunchToMenu("--host " + port + " --code seatback", failure)) << failure;
+  ASSERT_TRUE(devices.LaunchToMenu(join, failure)) << failure;
+  for (int i = 0; i < 2; ++i) devices[0].SendKeys({"Right"});
+  devices[0].SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "Gurdo for LX (Linux)"); })) << devices[1].Capture();
+  // Seat 2 aims with u and fires with p in a two-player game, its keys
+  // kept once the host's device has reported the game.
+  const auto typed_until_logged = [&](int n, const std::string& key) {
+    return WaitUntil([&] {
+      devices[n].SendKeys({key});
+      return WaitUntil([&] { return devices.Log(0).find("type " + key + "\n") != std::string::npos; }, 500);
+    });
+  };
+  ASSERT_TRUE(typed_until_logged(1, "u")) << devices.Log(0);
+  devices.Drop(1);
+  ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(1).empty(); }));
+  ASSERT_TRUE(devices.Launch(join, failure, 1)) << failure;
+  ASSERT_TRUE(WaitUntil([&] { return devices.Shows(2, "Gurdo for LX (Linux)"); })) << devices[2].Capture() << devices.Stderr(2);
+  ASSERT_TRUE(WaitUntil([&] { return devices.Log(2).find("type u\n") != std::string::npos; })) << devices.Log(2);
+  ASSERT_TRUE(typed_until_logged(2, "p")) << devices.Log(0) << devices.Stderr(2);
+  ASSERT_TRUE(AskToQuit(devices)) << devices[0].Capture();
+  ASSERT_TRUE(WaitUntil([&] { return devices.Shows(2, "Really Quit?(Y/N)"); })) << devices[2].Capture();
+  devices[0].SendKeys({"y"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 2}, "Try Again?(Y/N)"); })) << devices[2].Capture();
+  devices[0].SendKeys({"n"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 2}, "[ESC]/[CR]"); }));
+  devices[0].SendKeys({"Escape"});
+  for (const int n : {0, 2}) {
+    ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(n).empty(); }));
+    EXPECT_EQ(devices.ExitCode(n), "1\n") << devices.Stderr(n);
+  }
+  EXPECT_EQ(devices.Log(2), devices.Log(0));
+  EXPECT_TRUE(LogBegins(devices.Log(1), devices.Log(0))) << devices.Log(1);
+  // The run over, its seat's token is forgotten.
+  EXPECT_TRUE(std::filesystem::is_empty(devices.Folder(1) + "/runtime/gurdo"));
+}
+
+// A seat's connection cut (the network lost, its program running on) is
+// made again by itself: the device catches up and its keys reach the game.
+TEST(OnlineDropTest, ALostConnectionIsMadeAgainByItself) {
+  OnlineDevices devices;
+  std::string failure;
+  const int port = FreeLoopbackPort();
+  ASSERT_TRUE(devices.LaunchToMenu("--host " + std::to_string(port) + " --code cutwire", failure)) << failure;
+  TcpProxy wire(port);
+  ASSERT_TRUE(devices.LaunchToMenu("--join ws://127.0.0.1:" + std::to_string(wire.Port()) + "/cutwire", failure))
+      << failure;
+  for (int i = 0; i < 2; ++i) devices[0].SendKeys({"Right"});
+  devices[0].SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "Gurdo for LX (Linux)"); })) << devices[1].Capture();
+  const auto typed_until_logged = [&](const std::string& key) {
+    return WaitUntil([&] {
+      devices[1].SendKeys({key});
+      return WaitUntil([&] { return devices.Log(0).find("type " + key + "\n") != std::string::npos; }, 500);
+    });
+  };
+  ASSERT_TRUE(typed_until_logged("u")) << devices.Log(0);
+  wire.Cut();
+  usleep(1500000);
+  ASSERT_TRUE(typed_until_logged("p")) << devices.Log(0) << devices.Stderr(1);
+  EXPECT_TRUE(devices.ExitCode(1).empty()) << devices.Stderr(1);
+  ASSERT_TRUE(AskToQuit(devices)) << devices[0].Capture();
+  ASSERT_TRUE(WaitUntil([&] { return devices.Shows(1, "Really Quit?(Y/N)"); })) << devices[1].Capture();
+  devices[0].SendKeys({"y"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "Try Again?(Y/N)"); })) << devices[1].Capture();
+  devices[0].SendKeys({"n"});
+  ASSERT_TRUE(WaitUntil([&] { return devices.AllShow({0, 1}, "[ESC]/[CR]"); }));
+  devices[0].SendKeys({"Escape"});
+  for (const int n : {0, 1}) {
+    ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(n).empty(); }));
+    EXPECT_EQ(devices.ExitCode(n), "1\n") << devices.Stderr(n);
+  }
+  EXPECT_EQ(devices.Log(1), devices.Log(0));
 }
 
 // With --host the relay goes with the host's program: the others lose it.

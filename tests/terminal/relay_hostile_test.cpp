@@ -5,6 +5,8 @@
 // the players' bundles go on and the room's log holds none of its keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,7 +45,7 @@ class RelayHostileTest : public ::testing::Test {
   }
   std::string Path() const { return std::string("/") + kCode; }
 
-  // A client of the room, welcomed with `welcome` (e.g. "welcome 2 2": version 2, seat 2).
+  // A client of the room, welcomed with `welcome` (e.g. "welcome 3 2": version 3, seat 2).
   std::unique_ptr<RawWebSocket> Joined(const std::string& welcome, const std::string& path = "") {
     auto client = std::make_unique<RawWebSocket>();
     EXPECT_EQ(client->Open(relay_.Port(), path.empty() ? Path() : path), 101);
@@ -66,8 +68,8 @@ class RelayHostileTest : public ::testing::Test {
   // The host and seat 2 in a game.
   void StartGame() {
     StartRelay();
-    host_ = Joined("welcome 2 1");
-    seat2_ = Joined("welcome 2 2");
+    host_ = Joined("welcome 3 1");
+    seat2_ = Joined("welcome 3 2");
     ASSERT_TRUE(host_->SendText(kScene));
     Settle();
   }
@@ -108,12 +110,12 @@ TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
   ASSERT_TRUE(host_->WaitFor(BundleWith("u")));
   // A path that names a seat gets none: the game has started, it watches,
   // and its keys count for nothing.
-  auto claimant = Joined("welcome 2 watch", Path() + "?seat=1");
+  auto claimant = Joined("welcome 3 watch", Path() + "?seat=1");
   ASSERT_TRUE(claimant->SendText("key z"));
   ASSERT_TRUE(claimant->SendText("key i"));
   // A device that says it was welcomed to seat 1 sends no message of the
   // room, and is closed.
-  auto pretender = Joined("welcome 2 watch");
+  auto pretender = Joined("welcome 3 watch");
   ASSERT_TRUE(pretender->SendText("welcome 1 12:00:00.00"));
   EXPECT_TRUE(pretender->WaitClosed());
   GameGoesOn("x", "o");
@@ -127,7 +129,7 @@ TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
 TEST_F(RelayHostileTest, ALateJoinerGetsTheLogSoFarAndWatches) {
   StartGame();
   GameGoesOn("z", "u");
-  auto late = Joined("welcome 2 watch");
+  auto late = Joined("welcome 3 watch");
   // The bundles so far, then the game as it goes on.
   EXPECT_TRUE(late->WaitFor(BundleWith("z")));
   EXPECT_TRUE(late->WaitFor(BundleWith("u")));
@@ -168,17 +170,19 @@ TEST_F(RelayHostileTest, BadMessagesCloseTheirConnectionAndTheGameGoesOn) {
        }, "message too long"},
       {"two messages in one", [](RawWebSocket& c) { c.SendText("key b\nkey b"); }, nullptr},
       {"not a message", [](RawWebSocket& c) { c.SendText("seat 1"); }, nullptr},
-      {"not UTF-8", [](RawWebSocket& c) { c.SendText("key b\xff"); }, nullptr},
       {"flood", [](RawWebSocket& c) {
          for (int i = 0; i < 2000; ++i) c.SendText("key z");
        }, "too many messages"},
+      // Closed by the library itself: to the room a device that dropped,
+      // whose seat is kept for it (the last case, so).
+      {"not UTF-8", [](RawWebSocket& c) { c.SendText("key b\xff"); }, nullptr},
   };
   StartRelay();
-  host_ = Joined("welcome 2 1");
-  seat2_ = Joined("welcome 2 2");
+  host_ = Joined("welcome 3 1");
+  seat2_ = Joined("welcome 3 2");
   for (const BadMessages& bad : cases) {
     SCOPED_TRACE(bad.name);
-    auto attacker = Joined("welcome 2 3");
+    auto attacker = Joined("welcome 3 3");
     ASSERT_TRUE(host_->SendText("game 3 zx c uio p bn m"));
     Settle();
     bad.send(*attacker);
@@ -240,7 +244,7 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
   // So many at once: a fourth is refused until one of three has left.
   StartRelay({"--joins-at-once", "3"});
   std::vector<std::unique_ptr<RawWebSocket>> open;
-  for (const char* welcome : {"welcome 2 1", "welcome 2 2", "welcome 2 3"}) open.push_back(Joined(welcome));
+  for (const char* welcome : {"welcome 3 1", "welcome 3 2", "welcome 3 3"}) open.push_back(Joined(welcome));
   RawWebSocket fourth;
   EXPECT_NE(fourth.Open(relay_.Port(), Path()), 101);
   open.pop_back();
@@ -253,7 +257,7 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
   // So many attempts a minute, those with a wrong code too: then the
   // right code is refused as well, and the one that got in plays on.
   StartRelay({"--joins-per-minute", "4"});
-  host_ = Joined("welcome 2 1");
+  host_ = Joined("welcome 3 1");
   for (int i = 0; i < 3; ++i) {
     RawWebSocket wrong;
     EXPECT_NE(wrong.Open(relay_.Port(), "/wrongroom"), 101);
@@ -261,6 +265,49 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
   RawWebSocket refused;
   EXPECT_NE(refused.Open(relay_.Port(), Path()), 101);
   Settle();
+}
+
+// Hashes that differ from the host's end nothing for the others: a
+// watcher's count for nothing at all; a seat's device is told to start
+// again, and taking its seat back by its token on a new connection, is let
+// go alone when it differs again. The room plays on.
+TEST_F(RelayHostileTest, OddHashesEndNothingForTheOthers) {
+  StartGame();
+  auto watcher = Joined("welcome 3 watch");
+  const std::string seat2_welcome = seat2_->Messages()[0];
+  const std::string token = seat2_welcome.substr(seat2_welcome.rfind(' ') + 1);
+  ASSERT_EQ(token.size(), 32u) << seat2_welcome;
+  // Past tick 36, so that both hashed ticks have come.
+  ASSERT_TRUE(host_->WaitFor([](const std::string& m) { return StartsWith(m, "tick ") && std::atoi(m.c_str() + 5) > 40; }));
+  ASSERT_TRUE(watcher->SendText("hash 18 00000000000000ff"));
+  ASSERT_TRUE(host_->SendText("hash 18 00000000000000aa"));
+  ASSERT_TRUE(watcher->SendText("hash 36 00000000000000ee"));
+  ASSERT_TRUE(seat2_->SendText("hash 18 00000000000000bb"));
+  ASSERT_TRUE(seat2_->WaitFor([](const std::string& m) { return m == "again"; }));
+  seat2_.reset();
+  // The program started again: a new connection, its token given back.
+  auto again = Joined("welcome 3 watch");
+  const size_t before_back = again->Messages().size();
+  ASSERT_TRUE(again->SendText("back " + token));
+  ASSERT_TRUE(again->WaitFor([&](const std::string& m) { return StartsWith(m, "welcome 3 2 ") && m.ends_with(token); }, 30000, before_back));
+  ASSERT_TRUE(host_->SendText("hash 36 00000000000000cc"));
+  ASSERT_TRUE(again->SendText("hash 18 00000000000000aa"));
+  ASSERT_TRUE(again->SendText("hash 36 00000000000000cd"));
+  ASSERT_TRUE(again->WaitClosed());
+  EXPECT_EQ(again->CloseReason(), "this device's game differs from the host's at tick 36");
+  EXPECT_TRUE(std::any_of(again->Messages().begin(), again->Messages().end(), [](const std::string& m) {
+    return StartsWith(m, "stop ") && m.ends_with(" this device's game differs from the host's at tick 36");
+  }));
+  // The host and the watcher play on, told of nothing but the seats.
+  Settle();
+  ASSERT_TRUE(watcher->WaitFor(BundleWith(std::string(1, "0123456789"[settled_ - 1]))));
+  for (RawWebSocket* device : {host_.get(), watcher.get()}) {
+    device->Drain();
+    EXPECT_FALSE(device->Closed());
+    for (const std::string& message : device->Messages()) EXPECT_FALSE(StartsWith(message, "stop ")) << message;
+  }
+  EXPECT_TRUE(std::any_of(host_->Messages().begin(), host_->Messages().end(),
+                          [](const std::string& m) { return m == "holders 127.0.0.1 - - -"; }));
 }
 
 }  // namespace

@@ -17,13 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "online/protocol/net_messages.h"
+#include "pc/machine.h"
 #include "support/temp_dir.h"
 #include "terminal/fake_relay.h"
 #include "terminal/tmux_session.h"
 
 namespace {
 
-const char kWelcome[] = "welcome 2 2 12:00:00.00";
+// Seat 2 of a room whose clock started at noon, in this program's protocol.
+const std::string kWelcome =
+    FormatRelayMessage(RelayMessage::Welcome(2, TicksForTimeOfDay({12, 0, 0, 0}), std::string(kSeatTokenChars, 'a')));
 
 std::string RoomUrl(const FakeRelay& relay) { return "ws://127.0.0.1:" + std::to_string(relay.Port()) + "/room1"; }
 

@@ -38,12 +38,16 @@ TEST(RelaySlowReaderTest, AReaderThatCannotKeepUpIsLetGoInOneLogLine) {
   ASSERT_EQ(reader.Open(relay.Port(), "/slowroom"), 101);
   ASSERT_TRUE(reader.WaitFor(Welcome));
   // A seat taken and given back over and over: each time every device is
-  // told the seats' holders, the reader too.
+  // told the seats' holders, the reader too. Each visitor sends what the
+  // room closes it for, so its seat is free at once (a seat that merely
+  // drops is kept for its player).
   const auto cut_off = [&] { return ReadFileText(dir + "/stderr.txt").find("too slow to read") != std::string::npos; };
   for (int i = 0; i < 50000 && !cut_off(); ++i) {
     RawWebSocket visitor;
     ASSERT_EQ(visitor.Open(relay.Port(), "/slowroom"), 101);
     ASSERT_TRUE(visitor.WaitFor(Welcome));
+    ASSERT_TRUE(visitor.SendText("not a message of the room"));
+    ASSERT_TRUE(visitor.WaitEnded(10000));
     if (i % 20 == 0) host.Drain();
   }
   ASSERT_TRUE(WaitUntil(cut_off)) << ReadFileText(dir + "/stderr.txt");

@@ -29,6 +29,14 @@ EM_JS(void, JsShowRoom, (const char* text), {
   Module.gurdoPage.room(UTF8ToString(text));
 });
 
+EM_JS(void, JsStoreSeat, (const char* token), {
+  Module.gurdoPage.storeSeat(UTF8ToString(token));
+});
+
+EM_JS(void, JsStartAgain, (), {
+  Module.gurdoPage.startAgain();
+});
+
 EM_JS(void, JsWake, (), {
   Module.gurdoPage.wake();
 });
@@ -86,6 +94,12 @@ std::string PageLookName() { return PageText("look").value_or(""); }
 std::string PageJoinAddress() { return PageText("join").value_or(""); }
 
 void PageShowRoom(const std::string& text) { JsShowRoom(text.c_str()); }
+
+std::string PageSeatToken() { return PageText("seat").value_or(""); }
+
+void PageStoreSeatToken(const std::string& token) { JsStoreSeat(token.c_str()); }
+
+void PageStartAgain() { JsStartAgain(); }
 
 void PageWake() { JsWake(); }
 

@@ -24,6 +24,14 @@ std::string PageJoinAddress();
 // The words on the page's game room, shown beside the picture.
 void PageShowRoom(const std::string& text);
 
+// The token of the page's seat in its room, kept for the page's tab (its
+// session storage), or ""; an empty one stored forgets it.
+std::string PageSeatToken();
+void PageStoreSeatToken(const std::string& token);
+
+// The page loads itself again (its room asked the program to start again).
+void PageStartAgain();
+
 // Wakes the program from PageSleepUntil at once (a room's bundle came in).
 void PageWake();
 

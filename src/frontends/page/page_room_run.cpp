@@ -14,7 +14,11 @@ bool joined = false;
 
 }  // namespace
 
-PageRoomRun::PageRoomRun() : socket_({PageNowMs, PageSleepUntil, PageWake}) {}
+std::string PageSeats::Load(const std::string& /*room*/) { return PageSeatToken(); }
+
+void PageSeats::Store(const std::string& /*room*/, const std::string& token) { PageStoreSeatToken(token); }
+
+PageRoomRun::PageRoomRun() : socket_({PageNowMs, PageSleepUntil, PageWake}) { session_.OnStartAgain(PageStartAgain); }
 
 bool PageRoomRun::Join(const std::string& url, std::string& error) {
   RoomAddress address;

@@ -9,6 +9,14 @@
 #include "online/page/page_socket.h"
 #include "pc/recording/script_recorder.h"
 
+// The page's seat token, in its tab's session storage: the page plays the
+// one room of its address, so the room's name is not needed.
+class PageSeats : public SeatKeeper {
+ public:
+  std::string Load(const std::string& room) override;
+  void Store(const std::string& room, const std::string& token) override;
+};
+
 class PageRoomRun {
  public:
   // Where the page keeps the room's log (in its memory's file system).
@@ -27,7 +35,8 @@ class PageRoomRun {
 
  private:
   PageSocket socket_;
-  DeviceSession session_{socket_};
+  PageSeats seats_;
+  DeviceSession session_{socket_, &seats_};
   ScriptRecorder recorder_;
 };
 

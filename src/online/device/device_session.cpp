@@ -1,11 +1,17 @@
-// Joining a room and playing it: the same steps and words on every device.
+// Joining a room and playing it: the same steps and words on every device;
+// the seat's token kept and given back, a lost connection made again.
 #include "online/device/device_session.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "pc/text/shown_text.h"
+
+namespace {
+
+const char kLostText[] = "the connection to the relay was lost";
+
+}  // namespace
 
 bool DeviceSession::ReadAddress(const std::string& url, RoomAddress& address, std::string& error) {
   if (!ParseRoomAddress(url, address, error)) return false;
@@ -17,18 +23,39 @@ bool DeviceSession::ReadAddress(const std::string& url, RoomAddress& address, st
 }
 
 bool DeviceSession::Join(const RoomAddress& address, StepRecorder* recorder, std::string& error) {
+  address_ = address;
+  room_ = RoomAddressText(address);
   if (!socket_.Open(address, error)) return false;
-  using Clock = std::chrono::steady_clock;
   const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(kWelcomeWaitMs);
-  RelaySocket::Incoming incoming = socket_.Take();
-  while (!LookForWelcome(incoming)) {
+  RelaySocket::Incoming incoming;
+  if (!WaitForWelcome(give_up, incoming, error)) return false;
+  // A seat held before in this room is taken back: the relay welcomes the
+  // device again, to that seat if it still keeps it, and sends the log anew.
+  const std::string token = seats_ != nullptr ? seats_->Load(room_) : std::string();
+  if (!token.empty()) {
+    socket_.Send(FormatDeviceMessage(DeviceMessage::Back(token)));
+    welcome_.reset();
+    if (!WaitForWelcome(give_up, incoming, error)) return false;
+  }
+  if (seats_ != nullptr) seats_->Store(room_, welcome_->token);
+  feed_.emplace(welcome_->start_count, welcome_->seat, static_cast<DeviceLink&>(*this));
+  input_.emplace(*this, recorder);
+  Hand(std::move(incoming));
+  return true;
+}
+
+bool DeviceSession::WaitForWelcome(Clock::time_point give_up, RelaySocket::Incoming& incoming, std::string& error) {
+  while (!LookForWelcome(incoming, welcome_)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
     if (left <= 0) {
       error = "no answer from the relay";
       return false;
     }
     socket_.Wait(static_cast<int>(std::max<long long>(1, left)));
-    incoming = socket_.Take();
+    RelaySocket::Incoming more = socket_.Take();
+    for (std::string& line : more.lines) incoming.lines.push_back(std::move(line));
+    incoming.ended = more.ended;
+    incoming.why = more.why;
   }
   if (!welcome_) {
     error = EndText(incoming);
@@ -39,21 +66,18 @@ bool DeviceSession::Join(const RoomAddress& address, StepRecorder* recorder, std
             std::to_string(kRoomProtocolVersion);
     return false;
   }
-  feed_.emplace(welcome_->start_count, welcome_->seat, static_cast<DeviceLink&>(*this));
-  input_.emplace(*this, recorder);
-  Hand(std::move(incoming));
   return true;
 }
 
-bool DeviceSession::LookForWelcome(RelaySocket::Incoming& incoming) {
+bool DeviceSession::LookForWelcome(RelaySocket::Incoming& incoming, std::optional<RelayMessage>& welcome) {
   while (!incoming.lines.empty()) {
     RelayMessage message;
     std::string error;
-    const bool welcome = ParseRelayMessage(incoming.lines.front(), message, error) &&
-                         message.kind == RelayMessage::kWelcome;
+    const bool found = ParseRelayMessage(incoming.lines.front(), message, error) &&
+                       message.kind == RelayMessage::kWelcome;
     incoming.lines.pop_front();
-    if (welcome) {
-      welcome_ = std::move(message);
+    if (found) {
+      welcome = std::move(message);
       return true;
     }
   }
@@ -61,15 +85,75 @@ bool DeviceSession::LookForWelcome(RelaySocket::Incoming& incoming) {
 }
 
 void DeviceSession::Hand(RelaySocket::Incoming incoming) {
-  for (const std::string& line : incoming.lines) feed_->Receive(line);
-  if (incoming.ended != RelaySocket::Ended::kNo && !ended_) {
-    ended_ = true;
-    feed_->ConnectionLost(EndText(incoming));
+  static const std::string again = FormatRelayMessage(RelayMessage::Again());
+  for (const std::string& line : incoming.lines) {
+    if (line == again && !asked_again_) {
+      asked_again_ = true;
+      feed_->ConnectionLost(start_again_ != nullptr ? "this device's game differs from the host's: it starts again"
+                                                    : "this device's game differs from the host's");
+    }
+    feed_->Receive(line);
   }
+  if (incoming.ended == RelaySocket::Ended::kNo || link_ != Link::kOpen) return;
+  // While the room plays, a seat other than the host's is kept for its
+  // player: the connection is made again (the host's leaving stops the room).
+  if (feed_->StopReason().empty() && Seat() > 1 && !welcome_->token.empty()) {
+    link_ = Link::kRejoining;
+    give_up_ = Clock::now() + std::chrono::seconds(kRejoinForSeconds);
+    wait_ms_ = kFirstRejoinWaitMs;
+    RejoinLater();
+    return;
+  }
+  Lost(EndText(incoming));
+}
+
+void DeviceSession::RejoinLater() {
+  trying_ = false;
+  next_try_ = Clock::now() + std::chrono::milliseconds(wait_ms_);
+  wait_ms_ = std::min(wait_ms_ * 2, kMostRejoinWaitMs);
+}
+
+void DeviceSession::Lost(const std::string& why) {
+  link_ = Link::kEnded;
+  feed_->ConnectionLost(why);
+}
+
+// A new connection, its welcome (the same room: the same clock), the token
+// sent back and the seat's welcome; then what came with it goes to the feed,
+// which plays on from the log where it was.
+void DeviceSession::Rejoin() {
+  if (!trying_) {
+    const Clock::time_point now = Clock::now();
+    if (now < next_try_) return;
+    if (now >= give_up_) return Lost(kLostText);
+    std::string error;
+    if (!socket_.Open(address_, error)) return RejoinLater();
+    trying_ = true;
+    back_sent_ = false;
+    rejoin_lines_ = {};
+    rejoin_welcome_.reset();
+  }
+  RelaySocket::Incoming more = socket_.Take();
+  for (std::string& line : more.lines) rejoin_lines_.lines.push_back(std::move(line));
+  rejoin_lines_.ended = more.ended;
+  if (!LookForWelcome(rejoin_lines_, rejoin_welcome_)) return;
+  if (!rejoin_welcome_) return RejoinLater();
+  const RelayMessage& welcome = *rejoin_welcome_;
+  if (welcome.version != kRoomProtocolVersion || welcome.start_count != welcome_->start_count) return Lost(kLostText);
+  if (!back_sent_) {
+    socket_.Send(FormatDeviceMessage(DeviceMessage::Back(welcome_->token)));
+    back_sent_ = true;
+    rejoin_welcome_.reset();
+    return Rejoin();
+  }
+  if (welcome.seat != Seat()) return Lost(kLostText);
+  trying_ = false;
+  link_ = Link::kOpen;
+  Hand(std::move(rejoin_lines_));
 }
 
 std::string DeviceSession::EndText(const RelaySocket::Incoming& incoming) const {
-  std::string text = welcome_                                           ? "the connection to the relay was lost"
+  std::string text = welcome_                                           ? kLostText
                      : incoming.ended == RelaySocket::Ended::kClosed ? "the relay refused the room"
                                                                       : "the relay refused the room or cannot be reached";
   if (!incoming.why.empty()) text += " (" + ShownText(incoming.why) + ")";
@@ -80,17 +164,37 @@ void DeviceSession::WatchScreen(const uint8_t* screen_memory) {
   if (feed_) feed_->WatchScreen(screen_memory);
 }
 
-std::string DeviceSession::StatusText() const { return feed_ ? RoomStatusText(feed_->State()) : std::string(); }
+std::string DeviceSession::StatusText() const { return feed_ ? RoomStatusText(State()) : std::string(); }
 
-std::string DeviceSession::WindowTitle() const { return feed_ ? RoomWindowTitle(feed_->State()) : std::string(); }
+std::string DeviceSession::WindowTitle() const { return feed_ ? RoomWindowTitle(State()) : std::string(); }
+
+RoomState DeviceSession::State() const {
+  RoomState state = feed_->State();
+  state.rejoining = link_ == Link::kRejoining;
+  return state;
+}
 
 uint32_t DeviceSession::StartCount() const { return feed_->StartCount(); }
 
 void DeviceSession::KeyTyped(std::string_view bytes) { feed_->KeyTyped(bytes); }
 
 IdleStep DeviceSession::Take(uint64_t real_ticks) {
-  if (!ended_) Hand(socket_.Take());
+  if (link_ == Link::kOpen) {
+    Hand(socket_.Take());
+  } else if (link_ == Link::kRejoining) {
+    Rejoin();
+  }
   return feed_->Take(real_ticks);
 }
 
-int DeviceSession::End(int exit_code) { return feed_->End(exit_code); }
+// The seat's token is forgotten once the run is over, unless the program
+// starts again to take the seat back.
+int DeviceSession::End(int exit_code) {
+  const int code = feed_->End(exit_code);
+  if (asked_again_ && start_again_ != nullptr) {
+    start_again_();
+  } else if (seats_ != nullptr) {
+    seats_->Store(room_, std::string());
+  }
+  return code;
+}

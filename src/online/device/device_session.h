@@ -10,8 +10,17 @@
 // they came, the end of the connection last: the feed is the program
 // thread's alone, and a late joiner's history is never passed by the
 // ticks that came after it.
+//
+// The seat: its token, from the welcome, is kept (SeatKeeper) and given
+// back (`back`) when the program joins the same room again, which takes the
+// seat back. A connection lost while the room plays is made again by
+// itself, more slowly each time, while the relay keeps the seat; the feed
+// catches up from the log sent with the new welcome. Told `again` (its
+// screen differed from the host's), the device ends its run and starts
+// the program again, as its front end does that.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +29,7 @@
 #include "online/device/live_feed.h"
 #include "online/device/relay_socket.h"
 #include "online/device/room_status.h"
+#include "online/device/seat_keeper.h"
 #include "online/protocol/net_messages.h"
 #include "online/protocol/room_address.h"
 #include "pc/input/live_steps.h"
@@ -29,8 +39,17 @@ class DeviceSession : public LiveSteps, private DeviceLink {
  public:
   // How long the relay has to welcome a device.
   static constexpr int kWelcomeWaitMs = 10000;
+  // A lost connection is tried again after so long, twice as long each
+  // time up to the most, while the relay keeps the seat.
+  static constexpr int kFirstRejoinWaitMs = 250;
+  static constexpr int kMostRejoinWaitMs = 4000;
+  // ... for so long at most: a relay that is gone keeps nobody waiting
+  // long. A program started again, or a page loaded again, takes the seat
+  // back for as long as the relay keeps it (kSeatKeptSeconds).
+  static constexpr int kRejoinForSeconds = 20;
 
-  explicit DeviceSession(RelaySocket& socket) : socket_(socket) {}
+  // `seats`, if given, keeps the seat's token between runs.
+  explicit DeviceSession(RelaySocket& socket, SeatKeeper* seats = nullptr) : socket_(socket), seats_(seats) {}
   DeviceSession(const DeviceSession&) = delete;
   DeviceSession& operator=(const DeviceSession&) = delete;
 
@@ -50,6 +69,10 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   // game's seats after each tick.
   void WatchScreen(const uint8_t* screen_memory);
 
+  // How the program starts again when the relay asks (the run's end calls
+  // it; a terminal's program runs itself anew, the page loads itself again).
+  void OnStartAgain(void (*start_again)()) { start_again_ = start_again; }
+
   // The seat held, 1 to 4, or 0 watching; -1 before joining.
   int Seat() const { return feed_ ? feed_->Seat() : -1; }
   // The room's words: beside the page's picture, and in a window's title.
@@ -66,20 +89,44 @@ class DeviceSession : public LiveSteps, private DeviceLink {
  private:
   // DeviceLink: the feed's messages go to the socket.
   void Send(const std::string& message) override { socket_.Send(message); }
-  // Before the welcome: the welcome looked for (what comes before it is
-  // not the room's). True once welcomed or ended; the lines after the
-  // welcome are left in `incoming`.
-  bool LookForWelcome(RelaySocket::Incoming& incoming);
-  // What came in, handed to the feed in order.
+  using Clock = std::chrono::steady_clock;
+  // Before a welcome: the welcome looked for (what comes before it is not
+  // the room's). True once welcomed or ended; the lines after the welcome
+  // are left in `incoming`.
+  static bool LookForWelcome(RelaySocket::Incoming& incoming, std::optional<RelayMessage>& welcome);
+  // Waits for a welcome until `give_up`; false with the reason.
+  bool WaitForWelcome(Clock::time_point give_up, RelaySocket::Incoming& incoming, std::string& error);
+  // What came in, handed to the feed in order; a lost connection is made
+  // again where the seat can be taken back.
   void Hand(RelaySocket::Incoming incoming);
+  // Making the connection again, a step at each idle point.
+  void Rejoin();
+  void RejoinLater();
+  void Lost(const std::string& why);
   // Why the connection ended, as the device says it.
   std::string EndText(const RelaySocket::Incoming& incoming) const;
+  RoomState State() const;
 
   RelaySocket& socket_;
+  SeatKeeper* seats_;
+  void (*start_again_)() = nullptr;
+  std::string room_;  // the room's address, as its seat's token is kept
+  RoomAddress address_;
   std::optional<RelayMessage> welcome_;
   std::optional<LiveFeed> feed_;
   std::optional<SteppedInput> input_;
-  bool ended_ = false;  // the feed was told of the end
+  // The connection: open, being made again, or ended (the feed told).
+  enum class Link { kOpen, kRejoining, kEnded };
+  Link link_ = Link::kOpen;
+  bool asked_again_ = false;  // the relay asked the program to start again
+  // Making it again: the next try, the last, the wait, and how far it got.
+  Clock::time_point next_try_{};
+  Clock::time_point give_up_{};
+  int wait_ms_ = kFirstRejoinWaitMs;
+  bool trying_ = false;  // a connection opened, its welcome not in yet
+  RelaySocket::Incoming rejoin_lines_;  // what the new connection brought so far
+  std::optional<RelayMessage> rejoin_welcome_;
+  bool back_sent_ = false;  // the token sent, the seat's welcome awaited
 };
 
 // The seat a device's pads play: its seat of the room, or -1 (every pad its

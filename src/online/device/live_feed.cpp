@@ -73,6 +73,7 @@ void LiveFeed::Receive(const std::string& text) {
       for (size_t seat = 0; seat < message.holders.size(); ++seat) {
         if (!message.holders[seat].empty()) holders_[seat] = message.holders[seat];
       }
+      away_ = message.away;
       return;
     case RelayMessage::kStop:
       stopping_ = true;
@@ -80,6 +81,7 @@ void LiveFeed::Receive(const std::string& text) {
       stop_reason_ = ShownText(message.reason);
       return;
     case RelayMessage::kWelcome:
+    case RelayMessage::kAgain:  // the session's
       return;
   }
 }
@@ -227,6 +229,6 @@ int LiveFeed::End(int exit_code) {
   return kGameStoppedExitCode;
 }
 
-RoomState LiveFeed::State() const { return {seat_, holders_, jitter_ticks_, StopReason()}; }
+RoomState LiveFeed::State() const { return {seat_, holders_, away_, jitter_ticks_, StopReason()}; }
 
 std::string LiveFeed::StopReason() const { return stopping_ ? stop_reason_ : std::string(); }

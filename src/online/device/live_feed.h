@@ -104,6 +104,7 @@ class LiveFeed : public LiveSteps {
   uint64_t stop_tick_ = 0;
   std::string stop_reason_;
   std::vector<std::string> holders_;
+  std::vector<bool> away_;  // as the relay said last
 
   uint64_t played_ticks_ = 0;
   std::deque<std::string> keys_due_;  // of the tick played last

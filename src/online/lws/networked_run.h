@@ -6,7 +6,10 @@
 #include <string>
 #include <thread>
 
+#include <cstdlib>
+
 #include "online/device/device_session.h"
+#include "online/device/seat_files.h"
 #include "online/lws/relay_client.h"
 #include "online/lws/relay_server.h"
 #include "pc/recording/script_recorder.h"
@@ -36,7 +39,8 @@ class NetworkedRun {
   bool recording_ = false;
   std::string address_for_host_;
   RelayClient client_;
-  DeviceSession session_{client_};
+  SeatFiles seats_{std::getenv("XDG_RUNTIME_DIR")};
+  DeviceSession session_{client_, &seats_};
 };
 
 // This machine's name for the room's address.

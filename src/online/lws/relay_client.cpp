@@ -38,14 +38,29 @@ RelayClient::~RelayClient() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (context_ != nullptr) lws_cancel_service(context_);
     changed_.wait_for(lock, kFlushTimeout, [this] { return outgoing_.empty() || arrived_.ended != Ended::kNo; });
+  }
+  Shut();
+}
+
+void RelayClient::Shut() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   if (context_ != nullptr) lws_cancel_service(context_);
   if (thread_.joinable()) thread_.join();
   if (context_ != nullptr) lws_context_destroy(context_);
+  context_ = nullptr;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = false;
+  wsi_ = nullptr;
+  arrived_ = {};
+  outgoing_.clear();
+  incoming_.clear();
 }
 
 bool RelayClient::Open(const RoomAddress& address, std::string& error) {
+  Shut();
   lws_set_log_level(0, nullptr);
   address_ = address;
   path_ = "/" + address.code;

@@ -23,7 +23,7 @@ class RelayClient : public RelaySocket {
   RelayClient(const RelayClient&) = delete;
   RelayClient& operator=(const RelayClient&) = delete;
 
-  // RelaySocket, from the program's thread.
+  // RelaySocket, from the program's thread; Open again starts anew.
   bool Open(const RoomAddress& address, std::string& error) override;
   void Send(const std::string& line) override;
   Incoming Take() override;
@@ -34,6 +34,8 @@ class RelayClient : public RelaySocket {
 
  private:
   void Serve();
+  // The connection opened before, if any, let go at once.
+  void Shut();
   void ConnectionEnded(RelaySocket::Ended how);
 
   lws_context* context_ = nullptr;

@@ -569,8 +569,7 @@ void RelayServer::Received(lws* wsi, const char* data, size_t length) {
   Peer& peer = *found->second;
   RoomPlace& place = *rooms_.at(peer.code);
   if (lws_frame_is_binary(wsi)) {
-    place.room->Leave(id);
-    output_->Close(id, "binary message");
+    place.room->LetGo(id, "binary message");
     return;
   }
   if (lws_is_first_fragment(wsi)) {

@@ -35,6 +35,13 @@ bool PageSocket::Open(const RoomAddress& address, std::string& error) {
     error = "this browser has no WebSocket";
     return false;
   }
+  // A connection made again: the one before is let go first.
+  if (socket_ > 0) {
+    emscripten_websocket_close(socket_, 1000, "");
+    emscripten_websocket_delete(socket_);
+    socket_ = 0;
+  }
+  arrived_ = {};
   EmscriptenWebSocketCreateAttributes attributes;
   emscripten_websocket_init_create_attributes(&attributes);
   const std::string text = RoomAddressText(address);

@@ -23,7 +23,7 @@ class PageSocket : public RelaySocket {
   PageSocket(const PageSocket&) = delete;
   PageSocket& operator=(const PageSocket&) = delete;
 
-  // RelaySocket.
+  // RelaySocket; Open again starts anew.
   bool Open(const RoomAddress& address, std::string& error) override;
   void Send(const std::string& line) override;
   Incoming Take() override;

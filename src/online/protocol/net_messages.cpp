@@ -50,6 +50,15 @@ bool SeatKeyBytes(std::string_view word, std::string& bytes) {
   return true;
 }
 
+// A seat's token: kSeatTokenChars hexadecimal digits, lower case.
+bool SeatToken(std::string_view word) {
+  if (word.size() != kSeatTokenChars) return false;
+  for (const char c : word) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DeviceMessage DeviceMessage::Key(std::string key) { return {.kind = kKey, .key = std::move(key)}; }
@@ -62,21 +71,26 @@ DeviceMessage DeviceMessage::End(uint64_t tick, uint64_t taken_keys) {
   return {.kind = kEnd, .tick = tick, .taken_keys = taken_keys};
 }
 
-RelayMessage RelayMessage::Welcome(int seat, uint32_t start_count) {
-  return {.kind = kWelcome, .seat = seat, .start_count = start_count};
+DeviceMessage DeviceMessage::Back(std::string token) { return {.kind = kBack, .token = std::move(token)}; }
+
+RelayMessage RelayMessage::Welcome(int seat, uint32_t start_count, std::string token) {
+  return {.kind = kWelcome, .seat = seat, .start_count = start_count, .token = std::move(token)};
 }
 
 RelayMessage RelayMessage::Tick(uint64_t tick, std::vector<std::string> keys) {
   return {.kind = kTick, .tick = tick, .keys = std::move(keys)};
 }
 
-RelayMessage RelayMessage::Holders(std::vector<std::string> holders) {
-  return {.kind = kHolders, .holders = std::move(holders)};
+RelayMessage RelayMessage::Holders(std::vector<std::string> holders, std::vector<bool> away) {
+  away.resize(holders.size());
+  return {.kind = kHolders, .holders = std::move(holders), .away = std::move(away)};
 }
 
 RelayMessage RelayMessage::Stop(uint64_t tick, std::string reason) {
   return {.kind = kStop, .tick = tick, .reason = std::move(reason)};
 }
+
+RelayMessage RelayMessage::Again() { return {.kind = kAgain}; }
 
 std::string StartClockText(uint32_t start_count) {
   return ClockText(FirstTimeOfDayInTick(start_count));
@@ -104,6 +118,7 @@ std::string FormatDeviceMessage(const DeviceMessage& message) {
     }
     case DeviceMessage::kEnd:
       return "end " + std::to_string(message.tick) + " " + std::to_string(message.taken_keys);
+    case DeviceMessage::kBack: return "back " + message.token;
   }
   return {};
 }
@@ -112,7 +127,7 @@ std::string FormatRelayMessage(const RelayMessage& message) {
   switch (message.kind) {
     case RelayMessage::kWelcome:
       return "welcome " + std::to_string(message.version) + " " + (message.seat == 0 ? std::string("watch") : std::to_string(message.seat)) + " " +
-             StartClockText(message.start_count);
+             StartClockText(message.start_count) + " " + (message.token.empty() ? std::string("-") : message.token);
     case RelayMessage::kTick: {
       std::string text = "tick " + std::to_string(message.tick);
       for (const std::string& key : message.keys) text += " " + KeyText(key);
@@ -120,10 +135,14 @@ std::string FormatRelayMessage(const RelayMessage& message) {
     }
     case RelayMessage::kHolders: {
       std::string text = "holders";
-      for (const std::string& holder : message.holders) text += " " + (holder.empty() ? std::string("-") : holder);
+      for (size_t seat = 0; seat < message.holders.size(); ++seat) {
+        const std::string& holder = message.holders[seat];
+        text += seat < message.away.size() && message.away[seat] ? " away" : " " + (holder.empty() ? std::string("-") : holder);
+      }
       return text;
     }
     case RelayMessage::kStop: return "stop " + std::to_string(message.tick) + " " + message.reason;
+    case RelayMessage::kAgain: return "again";
   }
   return {};
 }
@@ -158,6 +177,11 @@ bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::st
     message.kind = DeviceMessage::kEnd;
     return Number(words[1], message.tick) && Number(words[2], message.taken_keys);
   }
+  if (words[0] == "back" && words.size() == 2) {
+    message.kind = DeviceMessage::kBack;
+    message.token = std::string(words[1]);
+    return SeatToken(words[1]);
+  }
   return false;
 }
 
@@ -177,9 +201,13 @@ bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::stri
     message.version = static_cast<int>(version);
     if (message.version != kRoomProtocolVersion) return true;  // the rest is that version's
     uint64_t seat = 0;
-    if (words.size() != 4) return false;
+    if (words.size() != 5) return false;
     if (words[2] != "watch" && (!Number(words[2], seat) || seat < 1 || seat > kRoomSeats)) return false;
     message.seat = static_cast<int>(seat);
+    if (words[4] != "-") {
+      if (!SeatToken(words[4])) return false;
+      message.token = std::string(words[4]);
+    }
     return ParseStartClock(words[3], message.start_count);
   }
   if (words[0] == "tick" && words.size() >= 2) {
@@ -196,8 +224,14 @@ bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::stri
     message.kind = RelayMessage::kHolders;
     for (size_t i = 1; i < words.size(); ++i) {
       if (words[i].empty()) return false;
-      message.holders.emplace_back(words[i] == "-" ? std::string_view() : words[i]);
+      const bool away = words[i] == "away";
+      message.away.push_back(away);
+      message.holders.emplace_back(words[i] == "-" || away ? std::string_view() : words[i]);
     }
+    return true;
+  }
+  if (words[0] == "again" && words.size() == 1) {
+    message.kind = RelayMessage::kAgain;
     return true;
   }
   if (words[0] == "stop" && words.size() >= 3) {

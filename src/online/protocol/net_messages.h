@@ -3,14 +3,22 @@
 // gurdo-sim's `type` lines write them (key_text.h), which have no spaces.
 //
 // Relay to device:
-//   welcome V SEAT HH:MM:SS.hh the room protocol's version V, your seat (1
-//                              to 4, or `watch`) and the time of day the
-//                              room's clock started at
+//   welcome V SEAT HH:MM:SS.hh TOKEN
+//                              the room protocol's version V, your seat (1
+//                              to 4, or `watch`), the time of day the
+//                              room's clock started at and the seat's
+//                              token (`-` watching): a secret that takes
+//                              the seat back on another connection
 //   tick T [KEY ...]           tick T's bundle: the clock moves on to tick
 //                              T, then these keys enter the keyboard buffer
 //                              one at a time; ticks before T not sent had
 //                              no keys
-//   holders H1 H2 H3 H4        who holds each seat (an address, or `-`)
+//   holders H1 H2 H3 H4        who holds each seat (an address, `-` for a
+//                              free seat, `away` for one kept for a player
+//                              whose device dropped)
+//   again                      this device's screen differed from the
+//                              host's: start the program again and take
+//                              the seat back, to be sent the log anew
 //   stop T WORDS...            the game stops after tick T, and why
 // Device to relay:
 //   key KEY                    one key typed on the device
@@ -20,6 +28,10 @@
 //   hash T HEX                 the hash of the screen memory after tick T
 //   end T N                    the host's program ended in tick T, having
 //                              taken N of that tick's keys
+//   back TOKEN                 the seat of that token is taken back: the
+//                              relay answers with a welcome (the seat's, or
+//                              what the connection had when the token
+//                              holds none) and the log from its start
 //
 // The version: the relay speaks first, and the word after `welcome` is the
 // version in every version of the protocol, so that a device reads it from
@@ -35,7 +47,7 @@
 #include <vector>
 
 // The version of the messages above.
-inline constexpr int kRoomProtocolVersion = 2;
+inline constexpr int kRoomProtocolVersion = 3;
 // A message is at most this long; a longer one closes the connection.
 inline constexpr size_t kMaxMessageBytes = 512;
 // The seats of a room: the host's is seat 1.
@@ -48,6 +60,10 @@ inline constexpr uint64_t kHashEveryTicks = 18;
 // bundle and any room's history can hold.
 inline constexpr int kSeatKeysPerTick = 4;
 inline constexpr size_t kRoomKeys = 1000000;
+// A seat's token: 128 random bits in hexadecimal.
+inline constexpr size_t kSeatTokenChars = 32;
+// A seat whose device dropped is kept for its player so long.
+inline constexpr uint64_t kSeatKeptSeconds = 120;
 
 struct SeatKeys {
   std::string aim;   // key bytes, one byte a key
@@ -55,37 +71,43 @@ struct SeatKeys {
 };
 
 struct DeviceMessage {
-  enum Kind { kKey, kGame, kHash, kEnd };
+  enum Kind { kKey, kGame, kHash, kEnd, kBack };
   Kind kind = kKey;
   std::string key{};              // kKey: the bytes of one key
   std::vector<SeatKeys> seats{};  // kGame: empty outside a game
   uint64_t tick = 0;              // kHash, kEnd
   uint64_t hash = 0;              // kHash
   uint64_t taken_keys = 0;        // kEnd
+  std::string token{};            // kBack
 
   // Each message by name, as its sender makes it.
   static DeviceMessage Key(std::string key);
   static DeviceMessage Game(std::vector<SeatKeys> seats);
   static DeviceMessage Hash(uint64_t tick, uint64_t hash);
   static DeviceMessage End(uint64_t tick, uint64_t taken_keys);
+  static DeviceMessage Back(std::string token);
 };
 
 struct RelayMessage {
-  enum Kind { kWelcome, kTick, kHolders, kStop };
+  enum Kind { kWelcome, kTick, kHolders, kStop, kAgain };
   Kind kind = kTick;
   int version = kRoomProtocolVersion;  // kWelcome: another one has nothing more read
   int seat = 0;                        // kWelcome: 1 to 4, 0 to watch
   uint32_t start_count = 0;            // kWelcome: the BIOS count at the start
+  std::string token{};                 // kWelcome: the seat's, empty watching
   uint64_t tick = 0;                   // kTick, kStop
   std::vector<std::string> keys{};     // kTick: each the bytes of one key
   std::vector<std::string> holders{};  // kHolders: kRoomSeats, empty when free
+  std::vector<bool> away{};            // kHolders: kRoomSeats, true for a seat kept for its player
   std::string reason{};                // kStop
 
   // Each message by name, as its sender makes it; a welcome of this version.
-  static RelayMessage Welcome(int seat, uint32_t start_count);
+  static RelayMessage Welcome(int seat, uint32_t start_count, std::string token = {});
   static RelayMessage Tick(uint64_t tick, std::vector<std::string> keys = {});
-  static RelayMessage Holders(std::vector<std::string> holders);
+  // An away seat's holder is not sent.
+  static RelayMessage Holders(std::vector<std::string> holders, std::vector<bool> away = {});
   static RelayMessage Stop(uint64_t tick, std::string reason);
+  static RelayMessage Again();
 };
 
 std::string FormatDeviceMessage(const DeviceMessage& message);

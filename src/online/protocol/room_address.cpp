@@ -63,14 +63,36 @@ std::string RoomAddressText(const RoomAddress& address) {
          ":" + std::to_string(address.port) + "/" + address.code;
 }
 
-std::string RandomRoomCode() {
-  uint8_t bytes[9];
+namespace {
+
+// The kernel generator's bytes; false if it gives none.
+bool RandomBytes(uint8_t* bytes, size_t size) {
   size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t count = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (count <= 0) return std::string();
+  while (got < size) {
+    const ssize_t count = getrandom(bytes + got, size - got, 0);
+    if (count <= 0) return false;
     got += static_cast<size_t>(count);
   }
+  return true;
+}
+
+}  // namespace
+
+std::string RandomSeatToken() {
+  uint8_t bytes[16];
+  if (!RandomBytes(bytes, sizeof bytes)) return std::string();
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string token;
+  for (const uint8_t byte : bytes) {
+    token += kDigits[byte >> 4];
+    token += kDigits[byte & 15];
+  }
+  return token;
+}
+
+std::string RandomRoomCode() {
+  uint8_t bytes[9];
+  if (!RandomBytes(bytes, sizeof bytes)) return std::string();
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
   // 13 characters of 5 bits each from the first 65 bits.
   std::string code;

@@ -37,3 +37,6 @@ std::string CodeOfRelay(const std::string& relay, const std::string& code);
 std::string NewRoomCode(const std::string& relay);
 // The relay a code names: what comes before its first `-`; empty if none.
 std::string RelayOfCode(const std::string& code);
+// A seat's token of 128 random bits (32 hexadecimal digits) from the same
+// generator; empty if it gives none.
+std::string RandomSeatToken();

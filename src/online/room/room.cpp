@@ -1,10 +1,13 @@
-// The room's seats, its filter of keys, its bundles and log, its limits and
-// the comparison of the devices' screen hashes.
+// The room's seats (kept for their players, taken back by token), its
+// filter of keys, its bundles and log, its limits and the comparison of the
+// devices' screen hashes with the host's.
 #include "online/room/room.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+
+#include "online/protocol/room_address.h"
 
 namespace {
 
@@ -20,6 +23,14 @@ bool HasKey(const std::string& keys, char key) {
 
 // Hashes older than this many ticks are let go.
 constexpr uint64_t kHashesKeptTicks = 256 * kHashEveryTicks;
+
+// Compares two tokens in a time that does not tell how much of them agree.
+bool SameToken(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
 
 }  // namespace
 
@@ -43,10 +54,16 @@ std::vector<int> Room::Connections() const {
 
 std::vector<std::string> Room::Holders() const {
   std::vector<std::string> holders(kRoomSeats);
-  for (const auto& [id, connection] : connections_) {
-    if (connection.seat > 0) holders[connection.seat - 1] = connection.holder;
+  for (int seat = 0; seat < kRoomSeats; ++seat) {
+    if (!seats_[seat].token.empty()) holders[seat] = seats_[seat].holder;
   }
   return holders;
+}
+
+std::vector<bool> Room::Away() const {
+  std::vector<bool> away(kRoomSeats);
+  for (int seat = 0; seat < kRoomSeats; ++seat) away[seat] = !seats_[seat].token.empty() && seats_[seat].connection == 0;
+  return away;
 }
 
 // The host's seat while there is none; otherwise the lowest free seat,
@@ -66,6 +83,7 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
       connections_.count(connection) != 0) {
     return -1;
   }
+  now_ns_ = now_ns;
   const int seat = FreeSeat();
   if (!host_joined_) busy_ns_ = now_ns;
   host_joined_ = true;
@@ -74,7 +92,17 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
                                   RateLimit(limits_.messages_per_second, limits_.burst_messages,
                                             limits_.flood_messages, now_ns),
                                   now_ns, 0, {}});
-  output_.Send(connection, FormatRelayMessage(RelayMessage::Welcome(seat, start_count_)));
+  if (seat > 0) seats_[seat - 1] = Seat{RandomSeatToken(), holder, connection};
+  Welcome(connection, seat);
+  if (seat > 0) SendHolders();
+  return seat;
+}
+
+// A seat without a token (the kernel gave no random bytes) cannot be taken
+// back, and is free again when its device leaves.
+void Room::Welcome(int connection, int seat) {
+  const std::string token = seat > 0 ? seats_[seat - 1].token : std::string();
+  output_.Send(connection, FormatRelayMessage(RelayMessage::Welcome(seat, start_count_, token)));
   // The log so far: the bundles with keys, then the tick the clock is at.
   for (const Bundle& bundle : history_) {
     output_.Send(connection, FormatRelayMessage(RelayMessage::Tick(bundle.tick, bundle.keys)));
@@ -82,8 +110,6 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
   if (tick_ > 0 && (history_.empty() || history_.back().tick != tick_)) {
     output_.Send(connection, FormatRelayMessage(RelayMessage::Tick(tick_)));
   }
-  if (seat > 0) SendHolders();
-  return seat;
 }
 
 void Room::Leave(int connection) {
@@ -93,13 +119,50 @@ void Room::Leave(int connection) {
   connections_.erase(found);
   if (seat == 1) {
     Stop("the host left");
-  } else if (seat > 0 && !stopped_) {
-    SendHolders();
+  } else if (seat > 0) {
+    Seat& kept = seats_[seat - 1];
+    kept.connection = 0;
+    kept.away_since_ns = now_ns_;
+    if (kept.token.empty()) kept = Seat{};
+    if (!stopped_) SendHolders();
   }
 }
 
-void Room::CloseConnection(int connection, const std::string& why) {
+// The seat of `token` goes to this connection, from the one that had it if
+// it still has; the connection's own seat, if another, is free again. It is
+// welcomed again either way, with the log from its start.
+void Room::TakeBack(int connection, Connection& sender, const std::string& token) {
+  int seat = 0;
+  for (int s = 1; s <= kRoomSeats; ++s) {
+    if (SameToken(seats_[s - 1].token, token)) seat = s;
+  }
+  if (seat > 0 && seat != sender.seat) {
+    const int before = seats_[seat - 1].connection;
+    if (sender.seat > 0) seats_[sender.seat - 1] = Seat{};
+    sender.seat = seat;
+    Seat& taken = seats_[seat - 1];
+    taken.connection = connection;
+    taken.holder = sender.holder;
+    if (before != 0 && connections_.count(before) != 0) {
+      connections_.at(before).seat = 0;
+      CloseConnection(before, "its seat was taken back on another connection");
+    }
+  }
+  Welcome(connection, sender.seat);
+  if (sender.seat > 0) SendHolders();
+}
+
+// A connection closed for what it sent gives up its seat; one gone idle
+// (a device that slept, say) has it kept, as one that dropped.
+void Room::CloseConnection(int connection, const std::string& why, bool keep_seat) {
+  const auto found = connections_.find(connection);
+  const bool free_seat = !keep_seat && found != connections_.end() && found->second.seat > 1;
+  if (free_seat) {
+    seats_[found->second.seat - 1] = Seat{};
+    found->second.seat = 0;
+  }
   Leave(connection);
+  if (free_seat && !stopped_) SendHolders();
   output_.Close(connection, why);
 }
 
@@ -108,7 +171,7 @@ void Room::Broadcast(const std::string& message) {
 }
 
 void Room::SendHolders() {
-  Broadcast(FormatRelayMessage(RelayMessage::Holders(Holders())));
+  Broadcast(FormatRelayMessage(RelayMessage::Holders(Holders(), Away())));
 }
 
 void Room::Stop(const std::string& reason) {
@@ -130,6 +193,7 @@ void Room::Receive(int connection, const std::string& text, uint64_t now_ns) {
   const auto found = connections_.find(connection);
   if (found == connections_.end() || stopped_) return;
   Connection& sender = found->second;
+  now_ns_ = now_ns;
   if (text.size() > kMaxMessageBytes) {
     CloseConnection(connection, "message too long");
     return;
@@ -166,10 +230,13 @@ void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& 
       if (sender.seat == 1) game_seats_ = message.seats;
       return;
     case DeviceMessage::kHash:
-      TakeHash(connection, message.tick, message.hash);
+      TakeHash(connection, sender, message.tick, message.hash);
       return;
     case DeviceMessage::kEnd:
       if (sender.seat == 1) EndLog(message.tick, message.taken_keys);
+      return;
+    case DeviceMessage::kBack:
+      TakeBack(connection, sender, message.token);
       return;
   }
 }
@@ -195,16 +262,63 @@ void Room::EndLog(uint64_t tick, uint64_t taken_keys) {
   log_ended_ = true;
 }
 
-void Room::TakeHash(int /*connection*/, uint64_t tick, uint64_t hash) {
+// The host's hash of a tick is the room's; a seated device's is compared
+// with it, at once or when it comes.
+void Room::TakeHash(int connection, const Connection& sender, uint64_t tick, uint64_t hash) {
   if (tick == 0 || tick > tick_ || tick % kHashEveryTicks != 0 || tick + kHashesKeptTicks < tick_) return;
-  const auto [entry, first] = hashes_.emplace(tick, hash);
-  if (!first && entry->second != hash) {
-    Stop("the devices' games differ at tick " + std::to_string(tick));
+  if (sender.seat == 0 || sender.starting_again) return;
+  if (sender.seat > 1) {
+    const auto host = host_hashes_.find(tick);
+    if (host == host_hashes_.end()) {
+      waiting_hashes_[tick].emplace_back(connection, hash);
+    } else if (host->second != hash) {
+      Differs(connection, tick);
+    }
+    return;
   }
+  if (!host_hashes_.emplace(tick, hash).second) return;
+  const auto waiting = waiting_hashes_.find(tick);
+  if (waiting == waiting_hashes_.end()) return;
+  const std::vector<std::pair<int, uint64_t>> others = std::move(waiting->second);
+  waiting_hashes_.erase(waiting);
+  for (const auto& [other, other_hash] : others) {
+    if (other_hash != hash) Differs(other, tick);
+  }
+}
+
+// The first time, the device is told to start again and take its seat
+// back, which replays the log from its start; the next time it is let go,
+// its seat free, and the room goes on.
+void Room::Differs(int connection, uint64_t tick) {
+  const auto found = connections_.find(connection);
+  if (found == connections_.end() || found->second.seat < 2 || found->second.starting_again) return;
+  Connection& device = found->second;
+  Seat& seat = seats_[device.seat - 1];
+  if (!seat.started_again && !seat.token.empty()) {
+    seat.started_again = true;
+    device.starting_again = true;
+    output_.Send(connection, FormatRelayMessage(RelayMessage::Again()));
+    return;
+  }
+  const std::string why = "this device's game differs from the host's at tick " + std::to_string(tick);
+  output_.Send(connection, FormatRelayMessage(RelayMessage::Stop(tick_, why)));
+  CloseConnection(connection, why);
+}
+
+// Seats kept too long for a player who has not come back are free again.
+void Room::KeepSeatsFor(uint64_t now_ns) {
+  bool freed = false;
+  for (Seat& seat : seats_) {
+    if (seat.token.empty() || seat.connection != 0 || now_ns <= seat.away_since_ns + limits_.seat_kept_ns) continue;
+    seat = Seat{};
+    freed = true;
+  }
+  if (freed) SendHolders();
 }
 
 void Room::Tick(uint64_t now_ns) {
   if (stopped_) return;
+  now_ns_ = now_ns;
   ++tick_;
   RelayMessage bundle = RelayMessage::Tick(tick_, std::move(pending_keys_));
   pending_keys_.clear();
@@ -223,13 +337,19 @@ void Room::Tick(uint64_t now_ns) {
       ++connection.keys_this_tick;
     }
   }
-  while (!hashes_.empty() && hashes_.begin()->first + kHashesKeptTicks < tick_) hashes_.erase(hashes_.begin());
+  while (!host_hashes_.empty() && host_hashes_.begin()->first + kHashesKeptTicks < tick_) {
+    host_hashes_.erase(host_hashes_.begin());
+  }
+  while (!waiting_hashes_.empty() && waiting_hashes_.begin()->first + kHashesKeptTicks < tick_) {
+    waiting_hashes_.erase(waiting_hashes_.begin());
+  }
+  KeepSeatsFor(now_ns);
 
   std::vector<int> idle;
   for (const auto& [id, connection] : connections_) {
     if (now_ns > connection.last_message_ns + limits_.idle_ns) idle.push_back(id);
   }
-  for (const int id : idle) CloseConnection(id, "idle too long");
+  for (const int id : idle) CloseConnection(id, "idle too long", true);
   if (logged_keys_ > limits_.max_logged_keys) Stop("the room's log is full");
 
   const std::vector<std::string> holders = Holders();

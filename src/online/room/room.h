@@ -10,6 +10,13 @@
 // seat's aim and fire keys (`game` messages); another seat's key is kept
 // only if it is one of its own seat's keys in the game the host last
 // reported, and a spectator's keys are all dropped.
+//
+// A seat is its player's by a token sent with its welcome: a seat whose
+// device drops is kept for a while, away, and taken back by the token
+// (`back`) on a new connection, which is sent the log from its start. The
+// host's screen hashes are the room's: a seated device whose hash differs
+// is told to start again, and let go if it differs again; a watcher's
+// hashes count for nothing.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +53,8 @@ struct RoomLimits {
   // The log trails the clock by so many ticks, so that it can end where the
   // host's program ended (its `end` comes a round trip late).
   uint64_t log_behind_ticks = 0;
+  // A seat whose device dropped is kept for its player this long.
+  uint64_t seat_kept_ns = kSeatKeptSeconds * 1000000000ull;
 };
 
 class Room {
@@ -63,9 +72,11 @@ class Room {
   // connection is then not the room's). It is sent its welcome and every
   // bundle so far, and everyone the seats' holders.
   int Join(int connection, const std::string& holder, uint64_t now_ns);
-  // The connection is gone: its seat is free again. Without the host the
-  // game stops.
+  // The connection is gone: its seat is kept for its player a while (away),
+  // then free again. Without the host the game stops.
   void Leave(int connection);
+  // The connection is closed for what it sent: its seat is not kept.
+  void LetGo(int connection, const std::string& why) { CloseConnection(connection, why); }
   // A text message from the connection. A malformed, oversized or flooding
   // one closes the connection; keys that are not its seat's are dropped.
   void Receive(int connection, const std::string& text, uint64_t now_ns);
@@ -84,6 +95,8 @@ class Room {
   int SeatOf(int connection) const;
   // Who holds each seat (seat 1 first); empty for a free seat.
   std::vector<std::string> Holders() const;
+  // Which seats are kept for a player whose device dropped.
+  std::vector<bool> Away() const;
 
  private:
   struct Connection {
@@ -93,6 +106,15 @@ class Room {
     uint64_t last_message_ns;
     int keys_this_tick = 0;
     std::vector<std::string> waiting;  // keys for the coming bundles
+    bool starting_again = false;       // told `again`: its hashes count no more
+  };
+  // A seat taken: by a connection, or away (kept for its player).
+  struct Seat {
+    std::string token;  // empty for a free seat
+    std::string holder;
+    int connection = 0;  // 0 while away
+    uint64_t away_since_ns = 0;
+    bool started_again = false;  // its device was told `again` once
   };
   struct Bundle {
     uint64_t tick;
@@ -102,11 +124,17 @@ class Room {
   int FreeSeat() const;
   bool KeepsKey(int seat, const std::string& key) const;
   void TakeMessage(int connection, Connection& sender, const DeviceMessage& message);
-  void TakeHash(int connection, uint64_t tick, uint64_t hash);
+  void TakeHash(int connection, const Connection& sender, uint64_t tick, uint64_t hash);
+  // A seated device's hash differs from the host's at `tick`.
+  void Differs(int connection, uint64_t tick);
+  void TakeBack(int connection, Connection& sender, const std::string& token);
+  // The welcome and the log so far, to a connection.
+  void Welcome(int connection, int seat);
+  void KeepSeatsFor(uint64_t now_ns);
   // The log's ticks and keys up to `tick`, of which only so many keys.
   void LogUpTo(uint64_t tick, size_t keys_of_last_tick = SIZE_MAX);
   void EndLog(uint64_t tick, uint64_t taken_keys);
-  void CloseConnection(int connection, const std::string& why);
+  void CloseConnection(int connection, const std::string& why, bool keep_seat = false);
   void Broadcast(const std::string& message);
   void SendHolders();
 
@@ -123,7 +151,11 @@ class Room {
   size_t log_bundles_ = 0;     // and so many of history_'s bundles
   bool log_ended_ = false;
   std::vector<SeatKeys> game_seats_;       // as the host last reported; empty outside a game
-  std::map<uint64_t, uint64_t> hashes_;    // tick -> the first hash reported for it
+  std::vector<Seat> seats_ = std::vector<Seat>(kRoomSeats);  // seat 1 first
+  std::map<uint64_t, uint64_t> host_hashes_;  // tick -> the host's hash of it
+  // tick -> the seated devices' hashes waiting for the host's
+  std::map<uint64_t, std::vector<std::pair<int, uint64_t>>> waiting_hashes_;
+  uint64_t now_ns_ = 0;  // the last time the room was told
   bool host_joined_ = false;
   bool stopped_ = false;
   uint64_t busy_ns_ = 0;  // the last time another seat was taken or a game was on
