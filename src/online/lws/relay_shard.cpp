@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,14 @@ constexpr uint64_t kLogBehindTicks = 91;
 
 // What a connection's peer may queue unread before it is cut off.
 constexpr size_t kMaxQueuedMessages = 200000;
+
+// lws polls every connection of the shard at each turn: turns woken by a
+// device's message alone come at most this often, so that one poll reads
+// the messages of many. A tick and the writing of its bundles are never
+// held back: the turns are free for a while after each tick, and a rest
+// ends at the next tick edge.
+constexpr uint64_t kRestBetweenTurnsNs = 2000000;
+constexpr uint64_t kFreeAfterTickNs = 4000000;
 
 // What every device of a room is told when the relay stops.
 constexpr char kGoingAway[] = "the relay is going away";
@@ -395,7 +404,8 @@ void RelayShard::Tick() {
     ++ticks_;
     for (auto& [code, place] : rooms_) place->room->Tick(now);
   }
-  figures_.lateness.Add(SteadyNs() - (start_ns_ + TickEdgeNs(ticks_)));
+  tick_done_ns_ = SteadyNs();
+  figures_.lateness.Add(tick_done_ns_ - (start_ns_ + TickEdgeNs(ticks_)));
   if (ticks_ % 18 == 0) SweepEverySecond(now);
   for (auto it = rooms_.begin(); it != rooms_.end();) {
     if (it->second->on_demand && it->second->room->Empty()) {
@@ -482,7 +492,15 @@ void RelayShard::CloseRoomConnection(int id, const std::string& why) {
 }
 
 void RelayShard::Run() {
+  uint64_t last_turn_ns = 0;
   while (!stopping_.load() && !(gone_away_ && links_.empty())) {
+    const uint64_t now = SteadyNs();
+    if (now >= tick_done_ns_ + kFreeAfterTickNs && now < last_turn_ns + kRestBetweenTurnsNs) {
+      const uint64_t until = std::min(last_turn_ns + kRestBetweenTurnsNs, start_ns_ + TickEdgeNs(ticks_ + 1));
+      const timespec when{static_cast<time_t>(until / kNsPerSecond), static_cast<long>(until % kNsPerSecond)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr);
+    }
+    last_turn_ns = SteadyNs();
     if (lws_service(context_, 0) < 0) break;
   }
   finished_.store(true);

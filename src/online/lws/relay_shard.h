@@ -117,6 +117,7 @@ class RelayShard {
   int hand_fd_ = -1;  // an eventfd: connections handed, or going away
   uint64_t start_ns_ = 0;
   uint64_t ticks_ = 0;
+  uint64_t tick_done_ns_ = 0;  // when the last tick's bundles were handed out
   std::mutex handed_mutex_;
   std::vector<Handed> handed_;
   std::map<int, std::unique_ptr<Link>> links_;  // every connection taken, by id
