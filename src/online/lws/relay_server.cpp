@@ -93,9 +93,12 @@ bool RelayServer::Start(const RelayOptions& options, std::string& error) {
     return false;
   }
   const uint64_t start_ns = SteadyNs();
+  // The shards' ticks are spread over the tick's length, so that their
+  // bursts of sending do not all fall at the same moment.
   for (int i = 0; i < options_.threads; ++i) {
     shards_.push_back(std::make_unique<RelayShard>(options_, i, options_.threads, *shared_));
-    if (!shards_.back()->Start(port_, start_ns, error)) return false;
+    const uint64_t phase_ns = TickEdgeNs(1) * static_cast<uint64_t>(i) / static_cast<uint64_t>(options_.threads);
+    if (!shards_.back()->Start(port_, start_ns + phase_ns, error)) return false;
   }
   for (const std::string& code : options_.codes) {
     if (shared_->limits.TakeNamedRoom()) shards_[ShardOfCode(code, Threads())]->MakeNamedRoom(code);

@@ -36,8 +36,8 @@ constexpr size_t kMaxQueuedMessages = 200000;
 // lws polls every connection of the shard at each turn: turns woken by a
 // device's message alone come at most this often, so that one poll reads
 // the messages of many. A tick and the writing of its bundles are never
-// held back: the turns are free for a while after each tick, and a rest
-// ends at the next tick edge.
+// held back: the turns are free for a while after each tick and while
+// the last turn wrote, and a rest ends at the next tick edge.
 constexpr uint64_t kRestBetweenTurnsNs = 2000000;
 constexpr uint64_t kFreeAfterTickNs = 4000000;
 
@@ -495,12 +495,13 @@ void RelayShard::Run() {
   uint64_t last_turn_ns = 0;
   while (!stopping_.load() && !(gone_away_ && links_.empty())) {
     const uint64_t now = SteadyNs();
-    if (now >= tick_done_ns_ + kFreeAfterTickNs && now < last_turn_ns + kRestBetweenTurnsNs) {
+    if (!wrote_ && now >= tick_done_ns_ + kFreeAfterTickNs && now < last_turn_ns + kRestBetweenTurnsNs) {
       const uint64_t until = std::min(last_turn_ns + kRestBetweenTurnsNs, start_ns_ + TickEdgeNs(ticks_ + 1));
       const timespec when{static_cast<time_t>(until / kNsPerSecond), static_cast<long>(until % kNsPerSecond)};
       clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr);
     }
     last_turn_ns = SteadyNs();
+    wrote_ = false;
     if (lws_service(context_, 0) < 0) break;
   }
   finished_.store(true);
@@ -610,6 +611,7 @@ int RelayShard::Writable(lws* wsi) {
       return -1;
     }
     if (message.compare(0, 5, "tick ") == 0) figures_.bundles_sent.fetch_add(1, std::memory_order_relaxed);
+    wrote_ = true;
     peer.outgoing.pop_front();
     if (!peer.outgoing.empty() || peer.closing) lws_callback_on_writable(wsi);
     return 0;

@@ -118,6 +118,7 @@ class RelayShard {
   uint64_t start_ns_ = 0;
   uint64_t ticks_ = 0;
   uint64_t tick_done_ns_ = 0;  // when the last tick's bundles were handed out
+  bool wrote_ = false;         // the turn of lws's loop wrote to a connection
   std::mutex handed_mutex_;
   std::vector<Handed> handed_;
   std::map<int, std::unique_ptr<Link>> links_;  // every connection taken, by id
