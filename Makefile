@@ -208,14 +208,22 @@ deb: release web
 # against their targets, as one table; takes about five minutes. gurdo-sim's
 # speed is measured on the release build, as installed.
 .PHONY: bench
-bench: build release web $(WEB_NODE_DIR)/node_modules/.package-lock.json
+# The relay benchmark's reference relay runs on Node's ws, from npm.
+BENCH_NODE_DIR := $(BUILD_DIR)/bench-node
+$(BENCH_NODE_DIR)/node_modules/.package-lock.json: bench/package.json bench/package-lock.json
+	mkdir -p $(BENCH_NODE_DIR)
+	cp bench/package.json bench/package-lock.json $(BENCH_NODE_DIR)/
+	cd $(BENCH_NODE_DIR) && npm ci --no-audit --no-fund --ignore-scripts
+
+bench: build release web $(WEB_NODE_DIR)/node_modules/.package-lock.json $(BENCH_NODE_DIR)/node_modules/.package-lock.json
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
 	cmake --build $(BUILD_DIR) --target gurdo_window_bench
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_online_bench bench/online_bench.cpp -lutil
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_load bench/relay_load.cpp \
 	  $$(pkg-config --cflags --libs libwebsockets)
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_attack bench/relay_attack.cpp
-	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules \
+	GURDO_SITE=$(CURDIR)/$(WEB_DIR)/site \
+	  NODE_PATH=$(CURDIR)/$(WEB_NODE_DIR)/node_modules:$(CURDIR)/$(BENCH_NODE_DIR)/node_modules \
 	  bench/run_bench.sh $(BUILD_DIR) $(RELEASE_DIR)
 
 # The CI script on a fresh Debian minbase image with build-essential and git

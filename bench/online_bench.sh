@@ -51,16 +51,6 @@ mkdir "$work/lone"
 (cd "$work/lone" && "$build/gurdo_pty_bench" --start-keys $'\r' --idle 20 -- "$build/gurdo") |
   awk '$1 == "cpu_percent_of_one_core" { print "lone_idle_cpu_percent", $2 }'
 
-# 250 rooms of four connections on loopback, each connection typing a key
-# every 300 to 600 ms; the joins-per-address limits are lifted, as every
-# connection comes from the one loopback address.
-codes=()
-for r in $(seq 1 250); do codes+=(--code "loadroom$r"); done
-"$build/gurdo-relay" --port 17681 --interface 127.0.0.1 --no-new-rooms --joins-at-once 2000 \
-  --connections-per-address 2000 --connections-per-second 100000 \
-  --joins-per-minute 100000 "${codes[@]}" 2> "$work/load_relay.txt" &
-load_relay=$!
-for _ in $(seq 100); do grep -q listening "$work/load_relay.txt" 2> /dev/null && break; sleep 0.05; done
-"$build/gurdo_relay_load" --port 17681 --rooms 250 --seconds 30 --relay-pid "$load_relay" --code-prefix loadroom
-kill "$load_relay"
-wait "$load_relay" 2> /dev/null || true
+# Rooms of four connections on loopback on gurdo-relay and on the
+# reference relay, side by side.
+"$here/relay_scale.sh" "$build"

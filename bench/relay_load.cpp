@@ -1,16 +1,21 @@
-// The benchmark's load on a relay: many rooms of four connections on one
-// libwebsockets client context, each connection typing its seat's keys at a
-// player's pace and sending a screen hash every 18 ticks as a device does.
+// The benchmark's load on a relay: many rooms of four connections, spread
+// over a few threads each with a libwebsockets client context of its own
+// (one thread cannot read thousands of rooms' bundles in time), each
+// connection typing its seat's keys at a player's pace and sending a
+// screen hash every 18 ticks as a device does.
 // Reports how late the bundles come (each tick's arrival against the
 // connection's earliest on the relay's clock) and the relay's
 // CPU and memory per room.
 //
-//   gurdo_relay_load --port PORT --rooms N --seconds S --code-prefix P [--relay-pid PID]
+//   gurdo_relay_load --port PORT --rooms N --seconds S --code-prefix P [--relay-pid PID] [--threads T]
 // Rooms P1 to PN must be open on the relay at 127.0.0.1:PORT.
 #include <libwebsockets.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process_figures.h"
@@ -55,8 +61,8 @@ struct Connection {
 };
 
 std::vector<Connection> connections;
-bool measuring = false;
-int closed_early = 0;
+std::atomic<bool> measuring{false};
+std::atomic<int> closed_early{0};
 
 uint32_t NextRandom(uint32_t& state) {
   state = state * 1103515245u + 12345u;
@@ -118,10 +124,11 @@ const lws_protocols kProtocols[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
-// Every connection due types its next key.
-void TypeKeys() {
+// Every connection of rooms [first, last) due types its next key.
+void TypeKeys(int first, int last) {
   const double now = NowMs();
-  for (Connection& connection : connections) {
+  for (size_t i = static_cast<size_t>(first * kSeatsPerRoom); i < static_cast<size_t>(last * kSeatsPerRoom); ++i) {
+    Connection& connection = connections[i];
     if (!connection.welcomed || connection.closed || now < connection.next_key_ms) continue;
     const char* keys = kSeatKeys[connection.seat_index];
     Send(connection, std::string("key ") + keys[NextRandom(connection.random) % std::strlen(keys)]);
@@ -130,40 +137,20 @@ void TypeKeys() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int port = 0, rooms = 250, relay_pid = -1;
-  double seconds = 30;
-  std::string prefix;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string arg = argv[i];
-    if (arg == "--port") port = std::atoi(argv[i + 1]);
-    else if (arg == "--rooms") rooms = std::atoi(argv[i + 1]);
-    else if (arg == "--seconds") seconds = std::atof(argv[i + 1]);
-    else if (arg == "--code-prefix") prefix = argv[i + 1];
-    else if (arg == "--relay-pid") relay_pid = std::atoi(argv[i + 1]);
-  }
-  if (port <= 0 || prefix.empty() || rooms <= 0) {
-    std::fprintf(stderr, "usage: gurdo_relay_load --port PORT --rooms N --seconds S --code-prefix P [--relay-pid PID]\n");
-    return 2;
-  }
-  signal(SIGPIPE, SIG_IGN);
-  lws_set_log_level(0, nullptr);
+// One thread's rooms [first, last): joined seat by seat (each room's host
+// first), then played from the start of the measurement to its end.
+// Its context is left for main to end once the figures are taken.
+void Serve(int port, const std::string& prefix, int first, int last, std::barrier<>& joined,
+           std::barrier<>& started, const double& end_ms, lws_context*& kept) {
   lws_context_creation_info info;
   std::memset(&info, 0, sizeof info);
   info.port = CONTEXT_PORT_NO_LISTEN;
   info.protocols = kProtocols;
-  info.fd_limit_per_thread = static_cast<unsigned>(rooms * kSeatsPerRoom + 64);
+  info.fd_limit_per_thread = static_cast<unsigned>((last - first) * kSeatsPerRoom + 64);
   lws_context* context = lws_create_context(&info);
-  if (context == nullptr) return 1;
-  const long rss_before_kb = relay_pid > 0 ? StatusKb(relay_pid, "VmRSS:") : 0;
-
-  connections.resize(static_cast<size_t>(rooms * kSeatsPerRoom));
-  // The hosts join first, then the other seats in turn, so each room's
-  // first connection is its host.
-  for (int seat = 0; seat < kSeatsPerRoom; ++seat) {
-    for (int room = 0; room < rooms; ++room) {
+  kept = context;
+  for (int seat = 0; seat < kSeatsPerRoom && context != nullptr; ++seat) {
+    for (int room = first; room < last; ++room) {
       Connection& connection = connections[static_cast<size_t>(room * kSeatsPerRoom + seat)];
       connection.room = room;
       connection.seat_index = seat;
@@ -182,9 +169,9 @@ int main(int argc, char** argv) {
       lws_client_connect_via_info(&connect);
     }
     // Each seat's round waits until its connections are in.
-    const double until = NowMs() + 10000;
+    const double until = NowMs() + 20000;
     auto in = [&] {
-      for (int room = 0; room < rooms; ++room) {
+      for (int room = first; room < last; ++room) {
         const Connection& connection = connections[static_cast<size_t>(room * kSeatsPerRoom + seat)];
         if (!connection.welcomed && !connection.closed) return false;
       }
@@ -192,14 +179,66 @@ int main(int argc, char** argv) {
     };
     while (!in() && NowMs() < until) lws_service(context, 0);
   }
+  // The other threads' joins: this one's connections are read meanwhile.
+  auto arrived = joined.arrive();
+  (void)arrived;
+  while (!measuring.load()) {
+    if (context != nullptr) lws_service(context, 0);
+  }
+  started.arrive_and_wait();
+  while (NowMs() < end_ms) {
+    if (context != nullptr) lws_service(context, 0);
+    TypeKeys(first, last);
+  }
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0, rooms = 250, relay_pid = -1, threads = 1;
+  double seconds = 30;
+  std::string prefix;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--port") port = std::atoi(argv[i + 1]);
+    else if (arg == "--rooms") rooms = std::atoi(argv[i + 1]);
+    else if (arg == "--seconds") seconds = std::atof(argv[i + 1]);
+    else if (arg == "--code-prefix") prefix = argv[i + 1];
+    else if (arg == "--relay-pid") relay_pid = std::atoi(argv[i + 1]);
+    else if (arg == "--threads") threads = std::atoi(argv[i + 1]);
+  }
+  if (port <= 0 || prefix.empty() || rooms <= 0 || threads <= 0) {
+    std::fprintf(stderr, "usage: gurdo_relay_load --port PORT --rooms N --seconds S --code-prefix P [--relay-pid PID] [--threads T]\n");
+    return 2;
+  }
+  threads = std::min(threads, rooms);
+  signal(SIGPIPE, SIG_IGN);
+  lws_set_log_level(0, nullptr);
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  const long rss_before_kb = relay_pid > 0 ? StatusKb(relay_pid, "VmRSS:") : 0;
+
+  connections.resize(static_cast<size_t>(rooms * kSeatsPerRoom));
+  std::barrier<> joined(threads + 1);
+  std::barrier<> started(threads + 1);
+  double end_ms = 0;
+  std::vector<std::thread> workers;
+  std::vector<lws_context*> contexts(static_cast<size_t>(threads), nullptr);
+  for (int t = 0; t < threads; ++t) {
+    const int first = rooms * t / threads, last = rooms * (t + 1) / threads;
+    workers.emplace_back(Serve, port, prefix, first, last, std::ref(joined), std::ref(started), std::cref(end_ms),
+                         std::ref(contexts[static_cast<size_t>(t)]));
+  }
+  joined.arrive_and_wait();
   const uint64_t cpu_before = relay_pid > 0 ? CpuNs(relay_pid) : 0;
   const double start_ms = NowMs();
-  measuring = true;
-  while (NowMs() - start_ms < seconds * 1000) {
-    lws_service(context, 0);
-    TypeKeys();
-  }
+  end_ms = start_ms + seconds * 1000;
+  measuring.store(true);
+  started.arrive_and_wait();
+  for (std::thread& worker : workers) worker.join();
   const double elapsed_ms = NowMs() - start_ms;
   int welcomed = 0, keys = 0;
   std::vector<double> lateness_ms;
@@ -212,7 +251,7 @@ int main(int argc, char** argv) {
   }
   std::printf("load_rooms %d\n", rooms);
   std::printf("load_connections_welcomed %d of %zu\n", welcomed, connections.size());
-  std::printf("load_connections_closed %d\n", closed_early);
+  std::printf("load_connections_closed %d\n", closed_early.load());
   std::printf("load_seconds %.1f\n", elapsed_ms / 1000);
   std::printf("load_keys_per_second %.0f\n", keys * 1000.0 / elapsed_ms);
   std::printf("load_bundles %zu\n", lateness_ms.size());
@@ -228,6 +267,8 @@ int main(int argc, char** argv) {
     std::printf("load_relay_memory_before_kb %ld\n", rss_before_kb);
     std::printf("load_relay_memory_kb_per_room %.1f\n", static_cast<double>(rss_kb - rss_before_kb) / rooms);
   }
-  lws_context_destroy(context);
+  for (lws_context* context : contexts) {
+    if (context != nullptr) lws_context_destroy(context);
+  }
   return 0;
 }

@@ -160,6 +160,27 @@ else
   row "relay load: bundle lateness, largest" "$(figure online load_bundle_lateness_max_ms)" ms "<" "$tick_ms"
   row "relay load: relay CPU per room" "$(figure online load_relay_cpu_percent_per_room)" "%" "<" 0.4
   row "relay load: relay memory per room (VmRSS growth)" "$(figure online load_relay_memory_kb_per_room)" kB "<" 100
-  echo "Each of the 1000 connections types a key every 300 to 600 ms for 30 s; keys and"
-  echo "hashes as devices send them. Behind: key to a device's picture less both ways."
+  scale_rooms=$(figure online scale_rooms)
+  row "relay at scale: connections in, of $scale_rooms rooms of four" "$(figure online scale_connections_welcomed)" "" "=" $((scale_rooms * 4))
+  row "relay at scale: connections cut off" "$(figure online scale_connections_closed)" "" "=" 0
+  row "relay at scale: bundle lateness, 99th percentile" "$(figure online scale_bundle_lateness_p99_ms)" ms "<" 10
+  row "relay at scale: relay CPU per room" "$(figure online scale_relay_cpu_percent_per_room)" "%" "<" 0.073
+  echo "Each connection types a key every 300 to 600 ms for 30 s; keys and hashes as"
+  echo "devices send them. Behind: key to a device's picture less both ways. At scale:"
+  echo "250 rooms a core ($(figure online scale_cores) cores), at most 4,000, the load generator on the same cores."
+  echo
+  # The same rooms on the reference relay (Node's ws), side by side.
+  if [ "$(figure online reference_skipped)" != 1 ]; then
+    printf "%-8s %-14s %10s %10s %10s %10s %12s\n" rooms relay "in" "cut off" "p99 ms" "CPU %" "CPU %/room"
+    side() {  # side PREFIX NAME
+      printf "%-8s %-14s %10s %10s %10s %10s %12s\n" "$(figure online "$1_rooms")" "$2" \
+        "$(figure online "$1_connections_welcomed")" "$(figure online "$1_connections_closed")" \
+        "$(figure online "$1_bundle_lateness_p99_ms")" "$(figure online "$1_relay_cpu_percent")" \
+        "$(figure online "$1_relay_cpu_percent_per_room")"
+    }
+    side load gurdo-relay
+    side reference_small "Node ws"
+    side scale gurdo-relay
+    side reference "Node ws"
+  fi
 fi

@@ -2,6 +2,7 @@
 // always on. Rooms are made by a connection to /new (the relay gives it a
 // random code and makes it the host) or named with --code at the start;
 // behind a proxy, --name begins every code with the relay's name.
+#include <sched.h>
 #include <signal.h>
 
 #include <charconv>
@@ -17,8 +18,17 @@ namespace {
 
 RelayServer* running_relay = nullptr;
 
-void StopOnSignal(int /*signal*/) {
-  if (running_relay != nullptr) running_relay->Stop();
+// The first signal lets every room's devices know; a second ends at once.
+void GoAwayOnSignal(int /*signal*/) {
+  if (running_relay != nullptr) running_relay->GoAway();
+}
+
+// The cores this process may run on.
+int Cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return 1;
 }
 
 const char kUsage[] =
@@ -31,6 +41,7 @@ const char kUsage[] =
     "  --name NAME            behind a proxy: the relay's name, which begins\n"
     "                         each of its codes (NAME-CODE) for the proxy to route by\n"
     "  --no-new-rooms         no rooms made by connections to /new\n"
+    "  --threads N            threads serving rooms (the machine's cores)\n"
     "  --max-rooms N          rooms at most (256)\n"
     "  --joins-per-minute N   joins from one address a minute at most (30)\n"
     "  --joins-at-once N      room connections from one address at most (8)\n"
@@ -51,6 +62,7 @@ const char kUsage[] =
     "  --site DIR             serve the page's site from DIR beside the rooms\n"
     "  --certificate FILE     with --key: serve wss:// with this certificate\n"
     "  --key FILE             the certificate's private key\n"
+    "  --metrics ADDRESS:PORT  answer GET /metrics and /health there (off)\n"
     "  --help                 show this help and leave\n"
     "\n"
     "man 8 gurdo-relay tells more.\n";
@@ -75,6 +87,7 @@ int main(int argc, char** argv) {
   RelayOptions options;
   options.port = kDefaultRelayPort;
   options.rooms_on_demand = true;
+  options.threads = Cores();
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--help") {
@@ -99,6 +112,15 @@ int main(int argc, char** argv) {
     } else if (word == "--name") {
       if (!ValidRelayName(value)) return Refuse("--name: 1 to 16 lower-case letters and digits");
       options.name = value;
+    } else if (word == "--threads") {
+      if (!Count(value, options.threads) || options.threads > 1024) return Refuse("--threads: a number from 1 to 1024");
+    } else if (word == "--metrics") {
+      const size_t colon = value.rfind(':');
+      if (colon == std::string::npos || colon == 0 || !Count(value.substr(colon + 1), options.metrics_port) ||
+          options.metrics_port > 65535) {
+        return Refuse("--metrics: an address and a port, as 127.0.0.1:9681");
+      }
+      options.metrics_interface = value.substr(0, colon);
     } else if (word == "--max-rooms") {
       if (!Count(value, options.max_rooms)) return Refuse("--max-rooms: a number above 0");
     } else if (word == "--joins-per-minute") {
@@ -172,7 +194,7 @@ int main(int argc, char** argv) {
   running_relay = &relay;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = StopOnSignal;
+  action.sa_handler = GoAwayOnSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
@@ -180,8 +202,13 @@ int main(int argc, char** argv) {
     std::cerr << "gurdo-relay: the limit of open files allows " << relay.MaxConnections()
               << " connections at once, not " << wanted_connections << std::endl;
   }
-  std::cerr << "gurdo-relay: listening on port " << relay.Port()
+  std::cerr << "gurdo-relay: listening on port " << relay.Port() << ", " << relay.Threads()
+            << (relay.Threads() == 1 ? " thread" : " threads")
             << (options.name.empty() ? "" : ", its rooms' codes beginning " + options.name + "-") << std::endl;
+  if (options.metrics_port > 0) {
+    std::cerr << "gurdo-relay: metrics and health on " << options.metrics_interface << ':' << options.metrics_port
+              << std::endl;
+  }
   relay.Run();
   return 0;
 }

@@ -247,7 +247,7 @@ TEST_F(RelayFleetTest, AStoppedRelayEndsOnlyItsRoomsEachDeviceToldOnce) {
   // (The host's account of the room's seats and its timing comes before.)
   const std::string said = devices.Stderr(0);
   EXPECT_EQ(Occurrences(said, "gurdo: the game stopped"), 1u) << said;
-  EXPECT_TRUE(EndsWith(said, "\ngurdo: the game stopped: the connection to the relay was lost\n")) << said;
+  EXPECT_TRUE(EndsWith(said, "\ngurdo: the game stopped: the relay is going away\n")) << said;
   // r1's other devices are cut off; every other room plays on.
   EXPECT_TRUE(r1_beside->WaitClosed());
   for (int i = 0; i < kRelays; ++i) {

@@ -10,23 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "online/protocol/net_messages.h"
 #include "terminal/raw_websocket.h"
 #include "terminal/relay_process.h"
+#include "terminal/welcomed_seat.h"
 
 namespace {
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
 bool Welcome(const std::string& message) { return StartsWith(message, "welcome "); }
-
-// The seat a welcome gives, or -1 for another message.
-int WelcomedSeat(const std::string& message) {
-  RelayMessage parsed;
-  std::string error;
-  if (!ParseRelayMessage(message, parsed, error) || parsed.kind != RelayMessage::kWelcome) return -1;
-  return parsed.seat;
-}
 
 // A loopback address of a stranger's own, 127.0.0.N.
 std::string Stranger(int n) { return "127.0.0." + std::to_string(n); }

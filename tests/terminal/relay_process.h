@@ -36,6 +36,18 @@ class RelayProcess {
     if (spawned != 0) return false;
     return WaitUntil([&] { return LoopbackListening(port_); });
   }
+  // Sends it a signal and goes on.
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
+  // Its exit status once it has ended of itself, within timeout_ms; -1
+  // when it has not.
+  int WaitExit(int timeout_ms) {
+    int status = 0;
+    if (pid_ <= 0 || !WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout_ms)) return -1;
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   // Stops it as a signal would; its exit status.
   int Stop() {
     if (pid_ <= 0) return -1;

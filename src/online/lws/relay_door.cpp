@@ -80,17 +80,17 @@ int ListenSocket(const std::string& interface, int& port, std::string& error) {
   return fd;
 }
 
-int ConnectionsTheDescriptorsAllow(int wanted) {
+int ConnectionsTheDescriptorsAllow(int wanted, int each) {
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) != 0) return wanted;
-  const rlim_t needed = static_cast<rlim_t>(wanted) * 2 + kOwnDescriptors;
+  const rlim_t needed = static_cast<rlim_t>(wanted) * each + kOwnDescriptors;
   if (files.rlim_cur < needed) {
     files.rlim_cur = files.rlim_max == RLIM_INFINITY ? needed : std::min(needed, files.rlim_max);
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
   }
   if (files.rlim_cur >= needed) return wanted;
-  const long allowed = (static_cast<long>(files.rlim_cur) - kOwnDescriptors) / 2;
+  const long allowed = (static_cast<long>(files.rlim_cur) - kOwnDescriptors) / each;
   return static_cast<int>(std::max(1L, allowed));
 }
 

@@ -12,10 +12,10 @@
 int ListenSocket(const std::string& interface, int& port, std::string& error);
 
 // The connections at once the descriptors allow, at most `wanted`: each
-// may hold two (its socket and a file of the site it is sent) beside a
-// few of the relay's own. The limit of open files is raised as far as it
-// may be first.
-int ConnectionsTheDescriptorsAllow(int wanted);
+// may hold `each` (its socket, and a file of the site it is sent when the
+// relay serves one) beside a few of the relay's own. The limit of open
+// files is raised as far as it may be first.
+int ConnectionsTheDescriptorsAllow(int wanted, int each);
 
 // The names a page of this relay comes from: the interface's address, or
 // every address of the machine, its host name and localhost.

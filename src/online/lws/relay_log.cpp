@@ -9,6 +9,7 @@
 
 void RelayLog::Event(const std::string& line, uint64_t now_ns) {
   if (silent_) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (now_ns >= second_start_ns_ + kNsPerSecond) {
     second_start_ns_ = now_ns;
     lines_this_second_ = 0;
@@ -22,5 +23,11 @@ void RelayLog::Event(const std::string& line, uint64_t now_ns) {
     return;
   }
   ++lines_this_second_;
+  WriteAll(STDERR_FILENO, "gurdo-relay: " + line + "\n");
+}
+
+void RelayLog::Always(const std::string& line) {
+  if (silent_) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
   WriteAll(STDERR_FILENO, "gurdo-relay: " + line + "\n");
 }

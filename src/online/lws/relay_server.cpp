@@ -1,290 +1,183 @@
-// The relay's event loop: one lws context and vhost, the `gurdo` protocol
-// for the rooms, a timerfd on every BIOS tick edge of the steady clock.
+// The relay's door and its shards: one epoll on the thread that runs the
+// relay for the listening socket, the connections not yet handed on, the
+// metrics port and a wake-up eventfd; each shard a thread of its own.
+//
+// Why a door that only looks: a room's connections must meet on one
+// thread, and which room a connection wants is in its request line. The
+// door peeks at that line (MSG_PEEK, nothing read), so the shard's
+// libwebsockets reads the connection from its first byte as if it had
+// accepted it itself. A code's shard is the code's hash (ShardOfCode), a
+// new room's code is drawn until it falls on the shard chosen for it, so
+// no table of rooms is shared and the rooms need no lock.
 #include "online/lws/relay_server.h"
 
-#include <libwebsockets.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <linux/tcp.h>  // the kernel's tcp_info, with its byte counts
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 
 #include "online/lws/relay_door.h"
+#include "online/lws/relay_shard.h"
 #include "online/lws/request_check.h"
-#include "online/lws/site_files.h"
-#include "online/protocol/room_address.h"
 #include "pc/clock/bios_clock.h"
-#include "pc/recording/script_recorder.h"
 
 namespace {
 
-// A logged room's log trails its clock by five seconds: time for the host's
-// word on where its program ended to come back.
-constexpr uint64_t kLogBehindTicks = 91;
-
-// Connections accepted in one turn of the loop at most, so that a burst
-// of them cannot hold up the rooms' tick.
+// Connections accepted in one turn of the door at most, so that a burst
+// of them cannot hold up the handing on of those before.
 constexpr int kAcceptsPerTurn = 16;
 // Out of descriptors, the listening socket rests this long.
 constexpr uint64_t kListenRestNs = kNsPerSecond;
+// The door looks this far for the end of a request line; a longer line
+// goes to any shard, which refuses it.
+constexpr size_t kLookBytes = 2048;
+// While going away the door looks this often whether the shards are done.
+constexpr int kGoingAwayPollMs = 20;
 
-// A room connection may leave unread, besides its history and the ticks of
-// its queue's seconds, so many messages more (holders, the stop).
-constexpr size_t kQueuedBesidesTicks = 64;
-
-size_t QueuedMessagesAllowed(int queue_seconds) {
-  return static_cast<size_t>(queue_seconds * 1000.0 / kTickMs) + kQueuedBesidesTicks;
+void Watch(int poll_fd, int fd, uint32_t events) {
+  epoll_event event{};
+  event.events = events;
+  event.data.fd = fd;
+  epoll_ctl(poll_fd, EPOLL_CTL_ADD, fd, &event);
 }
 
-int Callback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, size_t length) {
-  auto* server = static_cast<RelayServer*>(lws_context_user(lws_get_context(wsi)));
-  if (server == nullptr) return lws_callback_http_dummy(wsi, reason, nullptr, in, length);
-  return server->OnEvent(wsi, reason, in, length);
-}
-
-// The tick's timerfd, adopted as a raw file: a WebSocket asking for this
-// protocol by name is refused.
-int TickCallback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, size_t length) {
-  auto* server = static_cast<RelayServer*>(lws_context_user(lws_get_context(wsi)));
-  if (reason == LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION) return 1;
-  if (server == nullptr) return lws_callback_http_dummy(wsi, reason, nullptr, in, length);
-  return server->OnTickEvent(reason);
-}
-
-// The listening socket, adopted as a raw file too: the relay accepts its
-// connections itself.
-int ListenCallback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, size_t length) {
-  auto* server = static_cast<RelayServer*>(lws_context_user(lws_get_context(wsi)));
-  if (reason == LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION) return 1;
-  if (server == nullptr) return lws_callback_http_dummy(wsi, reason, nullptr, in, length);
-  return server->OnListenEvent(reason);
-}
-
-constexpr char kTickProtocol[] = "gurdo-tick";
-constexpr char kListenProtocol[] = "gurdo-listen";
-
-const lws_protocols kProtocols[] = {
-    {"gurdo", Callback, 0, kMaxMessageBytes, 0, nullptr, 0},
-    {kTickProtocol, TickCallback, 0, 0, 0, nullptr, 0},
-    {kListenProtocol, ListenCallback, 0, 0, 0, nullptr, 0},
-    {nullptr, nullptr, 0, 0, 0, nullptr, 0},
-};
-
-HeaderValue Header(lws* wsi, lws_token_indexes token) {
-  HeaderValue value;
-  const int size = lws_hdr_total_length(wsi, token);
-  if (size <= 0) return value;
-  value.present = true;
-  if (static_cast<size_t>(size) > kMaxHeaderBytes) {
-    value.cut = true;
-    return value;
+void Wake(int fd) {
+  const uint64_t one = 1;
+  if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
+    // Full only if nobody reads it: the door is awake already.
   }
-  value.text.assign(static_cast<size_t>(size) + 1, '\0');
-  if (lws_hdr_copy(wsi, value.text.data(), size + 1, token) < 0) {
-    value.cut = true;
-    value.text.clear();
-    return value;
-  }
-  value.text.resize(static_cast<size_t>(size));
-  return value;
 }
-
-// The bytes a socket has been sent so far, from the kernel's count.
-uint64_t BytesReceived(lws* wsi) {
-  tcp_info info{};
-  socklen_t size = sizeof info;
-  if (getsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
-  return info.tcpi_bytes_received;
-}
-
-// What a room connection may send besides its messages: the handshake
-// (and TLS's) at first, then a trickle; each fragment of a message is
-// allowed its frame's header and a TLS record's.
-constexpr int64_t kControlBurstBytes = 16384;
-constexpr uint64_t kFrameAllowanceBytes = 64;
 
 }  // namespace
 
-// Every connection the relay accepted, until lws lets it go.
-struct RelayServer::Link {
-  lws* wsi;
-  std::string address;
-  uint64_t opened_ns;
-  bool in_room_protocol = false;  // admitted as a room's WebSocket
-  bool timed_out = false;
-};
-
-struct RelayServer::Peer {
-  lws* wsi;
-  std::string address;
-  std::string code;
-  uint64_t message_bytes = 0;     // what its messages took on the wire, as allowed
-  uint64_t bytes_checked = 0;     // the kernel's count at the last check
-  int64_t control_tokens = kControlBurstBytes;
-  bool joined = false;   // counted by the join limiter
-  bool joining = false;  // its welcome and history being queued
-  size_t history_left = 0;  // of its queued messages, those of its history
-  bool in_room = false;
-  bool closing = false;
-  std::string close_why;
-  std::string incoming;  // fragments of the message being read
-  bool oversized = false;
-  std::deque<std::string> outgoing;
-};
-
-struct RelayServer::RoomPlace {
-  std::unique_ptr<ScriptRecorder> log;
-  std::unique_ptr<Room> room;
-  bool on_demand = false;
-  std::string host_address;  // of the connection to /new that made it
-};
-
-class RelayServer::Output : public RoomOutput {
- public:
-  explicit Output(RelayServer& server) : server_(server) {}
-  void Send(int connection, const std::string& message) override {
-    const auto found = server_.peers_.find(connection);
-    if (found == server_.peers_.end() || found->second->closing) return;
-    Peer& peer = *found->second;
-    if (!peer.joining && peer.outgoing.size() >= peer.history_left + QueuedMessagesAllowed(server_.options_.queue_seconds)) {
-      // Cut off at once, what it left unread dropped; one that reads
-      // nothing (so that the close cannot be sent) is let go within a
-      // second. The room lets it go when it has closed.
-      server_.log_.Event("closed " + peer.address + ": too slow to read", SteadyNs());
-      peer.outgoing.clear();
-      peer.history_left = 0;
-      peer.closing = true;
-      peer.close_why = "too slow to read";
-      lws_set_timeout(peer.wsi, PENDING_TIMEOUT_USER_OK, 1);
-      lws_callback_on_writable(peer.wsi);
-      return;
-    }
-    peer.outgoing.push_back(message);
-    lws_callback_on_writable(peer.wsi);
-  }
-  void Close(int connection, const std::string& why) override {
-    const auto found = server_.peers_.find(connection);
-    if (found == server_.peers_.end()) return;
-    found->second->closing = true;
-    found->second->in_room = false;
-    found->second->close_why = why;
-    lws_callback_on_writable(found->second->wsi);
-  }
-
- private:
-  RelayServer& server_;
-};
-
-RelayServer::RelayServer() : output_(std::make_unique<Output>(*this)) {}
+RelayServer::RelayServer() = default;
 
 RelayServer::~RelayServer() {
-  if (context_ != nullptr) lws_context_destroy(context_);
-}
-
-RelayServer::RoomPlace* RelayServer::MakeRoom(const std::string& code) {
-  if (static_cast<int>(rooms_.size()) >= options_.max_rooms) return nullptr;
-  auto place = std::make_unique<RoomPlace>();
-  if (rooms_.empty() && !options_.log_path.empty()) {
-    place->log = std::make_unique<ScriptRecorder>();
-    std::string error;
-    if (!place->log->Open(options_.log_path, error)) place->log.reset();
-  }
-  const uint32_t start_count = BiosClock(LocalTimeOfDayNs()).CountAt(0);
-  RoomLimits limits = options_.room;
-  if (place->log) limits.log_behind_ticks = kLogBehindTicks;
-  place->room = std::make_unique<Room>(start_count, *output_, place->log.get(), limits);
-  RoomPlace* made = place.get();
-  rooms_[code] = std::move(place);
-  return made;
+  EndShards();
+  shards_.clear();
+  for (const auto& [fd, waiting] : waiting_) close(fd);
+  if (listen_fd_ >= 0) close(listen_fd_);
+  if (poll_fd_ >= 0) close(poll_fd_);
+  if (wake_fd_ >= 0) close(wake_fd_);
 }
 
 bool RelayServer::Start(const RelayOptions& options, std::string& error) {
   options_ = options;
-  if (options_.quiet) log_.Silence();
-  options_.connections.total = ConnectionsTheDescriptorsAllow(options_.connections.total);
+  // Over TLS the request line cannot be read at the door.
+  options_.threads = options_.certificate_path.empty() ? std::max(1, options_.threads) : 1;
+  options_.connections.total =
+      ConnectionsTheDescriptorsAllow(options_.connections.total, options_.site_dir.empty() ? 1 : 2);
   if (options_.served_names.empty()) options_.served_names = OwnNames(options_.interface);
-  joins_ = JoinLimiter(options.joins_at_once_per_address, options.joins_per_minute_per_address);
-  connections_ = ConnectionLimiter(options_.connections);
-  new_rooms_ = MinuteWindow(options.new_rooms_per_minute);
-  failed_joins_ = MinuteWindow(options.failed_joins_per_minute);
-  QuietLibraryLog(options.quiet);
-  for (const std::string& code : options.codes) MakeRoom(code);
-  if (!Listen(error)) return false;
-  lws_context_creation_info info;
-  std::memset(&info, 0, sizeof info);
-  // No listening socket of its own: the relay hands it what it accepts.
-  info.port = CONTEXT_PORT_NO_LISTEN_SERVER;
-  info.protocols = kProtocols;
-  // HTTP/1.1 only, over TLS too: the site is served as HTTP/1.1.
-  info.alpn = "http/1.1";
-  info.fd_limit_per_thread = static_cast<unsigned>(options_.connections.total + 64);
-  info.user = this;
-  info.options = LWS_SERVER_OPTION_VALIDATE_UTF8 | LWS_SERVER_OPTION_DISABLE_IPV6;
-  if (!options.certificate_path.empty()) {
-    info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-    info.ssl_cert_filepath = options.certificate_path.c_str();
-    info.ssl_private_key_filepath = options.key_path.c_str();
+  DoorLimitOptions limits;
+  limits.connections = options_.connections;
+  limits.max_rooms = options_.max_rooms;
+  limits.joins_at_once_per_address = options_.joins_at_once_per_address;
+  limits.joins_per_minute_per_address = options_.joins_per_minute_per_address;
+  limits.new_rooms_per_address = options_.new_rooms_per_address;
+  limits.new_rooms_per_minute = options_.new_rooms_per_minute;
+  limits.failed_joins_per_minute = options_.failed_joins_per_minute;
+  shared_ = std::make_unique<RelayShared>(limits);
+  if (options_.quiet) shared_->log.Silence();
+  QuietLibraryLog(options_.quiet);
+  port_ = options_.port;
+  listen_fd_ = ListenSocket(options_.interface, port_, error);
+  if (listen_fd_ < 0) return false;
+  if (options_.metrics_port > 0 && !metrics_.Open(options_.metrics_interface, options_.metrics_port, error)) {
+    error = "the metrics port: " + error;
+    return false;
   }
-  info.timeout_secs = 10;  // the handshake
-  context_ = lws_create_context(&info);
-  vhost_ = context_ != nullptr ? lws_get_vhost_by_name(context_, "default") : nullptr;
-  if (vhost_ == nullptr) {
-    close(listen_fd_);
-    listen_fd_ = -1;
+  const uint64_t start_ns = SteadyNs();
+  // The shards' ticks are spread over the tick's length, so that their
+  // bursts of sending do not all fall at the same moment.
+  for (int i = 0; i < options_.threads; ++i) {
+    shards_.push_back(std::make_unique<RelayShard>(options_, i, options_.threads, *shared_));
+    const uint64_t phase_ns = TickEdgeNs(1) * static_cast<uint64_t>(i) / static_cast<uint64_t>(options_.threads);
+    if (!shards_.back()->Start(port_, start_ns + phase_ns, error)) return false;
+  }
+  for (const std::string& code : options_.codes) {
+    if (shared_->limits.TakeNamedRoom()) shards_[ShardOfCode(code, Threads())]->MakeNamedRoom(code);
+  }
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  poll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (wake_fd_ < 0 || poll_fd_ < 0) {
     error = "cannot start serving on port " + std::to_string(port_);
     return false;
   }
-  start_ns_ = SteadyNs();
-  if (!AdoptFile(listen_fd_, kListenProtocol, &listen_wsi_)) {
-    listen_fd_ = -1;
-    error = "cannot start serving on port " + std::to_string(port_);
-    return false;
-  }
-  if (!StartTickTimer()) {
-    error = "cannot start the rooms' clock";
-    return false;
-  }
+  Watch(poll_fd_, wake_fd_, EPOLLIN);
+  Watch(poll_fd_, listen_fd_, EPOLLIN);
+  if (metrics_.IsOpen()) Watch(poll_fd_, metrics_.Fd(), EPOLLIN);
   return true;
 }
 
-// A descriptor of the relay's own (the tick's timer, the listening
-// socket) polled by lws beside the connections; lws closes it, also when
-// it cannot adopt it.
-bool RelayServer::AdoptFile(int fd, const char* protocol, lws** adopted) {
-  lws_sock_file_fd_type descriptor;
-  descriptor.filefd = fd;
-  lws* wsi = lws_adopt_descriptor_vhost(vhost_, LWS_ADOPT_RAW_FILE_DESC, descriptor, protocol, nullptr);
-  if (adopted != nullptr) *adopted = wsi;
-  return wsi != nullptr;
+void RelayServer::Stop() {
+  stopping_.store(true);
+  Wake(wake_fd_);
 }
 
-bool RelayServer::Listen(std::string& error) {
-  port_ = options_.port;
-  listen_fd_ = ListenSocket(options_.interface, port_, error);
-  return listen_fd_ >= 0;
+void RelayServer::GoAway() {
+  if (going_away_.exchange(true)) stopping_.store(true);
+  Wake(wake_fd_);
 }
 
-int RelayServer::OnListenEvent(int reason) {
-  if (reason == LWS_CALLBACK_RAW_RX_FILE) {
-    Accept();
-  } else if (reason == LWS_CALLBACK_RAW_CLOSE_FILE) {
-    listen_wsi_ = nullptr;
-    listen_fd_ = -1;
+void RelayServer::Run() {
+  for (const auto& shard : shards_) threads_.emplace_back([raw = shard.get()] { raw->Run(); });
+  uint64_t next_sweep_ns = SteadyNs() + kNsPerSecond;
+  epoll_event events[64];
+  while (!stopping_.load()) {
+    const uint64_t before = SteadyNs();
+    const int wait_ms = gone_by_ns_ != 0 ? kGoingAwayPollMs
+                        : next_sweep_ns > before ? static_cast<int>((next_sweep_ns - before) / 1000000 + 1)
+                                                 : 0;
+    const int ready = epoll_wait(poll_fd_, events, 64, wait_ms);
+    const uint64_t now = SteadyNs();
+    for (int i = 0; i < ready; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == wake_fd_) {
+        uint64_t count = 0;
+        if (read(wake_fd_, &count, sizeof count) < 0) count = 0;
+      } else if (fd == listen_fd_) {
+        Accept();
+      } else if (metrics_.IsOpen() && fd == metrics_.Fd()) {
+        metrics_.Serve([this] { return Figures(); }, going_away_.load(), now);
+      } else {
+        Look(fd);
+      }
+    }
+    if (going_away_.load() && gone_by_ns_ == 0) BeginGoingAway(now);
+    if (gone_by_ns_ != 0) {
+      const bool done = std::all_of(shards_.begin(), shards_.end(), [](const auto& s) { return s->Finished(); });
+      if (done || now >= gone_by_ns_) {
+        shared_->log.Always(done ? "stopped: every room's devices were told, every connection closed"
+                                 : "stopped: connections still open after " + std::to_string(kGoAwaySeconds) +
+                                       " s were cut off");
+        break;
+      }
+    }
+    if (now >= next_sweep_ns) {
+      SweepEverySecond(now);
+      next_sweep_ns = now + kNsPerSecond;
+    }
   }
-  return 0;
+  EndShards();
 }
 
-// A few waiting connections, each let in within the limits and handed to
-// lws to be read as HTTP (a WebSocket's handshake too), or closed at once.
-// Out of descriptors, the listening socket rests a while rather than
-// being polled again at once.
+void RelayServer::EndShards() {
+  for (const auto& shard : shards_) shard->Stop();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+// A few waiting connections, each let in within the limits and looked at,
+// or closed at once. Out of descriptors, the listening socket rests a
+// while rather than being polled again at once.
 void RelayServer::Accept() {
-  for (int i = 0; i < kAcceptsPerTurn; ++i) {
+  for (int i = 0; i < kAcceptsPerTurn && listen_fd_ >= 0; ++i) {
     sockaddr_in from{};
     socklen_t size = sizeof from;
     const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&from), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -292,372 +185,131 @@ void RelayServer::Accept() {
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        log_.Event(std::string("cannot accept connections for a while: ") + std::strerror(errno), now);
+        shared_->log.Event(std::string("cannot accept connections for a while: ") + std::strerror(errno), now);
         listen_paused_until_ns_ = now + kListenRestNs;
-        lws_rx_flow_control(listen_wsi_, 0);
+        epoll_event event{};
+        event.data.fd = listen_fd_;
+        epoll_ctl(poll_fd_, EPOLL_CTL_MOD, listen_fd_, &event);
       }
       return;
     }
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
     const std::string address = text;
-    const ConnectionLimiter::Verdict verdict = connections_.TryOpen(address, now);
+    const ConnectionLimiter::Verdict verdict = shared_->limits.TryOpen(address, now);
     if (verdict != ConnectionLimiter::kOpen) {
       close(fd);
-      Refused(address, RefusalText(verdict));
+      shared_->Refused(address, RefusalText(verdict), now);
       continue;
     }
-    lws_sock_file_fd_type descriptor;
-    descriptor.sockfd = fd;
-    const int kind = LWS_ADOPT_SOCKET | LWS_ADOPT_HTTP | (options_.certificate_path.empty() ? 0 : LWS_ADOPT_ALLOW_SSL);
-    lws* wsi = lws_adopt_descriptor_vhost(vhost_, static_cast<lws_adoption_type>(kind), descriptor, nullptr, nullptr);
-    if (wsi == nullptr) {  // lws has closed it
-      connections_.Closed(address);
+    waiting_[fd] = Waiting{address, now};
+    if (!options_.certificate_path.empty()) {
+      HandTo(fd, 0);
       continue;
     }
-    const int id = next_connection_++;
-    lws_set_opaque_user_data(wsi, reinterpret_cast<void*>(static_cast<intptr_t>(id)));
-    links_[id] = std::make_unique<Link>(Link{wsi, address, now});
+    // Edge-triggered: peeking reads nothing, and each new piece of the
+    // request wakes the door once.
+    Watch(poll_fd_, fd, EPOLLIN | EPOLLET | EPOLLRDHUP);
+    Look(fd);
   }
 }
 
-// The tick's timer is a timerfd that lws polls beside the sockets, rather
-// than an lws timer: lws waits for its timers in whole milliseconds and
-// polls without waiting through the last fraction before each one.
-bool RelayServer::StartTickTimer() {
-  tick_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (tick_fd_ < 0) return false;
-  if (!AdoptFile(tick_fd_, kTickProtocol, nullptr)) {
-    tick_fd_ = -1;
-    return false;
+// The connection's request line, if it is in: the shard it goes to.
+void RelayServer::Look(int fd) {
+  if (waiting_.count(fd) == 0) return;
+  char bytes[kLookBytes];
+  const ssize_t n = recv(fd, bytes, sizeof bytes, MSG_PEEK);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+    Drop(fd, "");
+    return;
   }
-  ArmTickTimer();
-  return true;
+  if (n < 0) return;
+  const char* end = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(n)));
+  if (end == nullptr && static_cast<size_t>(n) < sizeof bytes) return;
+  const char* line_end = end != nullptr ? end : bytes + n;
+  HandTo(fd, ShardForRequest(std::string(static_cast<const char*>(bytes), line_end)));
 }
 
-// Set to the next tick edge, on the steady clock (CLOCK_MONOTONIC).
-void RelayServer::ArmTickTimer() {
-  const uint64_t next_ns = start_ns_ + TickEdgeNs(ticks_ + 1);
-  itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(next_ns / kNsPerSecond);
-  when.it_value.tv_nsec = static_cast<long>(next_ns % kNsPerSecond);
-  timerfd_settime(tick_fd_, TFD_TIMER_ABSTIME, &when, nullptr);
-}
-
-int RelayServer::OnTickEvent(int reason) {
-  if (reason == LWS_CALLBACK_RAW_RX_FILE) {
-    uint64_t expirations = 0;
-    if (read(tick_fd_, &expirations, sizeof expirations) < 0 && errno != EAGAIN) return -1;
-    Tick();
-  } else if (reason == LWS_CALLBACK_RAW_CLOSE_FILE) {
-    tick_fd_ = -1;  // closed by lws with the context
+int RelayServer::ShardForRequest(const std::string& request_line) {
+  const int shards = Threads();
+  RoomRequest request;
+  if (request_line.rfind("GET ", 0) == 0) {
+    const std::string target = request_line.substr(4, request_line.find(' ', 4) - 4);
+    request = RoomForPath(target.substr(0, target.find('?')), options_.rooms_on_demand);
   }
-  return 0;
-}
-
-void RelayServer::Tick() {
-  const uint64_t now = SteadyNs();
-  // Every tick edge passed since the last call, each a tick of every room.
-  while (start_ns_ + TickEdgeNs(ticks_ + 1) <= now) {
-    ++ticks_;
-    for (auto& [code, place] : rooms_) place->room->Tick(now);
-  }
-  if (ticks_ % 18 == 0) SweepEverySecond(now);
-  for (auto it = rooms_.begin(); it != rooms_.end();) {
-    if (it->second->on_demand && it->second->room->Empty()) {
-      it = rooms_.erase(it);
-    } else {
-      ++it;
+  if (request.kind == RoomRequest::kCode) return ShardOfCode(request.code, shards);
+  if (request.kind == RoomRequest::kNewRoom) {
+    // The shard with the fewest rooms; of equals, the next in turn.
+    int best = next_shard_ % shards;
+    for (int step = 0; step < shards; ++step) {
+      const int i = (next_shard_ + step) % shards;
+      if (shards_[i]->Figures().rooms.load() < shards_[best]->Figures().rooms.load()) best = i;
     }
+    next_shard_ = best + 1;
+    return best;
   }
-  ArmTickTimer();
+  return next_shard_++ % shards;
 }
 
-// Once a second: the addresses no longer connecting are let go; a
-// connection outside the rooms held too long, and one sending too much
-// besides its messages, is closed; a stopped room's connections are
-// closed, and a named room with none left starts again.
+void RelayServer::HandTo(int fd, int shard) {
+  const auto found = waiting_.find(fd);
+  if (found == waiting_.end()) return;
+  epoll_ctl(poll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  shards_[shard]->Hand(fd, found->second.address, found->second.opened_ns);
+  waiting_.erase(found);
+}
+
+void RelayServer::Drop(int fd, const std::string& why) {
+  const auto found = waiting_.find(fd);
+  if (found == waiting_.end()) return;
+  if (!why.empty()) shared_->log.Event("closed " + found->second.address + ": " + why, SteadyNs());
+  epoll_ctl(poll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  close(fd);
+  shared_->limits.Closed(found->second.address);
+  waiting_.erase(found);
+}
+
+// Once a second: the addresses no longer connecting are let go, the
+// listening socket polled again after a rest, a connection that has not
+// said what it wants in time closed.
 void RelayServer::SweepEverySecond(uint64_t now) {
-  joins_.Forget(now);
-  connections_.Forget(now);
-  if (listen_paused_until_ns_ != 0 && now >= listen_paused_until_ns_) {
+  shared_->limits.Forget(now);
+  if (listen_paused_until_ns_ != 0 && now >= listen_paused_until_ns_ && listen_fd_ >= 0) {
     listen_paused_until_ns_ = 0;
-    lws_rx_flow_control(listen_wsi_, 1);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = listen_fd_;
+    epoll_ctl(poll_fd_, EPOLL_CTL_MOD, listen_fd_, &event);
   }
   const uint64_t http_ns = static_cast<uint64_t>(options_.http_seconds) * kNsPerSecond;
-  for (auto& [id, link] : links_) {
-    if (link->in_room_protocol || link->timed_out || now < link->opened_ns + http_ns) continue;
-    link->timed_out = true;
-    log_.Event("closed " + link->address + ": held a connection outside the rooms too long", now);
-    lws_set_timeout(link->wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+  std::vector<int> late;
+  for (const auto& [fd, waiting] : waiting_) {
+    if (now >= waiting.opened_ns + http_ns) late.push_back(fd);
   }
-  CheckControlBytes(now);
-  for (auto& [code, place] : rooms_) {
-    Room& room = *place->room;
-    if (!room.Stopped()) continue;
-    for (const int id : room.Connections()) CloseRoomConnection(id, "the game has stopped");
-    StartAgainIfDone(*place);
-  }
+  for (const int fd : late) Drop(fd, "held a connection outside the rooms too long");
+  if (metrics_.IsOpen()) metrics_.Serve([this] { return Figures(); }, going_away_.load(), now);
 }
 
-// A named room stopped and left by every device is a new room, without a
-// log (the log is of the first game).
-void RelayServer::StartAgainIfDone(RoomPlace& place) {
-  if (place.on_demand || !place.room->Stopped() || !place.room->Empty()) return;
-  const uint32_t start_count = BiosClock(LocalTimeOfDayNs()).CountAt(0);
-  place.room = std::make_unique<Room>(start_count, *output_, nullptr, options_.room);
-  place.log.reset();
+// No more connections are taken (a proxy finds the port closed); the
+// shards stop their rooms and close their connections.
+void RelayServer::BeginGoingAway(uint64_t now) {
+  shared_->log.Always("going away: no more joins, every room's devices told; the end within " +
+                      std::to_string(kGoAwaySeconds) + " s");
+  gone_by_ns_ = now + static_cast<uint64_t>(kGoAwaySeconds) * kNsPerSecond;
+  epoll_ctl(poll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+  close(listen_fd_);
+  listen_fd_ = -1;
+  std::vector<int> waiting;
+  for (const auto& [fd, entry] : waiting_) waiting.push_back(fd);
+  for (const int fd : waiting) Drop(fd, "");
+  for (const auto& shard : shards_) shard->GoAway();
 }
 
-// A room connection's bytes on the wire beyond what its messages took are
-// control frames (pings, pongs) or other bytes of no message: a trickle is
-// allowed, a flood is cut off.
-void RelayServer::CheckControlBytes(uint64_t now) {
-  std::vector<int> flooding;
-  for (auto& [id, peer] : peers_) {
-    if (!peer->in_room) continue;
-    const uint64_t received = BytesReceived(peer->wsi);
-    const uint64_t fresh = received > peer->bytes_checked ? received - peer->bytes_checked : 0;
-    peer->bytes_checked = received;
-    const uint64_t others = fresh > peer->message_bytes ? fresh - peer->message_bytes : 0;
-    peer->message_bytes = 0;
-    peer->control_tokens = std::min<int64_t>(kControlBurstBytes, peer->control_tokens + options_.control_bytes_per_second);
-    peer->control_tokens -= static_cast<int64_t>(std::min<uint64_t>(others, kControlBurstBytes * 16));
-    if (peer->control_tokens < 0) flooding.push_back(id);
-  }
-  for (const int id : flooding) {
-    lws* wsi = peers_.at(id)->wsi;
-    log_.Event("closed " + peers_.at(id)->address + ": too many control frames", now);
-    CloseRoomConnection(id, "too many control frames");
-    // Nothing more of it is read; one that reads nothing either (so that
-    // the close cannot be sent) is let go within a second.
-    lws_rx_flow_control(wsi, 0);
-    lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, 1);
-  }
-}
-
-void RelayServer::CloseRoomConnection(int id, const std::string& why) {
-  const auto found = peers_.find(id);
-  if (found == peers_.end()) return;
-  const auto room = rooms_.find(found->second->code);
-  if (found->second->in_room && room != rooms_.end()) room->second->room->Leave(id);
-  output_->Close(id, why);
-}
-
-void RelayServer::Refused(const std::string& address, const std::string& why) {
-  log_.Event("refused " + address + ": " + why, SteadyNs());
-}
-
-// /new from this address now: within what one address may host and what
-// the relay makes a minute.
-bool RelayServer::MayMakeRoom(const std::string& address, uint64_t now, std::string& why) {
-  int hosted = 0;
-  for (const auto& [code, place] : rooms_) hosted += place->on_demand && place->host_address == address ? 1 : 0;
-  if (hosted >= options_.new_rooms_per_address) {
-    why = "hosts its most rooms";
-    return false;
-  }
-  if (static_cast<int>(rooms_.size()) >= options_.max_rooms) {
-    why = "the relay has its most rooms";
-    return false;
-  }
-  if (!new_rooms_.Allowed(now)) {
-    why = "too many new rooms this minute";
-    return false;
-  }
-  return true;
-}
-
-void RelayServer::Run() {
-  while (!stopping_.load()) {
-    if (lws_service(context_, 0) < 0) break;
-  }
-}
-
-void RelayServer::Stop() {
-  stopping_.store(true);
-  if (context_ != nullptr) lws_cancel_service(context_);
-}
-
-bool RelayServer::Admit(lws* wsi) {
-  const int id = static_cast<int>(reinterpret_cast<intptr_t>(lws_get_opaque_user_data(wsi)));
-  const auto link = links_.find(id);
-  if (link == links_.end()) return false;
-  const std::string& address = link->second->address;
-  const uint64_t now = SteadyNs();
-  if (!OriginAllowed(Header(wsi, WSI_TOKEN_ORIGIN), options_.served_names, port_)) {
-    Refused(address, "an Origin the relay does not serve");
-    return false;
-  }
-  const HeaderValue path = Header(wsi, WSI_TOKEN_GET_URI);
-  const RoomRequest request = RoomForPath(path.cut ? std::string() : path.text, options_.rooms_on_demand);
-  if (request.kind == RoomRequest::kNone) {
-    Refused(address, "no room at that path");
-    return false;
-  }
-  std::string why;
-  if (request.kind == RoomRequest::kNewRoom && !MayMakeRoom(address, now, why)) {
-    Refused(address, why);
-    return false;
-  }
-  // Past the failed joins of a minute no code is tried, the right one
-  // neither: guessing gets no answer.
-  if (request.kind == RoomRequest::kCode && !failed_joins_.Allowed(now)) {
-    Refused(address, "too many failed joins this minute");
-    return false;
-  }
-  // Every attempt counts against its address, a wrong code too.
-  if (!joins_.TryJoin(address, now)) {
-    Refused(address, "too many joins from one address");
-    return false;
-  }
-  if (request.kind == RoomRequest::kCode && rooms_.count(request.code) == 0) {
-    joins_.Left(address);
-    failed_joins_.Count(now);
-    Refused(address, "no room of that code");
-    return false;
-  }
-  auto peer = std::make_unique<Peer>();
-  peer->wsi = wsi;
-  peer->address = address;
-  peer->code = request.kind == RoomRequest::kNewRoom ? "new" : request.code;
-  peer->joined = true;
-  peer->bytes_checked = BytesReceived(wsi);
-  peers_[id] = std::move(peer);
-  link->second->in_room_protocol = true;
-  return true;
-}
-
-void RelayServer::Opened(lws* wsi) {
-  const int id = static_cast<int>(reinterpret_cast<intptr_t>(lws_get_opaque_user_data(wsi)));
-  const auto found = peers_.find(id);
-  if (found == peers_.end()) return;
-  Peer& peer = *found->second;
-  RoomPlace* place = nullptr;
-  if (peer.code == "new") {
-    std::string code = NewRoomCode(options_.name);
-    std::string why;
-    if (!code.empty() && rooms_.count(code) == 0 && MayMakeRoom(peer.address, SteadyNs(), why)) place = MakeRoom(code);
-    if (place != nullptr) {
-      new_rooms_.Count(SteadyNs());
-      place->on_demand = true;
-      place->host_address = peer.address;
-      peer.code = code;
-      peer.outgoing.push_back("room " + code);
-    }
-  } else {
-    const auto room = rooms_.find(peer.code);
-    if (room != rooms_.end()) place = room->second.get();
-  }
-  // A late joiner's history is queued whole; past it the queue is bounded.
-  peer.joining = true;
-  const bool joined = place != nullptr && place->room->Join(id, peer.address, SteadyNs()) >= 0;
-  peer.joining = false;
-  peer.history_left = peer.outgoing.size();
-  if (!joined) {
-    output_->Close(id, "no place in the room");
-    return;
-  }
-  peer.in_room = true;
-  lws_callback_on_writable(wsi);
-}
-
-void RelayServer::Received(lws* wsi, const char* data, size_t length) {
-  const int id = static_cast<int>(reinterpret_cast<intptr_t>(lws_get_opaque_user_data(wsi)));
-  const auto found = peers_.find(id);
-  if (found == peers_.end() || !found->second->in_room) return;
-  Peer& peer = *found->second;
-  RoomPlace& place = *rooms_.at(peer.code);
-  if (lws_frame_is_binary(wsi)) {
-    place.room->LetGo(id, "binary message");
-    return;
-  }
-  if (lws_is_first_fragment(wsi)) {
-    peer.incoming.clear();
-    peer.oversized = false;
-  }
-  peer.message_bytes += length + kFrameAllowanceBytes;
-  if (peer.incoming.size() + length > kMaxMessageBytes) {
-    peer.oversized = true;
-  } else {
-    peer.incoming.append(data, length);
-  }
-  if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) > 0) return;
-  // An oversized message reaches the room as one, which closes it.
-  place.room->Receive(id, peer.oversized ? std::string(kMaxMessageBytes + 1, ' ') : peer.incoming, SteadyNs());
-  peer.incoming.clear();
-}
-
-int RelayServer::Writable(lws* wsi) {
-  const int id = static_cast<int>(reinterpret_cast<intptr_t>(lws_get_opaque_user_data(wsi)));
-  const auto found = peers_.find(id);
-  if (found == peers_.end()) return -1;
-  Peer& peer = *found->second;
-  if (!peer.outgoing.empty()) {
-    const std::string& message = peer.outgoing.front();
-    std::vector<unsigned char> buffer(LWS_PRE + message.size());
-    std::memcpy(buffer.data() + LWS_PRE, message.data(), message.size());
-    if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_TEXT) < static_cast<int>(message.size())) {
-      return -1;
-    }
-    peer.outgoing.pop_front();
-    if (peer.history_left > 0) --peer.history_left;
-    if (!peer.outgoing.empty() || peer.closing) lws_callback_on_writable(wsi);
-    return 0;
-  }
-  if (peer.closing) {
-    lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION,
-                     reinterpret_cast<unsigned char*>(peer.close_why.data()), peer.close_why.size());
-    return -1;
-  }
-  return 0;
-}
-
-void RelayServer::Closed(lws* wsi) {
-  const int id = static_cast<int>(reinterpret_cast<intptr_t>(lws_get_opaque_user_data(wsi)));
-  const auto link = links_.find(id);
-  if (link != links_.end()) {
-    connections_.Closed(link->second->address);
-    links_.erase(link);
-  }
-  const auto found = peers_.find(id);
-  if (found == peers_.end()) return;
-  Peer& peer = *found->second;
-  const auto room = rooms_.find(peer.code);
-  if (peer.in_room && room != rooms_.end()) room->second->room->Leave(id);
-  if (room != rooms_.end()) StartAgainIfDone(*room->second);
-  if (peer.joined) joins_.Left(peer.address);
-  peers_.erase(found);
-}
-
-// A GET of one of the site's files by its exact name, or 404 for any other
-// request: the site's folder is never listed, nor left.
-int RelayServer::ServeSiteFile(lws* wsi) {
-  const HeaderValue path = Header(wsi, WSI_TOKEN_GET_URI);
-  const SiteFile* file = options_.site_dir.empty() || path.cut ? nullptr : SiteFileForPath(path.text);
-  if (file == nullptr) {
-    lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr);
-    return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
-  }
-  const std::string file_path = options_.site_dir + "/" + std::string(file->name);
-  const std::string mime(file->mime_type);
-  static const char kHeaders[] = "X-Content-Type-Options: nosniff\r\nCache-Control: no-cache\r\n";
-  const int served = lws_serve_http_file(wsi, file_path.c_str(), mime.c_str(), kHeaders, sizeof kHeaders - 1);
-  if (served < 0) return -1;
-  if (served > 0) return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
-  return 0;
-}
-
-int RelayServer::OnEvent(lws* wsi, int reason, void* in, size_t length) {
-  switch (reason) {
-    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: return Admit(wsi) ? 0 : 1;
-    case LWS_CALLBACK_ESTABLISHED: Opened(wsi); return 0;
-    case LWS_CALLBACK_RECEIVE: Received(wsi, static_cast<const char*>(in), length); return 0;
-    case LWS_CALLBACK_SERVER_WRITEABLE: return Writable(wsi);
-    case LWS_CALLBACK_CLOSED:
-    case LWS_CALLBACK_WSI_DESTROY: Closed(wsi); return 0;
-    case LWS_CALLBACK_HTTP: return ServeSiteFile(wsi);
-    case LWS_CALLBACK_HTTP_FILE_COMPLETION: return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
-    default: return lws_callback_http_dummy(wsi, static_cast<lws_callback_reasons>(reason), nullptr, in, length);
-  }
+std::string RelayServer::Figures() {
+  RelayFigures figures;
+  for (const auto& shard : shards_) figures.shards.push_back(&shard->Figures());
+  figures.refused = shared_->refusals.Counts();
+  figures.connections_at_door = static_cast<int64_t>(waiting_.size());
+  figures.going_away = going_away_.load();
+  return MetricsText(figures);
 }
