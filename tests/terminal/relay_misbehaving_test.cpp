@@ -102,6 +102,14 @@ TEST(RelayMisbehavingTest, TheRelaysWordsReachTheTerminalQuotedAndLeaveItAsItWas
   EXPECT_EQ(terminal.Query("#{alternate_on}"), "0");
 }
 
+// The most memory a device may take for a flood; under AddressSanitizer,
+// whose shadow and quarantine hold memory of their own, more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKib = 1024 * 1024;
+#else
+constexpr long kPeakBoundKib = 200 * 1024;
+#endif
+
 // `tick N` with the same key `keys` times.
 std::string Tick(uint64_t tick, int keys) {
   std::string line = "tick " + std::to_string(tick);
@@ -149,8 +157,8 @@ TEST(RelayMisbehavingTest, AFloodEndsTheDeviceAtOnceInOneLineItsMemoryAndRecordi
     const DeviceRun run = RunDevice({"--join", RoomUrl(relay), "--record", record});
     EXPECT_EQ(run.status, 4) << c.what << "\n" << run.output;
     EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << "\n" << run.output;
-    // Generous bounds: the flood took a device to 673 MB.
-    EXPECT_LT(run.peak_kib, 200 * 1024) << c.what;
+    // Generous bounds: unbounded, such a flood takes a device past 15 GB.
+    EXPECT_LT(run.peak_kib, kPeakBoundKib) << c.what;
     // A recording that was never begun has no file.
     const uintmax_t recorded = std::filesystem::exists(record) ? std::filesystem::file_size(record) : 0;
     EXPECT_LT(recorded, 32u << 20) << c.what;
