@@ -80,6 +80,10 @@ void DeviceSession::WatchScreen(const uint8_t* screen_memory) {
 
 std::string DeviceSession::StatusText() const { return feed_ ? RoomStatusText(feed_->State()) : std::string(); }
 
+std::vector<std::string> DeviceSession::PanelLines() const {
+  return feed_ ? RoomPanelLines(feed_->State(), links_) : std::vector<std::string>();
+}
+
 std::string DeviceSession::WindowTitle() const { return feed_ ? RoomWindowTitle(feed_->State()) : std::string(); }
 
 uint32_t DeviceSession::StartCount() const { return feed_->StartCount(); }

@@ -16,9 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "online/device/live_feed.h"
 #include "online/device/relay_socket.h"
+#include "online/device/room_panel.h"
 #include "online/device/room_status.h"
 #include "online/protocol/net_messages.h"
 #include "online/protocol/room_address.h"
@@ -55,6 +58,11 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   // The room's words: beside the page's picture, and in a window's title.
   std::string StatusText() const;
   std::string WindowTitle() const;
+  // Where the room is reached, as the device shows it beside its picture.
+  void SetLinks(RoomLinks links) { links_ = std::move(links); }
+  const RoomLinks& Links() const { return links_; }
+  // The room's sign: its lines beside the picture (none before joining).
+  std::vector<std::string> PanelLines() const;
 
   // LiveSteps, on the program's thread; Take first hands the feed what
   // came in.
@@ -80,6 +88,7 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   std::optional<LiveFeed> feed_;
   std::optional<SteppedInput> input_;
   bool ended_ = false;  // the feed was told of the end
+  RoomLinks links_;
 };
 
 // The seat a device's pads play: its seat of the room, or -1 (every pad its
