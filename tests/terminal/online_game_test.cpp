@@ -213,6 +213,10 @@ TEST_F(OnlineGameTest, TheTerminalsShowTheRoomsLinkItsCodeAndTheSeats) {
   const std::string said = File("device0/stderr.txt");
   ASSERT_TRUE(std::regex_search(said, link, std::regex("a browser joins at: (\\S+)"))) << said;
   const std::string page_link = link[1];
+  // The link names one of the machine's addresses, not its name, which
+  // friends' devices often cannot resolve.
+  EXPECT_TRUE(std::regex_match(page_link, std::regex("http://([0-9.]+|\\[[0-9a-f:]+\\]):[0-9]+/\\?join=ws://.*")))
+      << page_link;
   EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Page: " + page_link); })) << devices_[0]->Capture();
   EXPECT_TRUE(Shows(0, "Seats: 1 127.0.0.1, 2 free, 3 free, 4 free")) << devices_[0]->Capture();
   // 80 columns leave 19 beside the frame: no room for the code.
