@@ -14,15 +14,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 # What the programs need to build and run.
 PACKAGES := cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev zlib1g-dev \
-  libwebsockets-dev
+  libwebsockets-dev libqrencode-dev
 # What `make deb` adds: the package's tools and its checker.
 DEB_PACKAGES := dpkg-dev file lintian
 # What the tests add: GoogleTest, the console font, terminals, windows on a
 # virtual display under a window manager, the Debian package and its
 # checker, network namespaces with delay and loss, a certificate for wss,
-# the proxy in front of several relays.
+# the proxy in front of several relays, a reader of the room's QR code.
 TEST_PACKAGES := libgtest-dev console-setup-linux tmux xvfb xdotool x11-utils openbox \
-  $(DEB_PACKAGES) iproute2 vde2 openssl nginx
+  $(DEB_PACKAGES) iproute2 vde2 openssl nginx zbar-tools
 # The programs alone, as `make run` and `make window` build them.
 PROGRAMS := gurdo gurdo-sim gurdo-relay
 # Setup, configuring and packaging keep their whole output here.

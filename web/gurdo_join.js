@@ -1,7 +1,8 @@
 // The page as a device of a game room: the room's address from ?join=...
 // or from the Join form, which loads the page again with it; the room's
-// words (the seat, who holds each seat, the jitter buffer) beside the
-// picture; window.gurdo.room() for tests and tools.
+// words (the seat, who holds each seat, the jitter buffer) and the link
+// others join by beside the picture, the help line naming the seat;
+// window.gurdo.room() for tests and tools.
 'use strict';
 
 (function () {
@@ -12,7 +13,29 @@
 
   const gurdo = window.gurdo;
   gurdo.provideText('join', function () { return joinAddress; });
-  gurdo.handle('room', function (text) { status.textContent = text; });
+  // For a joined page the room's link for others stands beside the
+  // room's words, and the help line tells the seat: the host's device runs
+  // the menu, so its keys are not this page's.
+  const link = document.getElementById('room-link');
+  const helpKeys = document.getElementById('help-keys');
+  const menuHelp = helpKeys.textContent;
+  if (joinAddress) {
+    link.textContent = 'Others join at ' + window.location.origin + window.location.pathname + '?join=' + joinAddress;
+  }
+  function seatHelp(text) {
+    const seat = /^Seat (\d)\./.exec(text);
+    if (seat && seat[1] !== '1') {
+      return 'Seat ' + seat[1] + ' of the room: the host chooses at the menu; in a game your seat\'s keys are ' +
+        'shown beside its panel. The first key or click turns the sound on.';
+    }
+    if (text.startsWith('Watching the room')) return 'Watching the room: the host chooses and the seats play.';
+    return menuHelp;
+  }
+  gurdo.handle('room', function (text) {
+    status.textContent = text;
+    const help = seatHelp(text);
+    if (helpKeys.textContent !== help) helpKeys.textContent = help;
+  });
   // The seat's token is kept for this tab: the page loaded again takes the seat back.
   const seatKey = 'gurdo-seat ' + joinAddress;
   gurdo.provideText('seat', function () { return sessionStorage.getItem(seatKey); });

@@ -136,10 +136,14 @@ std::string DataHomeFolder(const char* xdg_data_home, const char* home) {
 }
 
 std::string InstalledSiteDir(const std::string& program) {
-  std::error_code error;
-  const std::filesystem::path site =
-      std::filesystem::path(program).parent_path().parent_path() / "share" / "gurdo" / "site";
-  if (!program.empty() && std::filesystem::is_regular_file(site / "index.html", error)) return site.string();
+  if (program.empty()) return GURDO_DEFAULT_SITE_DIR;
+  const std::filesystem::path above = std::filesystem::path(program).parent_path().parent_path();
+  // Installed under a prefix, then built from source (build/gurdo beside
+  // build-web/site, as make web makes it).
+  for (const std::filesystem::path& site : {above / "share" / "gurdo" / "site", above / "build-web" / "site"}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(site / "index.html", error)) return site.string();
+  }
   return GURDO_DEFAULT_SITE_DIR;
 }
 

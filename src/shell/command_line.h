@@ -36,8 +36,9 @@ std::string DataHomeFolder(const char* xdg_data_home, const char* home);
 
 // The page installed with the program at `program` (its own path):
 // share/gurdo/site beside the folder it is in, as make install and the
-// package put it (/usr/games/gurdo: /usr/share/gurdo/site), when that has
-// an index.html; else GURDO_DEFAULT_SITE_DIR.
+// package put it (/usr/games/gurdo: /usr/share/gurdo/site), or in a source
+// build the page make web built beside it (build/gurdo: build-web/site),
+// the first that has an index.html; else GURDO_DEFAULT_SITE_DIR.
 std::string InstalledSiteDir(const std::string& program);
 
 // For --help and --version, on standard output.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "frontends/terminal/terminal_machine.h"
 #include "frontends/window/window_main.h"
@@ -92,18 +93,22 @@ int main(int argc, char** argv) {
       const std::string site_dir = !options.site_dir.empty()
                                        ? options.site_dir
                                        : InstalledSiteDir(std::filesystem::read_symlink("/proc/self/exe", no_link));
-      std::string address;
-      std::string page_link;
-      if (!online.Host(options.host_port, options.room_code, site_dir, address, page_link, error)) {
+      const bool with_page = std::filesystem::is_regular_file(site_dir + "/index.html");
+      RoomLinks links;
+      if (!online.Host(options.host_port, options.room_code, site_dir, with_page, links, error)) {
         return Refuse(error);
       }
-      std::cerr << "gurdo: the room's address: " << address << std::endl;
-      if (std::filesystem::is_regular_file(site_dir + "/index.html")) {
-        std::cerr << "gurdo: a browser joins at: " << page_link << std::endl;
-      } else {
+      // Said here too, for after the program's screen is gone; while it
+      // shows, the room's sign beside it says the same.
+      for (const std::string& address : links.addresses) std::cerr << "gurdo: the room's address: " << address << std::endl;
+      for (const std::string& link : links.page_links) std::cerr << "gurdo: a browser joins at: " << link << std::endl;
+      if (!with_page) {
         std::cerr << "gurdo: no page is served: " << ShownText(site_dir)
                   << " has no index.html (--site DIR names the page's site)" << std::endl;
       }
+      online.Session().SetLinks(std::move(links));
+    } else {
+      online.Session().SetLinks({false, {options.join_url}, {}});
     }
     if (!online.Join(options.join_url, options.record_path, error)) return Refuse(error);
     DeviceSession& session = online.Session();

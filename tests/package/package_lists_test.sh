@@ -42,8 +42,11 @@ dpkg-deb                                  dpkg                 base
 readelf                                   binutils             base
 gzip                                      gzip                 base
 # Online play: the relay's library, network namespaces with delay and
-# loss, a certificate for wss, the proxy in front of several relays.
+# loss, a certificate for wss, the proxy in front of several relays; the
+# room link's QR code, and its reader for the tests.
 /usr/include/libwebsockets.h              libwebsockets-dev    program
+/usr/include/qrencode.h                   libqrencode-dev      program
+zbarimg                                   zbar-tools           test
 ip                                        iproute2             test
 wirefilter                                vde2                 test
 vde_switch                                vde2                 test

@@ -146,6 +146,22 @@ TEST(CommandLineSite, IsThePageInstalledBesideTheProgram) {
   EXPECT_EQ(InstalledSiteDir(""), GURDO_DEFAULT_SITE_DIR);
 }
 
+// A source build's program (build/gurdo) serves the page make web built
+// beside its build folder (build-web/site); an installed page comes first.
+TEST(CommandLineSite, IsThePageBuiltBesideASourceBuild) {
+  const ScopedTempDir dir;
+  const std::filesystem::path source = dir.path() / "gurdo-src";
+  std::filesystem::create_directories(source / "build");
+  std::filesystem::create_directories(source / "build-web/site");
+  const std::string program = (source / "build/gurdo").string();
+  EXPECT_EQ(InstalledSiteDir(program), GURDO_DEFAULT_SITE_DIR) << "a page not built yet";
+  std::ofstream(source / "build-web/site/index.html") << "<!doctype html>";
+  EXPECT_EQ(InstalledSiteDir(program), (source / "build-web/site").string());
+  std::filesystem::create_directories(source / "share/gurdo/site");
+  std::ofstream(source / "share/gurdo/site/index.html") << "<!doctype html>";
+  EXPECT_EQ(InstalledSiteDir(program), (source / "share/gurdo/site").string());
+}
+
 // The desktop menu starts the window with the settings in the data folder,
 // not in whatever folder the launcher starts in.
 TEST(CommandLineDataHome, IsWhatTheDesktopEntryAsksFor) {

@@ -167,10 +167,10 @@ TEST_F(NetnsGameTest, FourDevicesBehindDelayAndLossPlayOneContestGame) {
   // The question blinks, and each device blinks in its own time: its
   // picture is taken while the question shows.
   std::string host_screen;
-  ASSERT_TRUE(WaitUntil([&] { return (host_screen = Device(1).Capture()).find("Try Again?(Y/N)") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([&] { return (host_screen = Device(1).CaptureFrame()).find("Try Again?(Y/N)") != std::string::npos; }));
   for (int n = 2; n <= kDevices; ++n) {
     std::string screen;
-    EXPECT_TRUE(WaitUntil([&] { return (screen = Device(n).Capture()) == host_screen; }))
+    EXPECT_TRUE(WaitUntil([&] { return (screen = Device(n).CaptureFrame()) == host_screen; }))
         << "device " << n << "\n" << screen << host_screen;
   }
   Device(1).SendKeys({"n"});

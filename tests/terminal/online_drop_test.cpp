@@ -76,8 +76,8 @@ TEST(OnlineDropTest, FourPlayersPlayOnWhenOneDeviceIsDropped) {
   // The same picture on every device, once their prompts blink alike.
   std::string host_screen;
   const bool alike = WaitUntil([&] {
-    host_screen = devices[0].Capture();
-    return std::all_of(staying.begin(), staying.end(), [&](int n) { return devices[n].Capture() == host_screen; });
+    host_screen = devices[0].CaptureFrame();
+    return std::all_of(staying.begin(), staying.end(), [&](int n) { return devices[n].CaptureFrame() == host_screen; });
   });
   EXPECT_TRUE(alike) << host_screen << devices[1].Capture() << devices[3].Capture();
   devices[0].SendKeys({"n"});

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/qr_reader.h"
 #include "terminal/online_devices.h"
 #include "terminal/tmux_session.h"
 
@@ -107,10 +111,10 @@ TEST_F(OnlineGameTest, FourDevicesPlayOneExactGame) {
   // question blinks, each device in its own time: the pictures are taken
   // while it shows.
   std::string host_screen;
-  ASSERT_TRUE(WaitUntil([&] { return (host_screen = devices_[0]->Capture()).find("Try Again?(Y/N)") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([&] { return (host_screen = devices_[0]->CaptureFrame()).find("Try Again?(Y/N)") != std::string::npos; }));
   for (int n = 1; n < kDevices; ++n) {
     std::string screen;
-    EXPECT_TRUE(WaitUntil([&] { return (screen = devices_[n]->Capture()) == host_screen; }))
+    EXPECT_TRUE(WaitUntil([&] { return (screen = devices_[n]->CaptureFrame()) == host_screen; }))
         << "device " << n << "\n" << screen << host_screen;
   }
   devices_[0]->SendKeys({"n"});
@@ -148,6 +152,99 @@ TEST_F(OnlineGameTest, FourDevicesPlayOneExactGame) {
   std::string sim_end;
   RunCommand({"sh", "-c", "cd " + dir_ + "/device1 && " GURDO_SIM_PATH " ../log0"}, &sim_end);
   EXPECT_NE(sim_end.find("exit 1"), std::string::npos) << sim_end;
+}
+
+// The QR code in a terminal's text, read as a phone reads it: each cell two
+// modules high, its half blocks lit (light) and its blanks dark, four
+// pixels a module.
+std::string ReadQrFromCells(const std::string& capture, bool* available) {
+  constexpr int kPixels = 4;
+  std::vector<std::u32string> rows;
+  std::istringstream text(TmuxSession::FrameOf(capture).empty() ? "" : capture);
+  int width = 0;
+  for (std::string line; std::getline(text, line);) {
+    std::u32string row;
+    for (size_t i = 0; i < line.size();) {
+      const bool block = line.compare(i, 3, "\u2588") == 0;
+      const bool top = line.compare(i, 3, "\u2580") == 0;
+      const bool bottom = line.compare(i, 3, "\u2584") == 0;
+      row += block ? U'B' : top ? U'T' : bottom ? U'L' : U' ';
+      const unsigned char lead = static_cast<unsigned char>(line[i]);
+      i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    width = std::max(width, static_cast<int>(row.size()));
+    rows.push_back(row);
+  }
+  const int image_width = width * kPixels;
+  const int image_height = static_cast<int>(rows.size()) * 2 * kPixels;
+  std::vector<uint8_t> grey(static_cast<size_t>(image_width * image_height), 0);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    for (size_t x = 0; x < rows[y].size(); ++x) {
+      const char32_t cell = rows[y][x];
+      for (int half = 0; half < 2; ++half) {
+        const bool lit = cell == U'B' || (half == 0 ? cell == U'T' : cell == U'L');
+        if (!lit) continue;
+        for (int dy = 0; dy < kPixels; ++dy) {
+          for (int dx = 0; dx < kPixels; ++dx) {
+            const size_t at = (y * 2 * kPixels + static_cast<size_t>(half * kPixels + dy)) * static_cast<size_t>(image_width) +
+                              x * kPixels + static_cast<size_t>(dx);
+            grey[at] = 255;
+          }
+        }
+      }
+    }
+  }
+  return ReadQrCode(grey, image_width, image_height, available);
+}
+
+// The host's terminal shows the room's sign around the program's frame while
+// the room plays: the browser's link in words and, where the columns beside
+// the frame hold it, as a QR code a phone reads; who holds each seat. A
+// joined terminal names its seat and the room. An 80x25 terminal has the
+// words and no code.
+TEST_F(OnlineGameTest, TheTerminalsShowTheRoomsLinkItsCodeAndTheSeats) {
+  const std::string code = "signroom";
+  std::filesystem::create_directory(dir_ + "/site");
+  std::ofstream(dir_ + "/site/index.html") << "<!doctype html>";
+  ASSERT_TRUE(Launch(0, "--host " + std::to_string(port_) + " --code " + code + " --site " + dir_ + "/site"))
+      << skip_reason_;
+  ASSERT_TRUE(WaitUntil([&] { return Shows(0, "HIGH:"); })) << devices_[0]->Capture();
+  std::smatch link;
+  const std::string said = File("device0/stderr.txt");
+  ASSERT_TRUE(std::regex_search(said, link, std::regex("a browser joins at: (\\S+)"))) << said;
+  const std::string page_link = link[1];
+  // The link names one of the machine's addresses, not its name, which
+  // friends' devices often cannot resolve.
+  EXPECT_TRUE(std::regex_match(page_link, std::regex("http://([0-9.]+|\\[[0-9a-f:]+\\]):[0-9]+/\\?join=ws://.*")))
+      << page_link;
+  EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Page: " + page_link); })) << devices_[0]->Capture();
+  EXPECT_TRUE(Shows(0, "Seats: 1 127.0.0.1, 2 free, 3 free, 4 free")) << devices_[0]->Capture();
+  // 80 columns leave 19 beside the frame: no room for the code.
+  EXPECT_EQ(devices_[0]->Capture().find("\u2584"), std::string::npos) << devices_[0]->Capture();
+  ASSERT_TRUE(Launch(1, "--join ws://127.0.0.1:" + std::to_string(port_) + "/" + code)) << skip_reason_;
+  EXPECT_TRUE(WaitUntil([&] { return Shows(1, "Seat 2 of the room at ws://127.0.0.1:" + std::to_string(port_) + "/" + code); }))
+      << devices_[1]->Capture();
+  EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free"); }))
+      << devices_[0]->Capture();
+  EXPECT_TRUE(Shows(1, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free")) << devices_[1]->Capture();
+  // The room plays a two-player game; the host's terminal grows.
+  for (int i = 0; i < 2; ++i) devices_[0]->SendKeys({"Right"});
+  devices_[0]->SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return Shows(0, "Gurdo for LX (Linux)") && Shows(1, "Gurdo for LX (Linux)"); }))
+      << devices_[0]->Capture();
+  devices_[0]->Resize(130, 40);
+  bool zbar = false;
+  std::string read;
+  const bool scanned = WaitUntil([&] {
+    read = ReadQrFromCells(devices_[0]->Capture(), &zbar);
+    return !zbar || read == page_link;
+  });
+  EXPECT_TRUE(Shows(0, "Page: " + page_link)) << devices_[0]->Capture();
+  EXPECT_TRUE(Shows(0, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free")) << devices_[0]->Capture();
+  // The program's window is whole beside the sign.
+  EXPECT_NE(devices_[0]->CaptureFrame().find("Gurdo for LX (Linux)"), std::string::npos) << devices_[0]->Capture();
+  if (!zbar) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+  EXPECT_TRUE(scanned) << "read: " << read << ", the link: " << page_link << "\n" << devices_[0]->Capture();
 }
 
 }  // namespace

@@ -124,6 +124,27 @@ class TmuxSession {
     return Tmux({"capture-pane", "-p", "-t", "main"});
   }
 
+  // The program's window as the pane shows it: the frame and what is inside
+  // it (18 rows of 42 cells), without what is drawn around it; empty when
+  // the pane shows no frame.
+  std::string CaptureFrame() { return FrameOf(Capture()); }
+
+  static std::string FrameOf(const std::string& capture) {
+    constexpr int kFrameRows = 18;
+    constexpr int kFrameColumns = 42;
+    std::vector<std::u32string> rows;
+    std::istringstream text(capture);
+    for (std::string line; std::getline(text, line);) rows.push_back(Utf32(line));
+    for (size_t top = 0; top + kFrameRows <= rows.size(); ++top) {
+      const size_t left = rows[top].find(U'\u250C');
+      if (left == std::u32string::npos || rows[top + kFrameRows - 1].find(U'\u2514') != left) continue;
+      std::string frame;
+      for (size_t row = top; row < top + kFrameRows; ++row) frame += Utf8(rows[row].substr(left, kFrameColumns)) + "\n";
+      return frame;
+    }
+    return "";
+  }
+
   std::vector<std::string> CaptureLines() {
     std::vector<std::string> lines;
     std::istringstream text(Capture());
@@ -149,5 +170,34 @@ class TmuxSession {
   }
 
  private:
+  static std::u32string Utf32(const std::string& text) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char lead = static_cast<unsigned char>(text[i]);
+      const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+      for (int k = 1; k < length && i + static_cast<size_t>(k) < text.size(); ++k) code = (code << 6) | (text[i + k] & 0x3F);
+      out += code;
+      i += static_cast<size_t>(length);
+    }
+    return out;
+  }
+  static std::string Utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t code : text) {
+      if (code < 0x80) {
+        out += static_cast<char>(code);
+      } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      }
+    }
+    return out;
+  }
+
   std::string socket_;
 };

@@ -171,6 +171,15 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
     await waitUntil('seat 2', async function () { return (await room()).startsWith('Seat 2.'); });
     await waitUntil('the holders', async function () { return /Seats: 1 \S+, 2 \S+, 3 free, 4 free\./.test(await room()); });
     assert.match(await room(), /Jitter buffer: \d+ ticks \(\d+ ms\)\./);
+    // Beside the picture: the link others join by, and help that names
+    // the seat, not the menu's keys.
+    const beside = await page.evaluate(function () {
+      return { link: document.getElementById('room-link').textContent,
+        help: document.getElementById('help-keys').textContent };
+    });
+    assert.equal(beside.link, 'Others join at http://127.0.0.1:' + held.port + '/?join=' + roomAddress);
+    assert.match(beside.help, /^Seat 2 of the room: the host chooses at the menu/);
+    assert.doesNotMatch(beside.help, /Arrows choose/);
 
     // A second page joins by the Join form: the address typed is the
     // form's, not the program's, and the page takes seat 3.

@@ -67,6 +67,15 @@ class TerminalDevice {
   tmux(args) { return childProcess.execFileSync('tmux', ['-S', this.socket].concat(args)).toString(); }
   screen() { return this.tmux(['capture-pane', '-p', '-t', 'main']); }
   shows(text) { return this.screen().includes(text); }
+  // The program's window alone: the frame's rows and columns, without the
+  // room's sign drawn around it.
+  frame() {
+    const rows = Array.from(this.screen().split('\n'), function (line) { return Array.from(line); });
+    const top = rows.findIndex(function (row) { return row.includes('\u250C'); });
+    if (top < 0) return '';
+    const left = rows[top].indexOf('\u250C');
+    return rows.slice(top, top + 18).map(function (row) { return row.slice(left, left + 42).join(''); }).join('\n');
+  }
   keys(...keys) { this.tmux(['send-keys', '-t', 'main'].concat(keys)); }
   file(name) { return readText(path.join(this.dir, name)); }
   stop() {
@@ -235,10 +244,10 @@ test('a host, a pad, a keyboard and a touch page behind delay and loss play one 
     });
     // Each picture is taken while the question shows.
     let hostScreen = '';
-    await waitUntil('the question on the host', function () { return (hostScreen = host.screen()).includes(question); });
+    await waitUntil('the question on the host', function () { return (hostScreen = host.frame()).includes(question); });
     for (const device of held.devices.slice(1)) {
       let screen = '';
-      await waitUntil('the host\'s picture on ' + device.dir, function () { return (screen = device.screen()) === hostScreen; })
+      await waitUntil('the host\'s picture on ' + device.dir, function () { return (screen = device.frame()) === hostScreen; })
         .catch(function () { assert.equal(screen, hostScreen, device.dir); });
     }
     const pageScreen = await pageCall('screen');

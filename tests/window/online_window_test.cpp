@@ -5,12 +5,16 @@
 // moves it; both logs are byte-identical at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "frontends/window/room_sign.h"
+#include "support/qr_reader.h"
 #include "terminal/online_devices.h"  // FreeLoopbackPort, LoopbackListening
 #include "window/real_window.h"
 #include "window/recording_checks.h"
@@ -96,11 +100,77 @@ class OnlineWindow : public RealWindow {
     window_ = window;
     const Shot shot = TakeShot();
     window_ = shown;
-    return ShotShows(shot, sim.screen);
+    return ShotShows(shot, sim.screen, 0, kWindowRows - 1, 0, kWindowColumns - 1, kGrey, true);
+  }
+
+  // The room's sign in a shot: the strip below the picture.
+  static std::vector<uint32_t> SignOf(const Shot& shot, PictureRect& sign) {
+    sign = PlaceSign(PlacePicture(shot.width, shot.height, true));
+    std::vector<uint32_t> pixels;
+    for (int y = sign.y; y < sign.y + sign.height && y < shot.height; ++y) {
+      for (int x = sign.x; x < sign.x + sign.width; ++x) pixels.push_back(shot.pixels[static_cast<size_t>(y * shot.width + x)]);
+    }
+    return pixels;
   }
 
   pid_t joiner_ = 0;
 };
+
+// The room's sign below each window's picture: the host's window, taller
+// by it, carries the browser's link as a QR code a phone reads and the
+// room's address in words; the joined window names its seat and the
+// seats' holders. The picture above is the program's, cell for cell.
+TEST_F(OnlineWindow, TheSignBelowThePictureGivesTheLinkAndTheSeats) {
+  const int port = FreeLoopbackPort();
+  const std::string code = "signroom";
+  const std::filesystem::path site = dir_.path() / "site";
+  std::filesystem::create_directory(site);
+  std::ofstream(site / "index.html") << "<!doctype html>";
+  pid_ = Spawn("host", {"--window", "--host", std::to_string(port), "--code", code, "--site", site.string(),
+                        "--record", "../host.log"});
+  std::string title;
+  const Window host = WaitForWindow(std::regex("Gurdo - seat 1 .*"), title);
+  ASSERT_NE(host, 0u) << "no host's window; last title seen: " << title << "\n" << Text("host/stderr.txt");
+  std::smatch link;
+  const std::string said = Text("host/stderr.txt");
+  ASSERT_TRUE(std::regex_search(said, link, std::regex("a browser joins at: (\\S+)"))) << said;
+  const std::string page_link = link[1];
+  window_ = host;
+  // At the default scale the window is the picture and the sign below it.
+  EXPECT_TRUE(WaitUntil([&] { return WindowIs(kPictureWidth * 3, ShownHeight(true) * 3); }));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsLog(host, "host.log", "HIGH:"); })) << Text("host.log");
+  bool zbar = false;
+  std::string read;
+  const bool scanned = WaitUntil([&] {
+    PictureRect sign{};
+    const std::vector<uint32_t> pixels = SignOf(TakeShot(), sign);
+    std::vector<uint8_t> grey;
+    for (uint32_t argb : pixels) grey.push_back(static_cast<uint8_t>(argb >> 8));
+    read = ReadQrCode(grey, sign.width, static_cast<int>(grey.size()) / std::max(1, sign.width), &zbar);
+    return !zbar || read == page_link;
+  });
+  if (!zbar) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+  EXPECT_TRUE(scanned) << "read: " << read << ", the link: " << page_link;
+  // The joined device's sign: its seat and the room, then the seats.
+  joiner_ = Spawn("joiner", {"--window", "--join", "ws://127.0.0.1:" + std::to_string(port) + "/" + code});
+  const Window joiner = WaitForWindow(std::regex("Gurdo - seat 2 .*"), title);
+  ASSERT_NE(joiner, 0u) << "no joined window; last title seen: " << title << "\n" << Text("joiner/stderr.txt");
+  window_ = joiner;
+  const std::vector<std::string> words = {"Seat 2 of the room at ws://127.0.0.1:" + std::to_string(port) + "/" + code,
+                                          "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free"};
+  std::vector<uint32_t> shown;
+  std::vector<uint32_t> expected;
+  EXPECT_TRUE(WaitUntil([&] {
+    PictureRect sign{};
+    shown = SignOf(TakeShot(), sign);
+    expected = PaintRoomSign(sign.width, sign.height, words, QrCode{}, kGrey);
+    return !shown.empty() && shown == expected;
+  })) << "the joined window's sign does not read: " << words[0] << " / " << words[1];
+  window_ = host;
+  Keys({"Escape"});
+  EXPECT_EQ(ExitStatus(pid_), 1) << Text("host/stderr.txt");
+  EXPECT_EQ(ExitStatus(joiner_), 1) << Text("joiner/stderr.txt");
+}
 
 TEST_F(OnlineWindow, TheTitlesNameSeatBufferAndHoldersAndTheJoinedWindowFollowsTheHost) {
   const int port = FreeLoopbackPort();

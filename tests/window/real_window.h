@@ -161,15 +161,17 @@ class RealWindow : public testing::Test {
   }
 
   // True when every cell that does not blink is shown in the shot, pixel
-  // for pixel, as the font and the look draw it.
+  // for pixel, as the font and the look draw it (with_sign: in a window
+  // with the room's sign below the picture).
   static bool ShotShows(const Shot& shot, const std::vector<uint8_t>& expected, int first_row = 0,
                         int last_row = kWindowRows - 1, int first_column = 0,
-                        int last_column = kWindowColumns - 1, const LookColours& colours = kGrey) {
+                        int last_column = kWindowColumns - 1, const LookColours& colours = kGrey,
+                        bool with_sign = false) {
     const std::vector<uint32_t>& pixels = shot.pixels;
     const int width = shot.width;
     const int height = shot.height;
     if (pixels.empty()) return false;
-    const PictureRect place = PlacePicture(width, height);
+    const PictureRect place = PlacePicture(width, height, with_sign);
     if (place.width > width || place.height > height) return false;
     std::vector<uint32_t> picture(kPictureWidth * kPictureHeight);
     for (int row = first_row; row <= last_row; ++row) {

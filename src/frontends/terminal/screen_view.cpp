@@ -213,7 +213,9 @@ void ScreenView::Lay() {
   erase();
   clearok(curscr, TRUE);
   for (uint32_t& look : drawn_) look = kUnknownLook;
+  ++layings_;
   const bool framed = LINES >= kFrameRows && COLS >= kFrameColumns;
+  framed_ = framed;
   too_small_ = !framed && (LINES < kWindowRows || COLS < kWindowColumns);
   if (too_small_) {
     DrawNote();

@@ -41,6 +41,21 @@ class ScreenView {
 
   void SetCursorVisible(bool visible);
 
+  // Where the frame is, for what is drawn beside it: framed false when the
+  // terminal shows no frame (too small for one). unicode: cells are sent
+  // as Unicode glyphs.
+  struct FramePlace {
+    bool framed;
+    bool unicode;
+    int top, left, rows, columns;
+  };
+  FramePlace Place() const {
+    return {open_ && !too_small_ && framed_, unicode_, top_, left_, kWindowRows + 2, kWindowColumns + 2};
+  }
+  // How many times the terminal was cleared and laid anew: what is drawn
+  // beside the frame is drawn again after each.
+  unsigned Layings() const { return layings_; }
+
   // True when the last update showed a cell whose look blinks.
   bool ShowsBlinkingCells() const { return shows_blinking_cells_; }
 
@@ -66,6 +81,8 @@ class ScreenView {
   bool alternate_screen_ = true;  // the terminal has one (smcup, rmcup)
   bool lay_anew_ = true;
   bool too_small_ = false;
+  bool framed_ = false;
+  unsigned layings_ = 0;
   bool cursor_visible_ = false;
   bool shows_blinking_cells_ = false;
   int top_ = 0;   // terminal row of the frame's top line

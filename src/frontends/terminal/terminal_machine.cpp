@@ -40,7 +40,7 @@ ControllingTerminal::ControllingTerminal() : fd(OpenTerminalOrExit(saved_setting
 
 TerminalMachine::TerminalMachine(SteppedInput* stepped, const DeviceSession* room)
     : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped),
-      pads_(core_, PadSeatOf(room)) {
+      room_panel_(room), pads_(core_, PadSeatOf(room)) {
   InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kFdOnly);
@@ -130,6 +130,7 @@ void TerminalMachine::TakeSignalNotes() {
 void TerminalMachine::Update(bool blink_on) {
   TakeSignalNotes();
   view_.Update(ScreenMemory(), blink_on);
+  if (view_.IsOpen()) room_panel_.Draw(view_);
 }
 
 // --- sleeping ---

@@ -12,6 +12,7 @@
 #include "frontends/sdl/sdl_pads.h"
 #include "frontends/sdl/sdl_speaker.h"
 #include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/room_panel.h"
 #include "frontends/terminal/screen_view.h"
 #include "online/device/device_session.h"
 #include "pc/input/stepped_input.h"
@@ -75,6 +76,7 @@ class TerminalMachine : public RealTimeMachine, private CoreView, private CoreWa
   int saved_stderr_fd_ = -1;  // standard error while the screen hides it
 
   ScreenView view_;
+  TerminalRoomPanel room_panel_;  // the room's sign around the frame, on a room's device
   KeyDecoder decoder_;
   InputThrottle input_checks_;  // looks at the terminal while the program is busy
   int empty_input_wakes_ = 0;  // readable terminal, yet nothing read

@@ -38,6 +38,7 @@ WindowMachine::~WindowMachine() {
 void WindowMachine::Show() {
   g_shown = this;
   view_.EndWhenGone([] { g_shown->WindowClosed(); });
+  if (room_ != nullptr) view_.SetSign(room_->PanelLines(), RoomPanelQrText(room_->Links()));
   if (!view_.Open()) {
     speaker_.SilenceNow();
     std::fprintf(stderr, "gurdo: cannot open a window (%s)\n", SDL_GetError());
@@ -47,9 +48,13 @@ void WindowMachine::Show() {
 }
 
 // On a device of a game room the title tells its seat and buffer, and on
-// the host's who holds each seat; looked at with the picture, at idle points.
+// the host's who holds each seat, and the sign below the picture the
+// room's links and seats; looked at with the picture, at idle points.
 void WindowMachine::Update(bool blink_on) {
-  if (room_ != nullptr && room_->Seat() >= 0) view_.SetTitle(room_->WindowTitle());
+  if (room_ != nullptr && room_->Seat() >= 0) {
+    view_.SetTitle(room_->WindowTitle());
+    view_.SetSign(room_->PanelLines(), RoomPanelQrText(room_->Links()));
+  }
   view_.Update(ScreenMemory(), blink_on);
 }
 

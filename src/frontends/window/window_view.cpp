@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontends/window/room_sign.h"
 #include "frontends/window/window_display.h"
 #include "frontends/window/window_x11.h"
 #include "pc/text/monochrome_look.h"
@@ -63,16 +64,17 @@ bool WindowView::Open(WindowDrawing drawing) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The desktop less its panels; the frame is allowed for until the window
   // manager says how large it is.
-  SDL_Rect usable{0, 0, kPictureWidth * kDefaultScale, kPictureHeight * kDefaultScale};
+  const int shown_height = ShownHeight(with_sign_);
+  SDL_Rect usable{0, 0, kPictureWidth * kDefaultScale, shown_height * kDefaultScale};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const int scale = StartingScale(usable.w, usable.h, kFrameAllowance);
+  const int scale = StartingScale(usable.w, usable.h, kFrameAllowance, with_sign_);
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kPictureWidth * scale, kPictureHeight * scale,
+                             kPictureWidth * scale, shown_height * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
   WatchXWindow(window_);
   FitInside(usable, scale);
-  SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureHeight);
+  SDL_SetWindowMinimumSize(window_, kPictureWidth, shown_height);
   const bool try_renderer = drawing == WindowDrawing::kRenderer ||
                             (drawing == WindowDrawing::kChoose && RendererDrawsBetter());
   if (try_renderer) {
@@ -118,10 +120,11 @@ void WindowView::FitInside(const SDL_Rect& usable, int scale) {
     SDL_PumpEvents();
     SDL_Delay(5);
   }
-  const int fitting = StartingScale(usable.w, usable.h, frame);
-  if (fitting != scale) SDL_SetWindowSize(window_, kPictureWidth * fitting, kPictureHeight * fitting);
+  const int fitting = StartingScale(usable.w, usable.h, frame, with_sign_);
+  const int shown_height = ShownHeight(with_sign_);
+  if (fitting != scale) SDL_SetWindowSize(window_, kPictureWidth * fitting, shown_height * fitting);
   const int width = kPictureWidth * fitting + frame.left + frame.right;
-  const int height = kPictureHeight * fitting + frame.top + frame.bottom;
+  const int height = shown_height * fitting + frame.top + frame.bottom;
   int x = 0;
   int y = 0;
   SDL_GetWindowPosition(window_, &x, &y);
@@ -140,6 +143,9 @@ void WindowView::CheckStillThere() {
 
 void WindowView::Close() {
   StopWatchingXWindow();
+  if (sign_texture_ != nullptr) SDL_DestroyTexture(sign_texture_);
+  sign_texture_ = nullptr;
+  sign_painted_ = false;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -159,6 +165,68 @@ void WindowView::SetTitle(const std::string& title) {
   if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
+void WindowView::SetSign(const std::vector<std::string>& lines, const std::string& qr_text) {
+  if (lines == sign_lines_ && qr_text == sign_qr_text_) return;
+  sign_lines_ = lines;
+  if (qr_text != sign_qr_text_) {
+    sign_qr_text_ = qr_text;
+    sign_qr_ = MakeQrCode(qr_text);
+  }
+  // The window's shape is decided as it opens.
+  if (window_ == nullptr) with_sign_ = !lines.empty();
+  sign_painted_ = false;
+  if (with_sign_ && painted_) Present();
+}
+
+const std::vector<uint32_t>& WindowView::SignPixels(const PictureRect& sign) {
+  if (!sign_painted_ || sign_size_.w != sign.width || sign_size_.h != sign.height) {
+    sign_pixels_ = PaintRoomSign(sign.width, sign.height, sign_lines_, sign_qr_, colours_);
+    sign_size_ = {0, 0, sign.width, sign.height};
+    sign_painted_ = true;
+  }
+  return sign_pixels_;
+}
+
+void WindowView::CopySignToSurface(SDL_Surface* surface, const PictureRect& sign) {
+  const std::vector<uint32_t>& pixels = SignPixels(sign);
+  const SDL_PixelFormat* format = surface->format;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (int y = 0; y < sign.height; ++y) {
+    const int target_y = sign.y + y;
+    if (target_y < 0 || target_y >= surface->h) continue;
+    auto* line = static_cast<uint8_t*>(surface->pixels) + target_y * surface->pitch;
+    for (int x = 0; x < sign.width; ++x) {
+      const int target_x = sign.x + x;
+      if (target_x < 0 || target_x >= surface->w) continue;
+      const uint32_t argb = pixels[static_cast<size_t>(y * sign.width + x)];
+      const uint32_t value = SDL_MapRGB(format, static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                                        static_cast<uint8_t>(argb));
+      std::memcpy(line + target_x * format->BytesPerPixel, &value, format->BytesPerPixel);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void WindowView::DrawSignWithRenderer(const PictureRect& sign) {
+  if (sign.width <= 0 || sign.height <= 0) return;
+  int texture_width = 0;
+  int texture_height = 0;
+  if (sign_texture_ != nullptr) SDL_QueryTexture(sign_texture_, nullptr, nullptr, &texture_width, &texture_height);
+  const bool repaint = !sign_painted_ || texture_width != sign.width || texture_height != sign.height;
+  if (sign_texture_ != nullptr && (texture_width != sign.width || texture_height != sign.height)) {
+    SDL_DestroyTexture(sign_texture_);
+    sign_texture_ = nullptr;
+  }
+  if (sign_texture_ == nullptr) {
+    sign_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, sign.width,
+                                      sign.height);
+    if (sign_texture_ == nullptr) return;
+  }
+  if (repaint || texture_width == 0) SDL_UpdateTexture(sign_texture_, nullptr, SignPixels(sign).data(), sign.width * 4);
+  const SDL_Rect target{sign.x, sign.y, sign.width, sign.height};
+  SDL_RenderCopy(renderer_, sign_texture_, nullptr, &target);
+}
+
 bool WindowView::Update(const uint8_t* screen_memory, bool blink_on) {
   if (window_ == nullptr) return false;
   const bool whole = !painted_;
@@ -167,7 +235,7 @@ bool WindowView::Update(const uint8_t* screen_memory, bool blink_on) {
   if (drawing_ == WindowDrawing::kSurface && !whole) {
     surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return false;
-    place = PlacePicture(surface->w, surface->h);
+    place = PlacePicture(surface->w, surface->h, with_sign_);
   }
   if (whole) cells_.AllAnew();
   const bool changed = cells_.Take(screen_memory, blink_on);
@@ -215,7 +283,7 @@ PictureRect WindowView::Placement() {
     width = surface->w;
     height = surface->h;
   }
-  return PlacePicture(width, height);
+  return PlacePicture(width, height, with_sign_);
 }
 
 void WindowView::CopyCellsToSurface(SDL_Surface* surface, const PictureRect& place, int row,
@@ -253,10 +321,11 @@ void WindowView::PresentSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // anew: the size may have changed
   if (surface == nullptr) return;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  const PictureRect place = PlacePicture(surface->w, surface->h);
+  const PictureRect place = PlacePicture(surface->w, surface->h, with_sign_);
   for (int row = 0; row < kWindowRows; ++row) {
     CopyCellsToSurface(surface, place, row, 0, kWindowColumns - 1);
   }
+  if (with_sign_) CopySignToSurface(surface, PlaceSign(place));
   SDL_UpdateWindowSurface(window_);
 }
 
@@ -276,6 +345,7 @@ void WindowView::DrawWithRenderer() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  if (with_sign_) DrawSignWithRenderer(PlaceSign(place));
 }
 
 void WindowView::ToggleFullScreen() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/room/qr_code.h"
 #include "frontends/window/window_layout.h"
 #include "pc/pixels/screen_picture.h"
 #include "pc/text/changed_cells.h"
@@ -31,6 +32,10 @@ class WindowView {
   bool IsOpen() const { return window_ != nullptr; }
   // The window's title, now and when it opens; set only when it changes.
   void SetTitle(const std::string& title);
+  // The room's sign below the picture: its lines and what its QR code
+  // carries (empty for none). Given before the window opens, the window
+  // opens taller for it; a change shows at once.
+  void SetSign(const std::vector<std::string>& lines, const std::string& qr_text);
   // `gone` (which does not return) is called when a window opened after
   // this turns out to have been destroyed from outside, or its display went
   // away; until it is closed. CheckStillThere asks, after the window was
@@ -62,6 +67,11 @@ class WindowView {
   void CopyCellsToSurface(SDL_Surface* surface, const PictureRect& place, int row, int first,
                           int last);
   void PresentSurface();
+  // The sign's pixels for a sign of that size, painted anew only when it
+  // or its size changed.
+  const std::vector<uint32_t>& SignPixels(const PictureRect& sign);
+  void CopySignToSurface(SDL_Surface* surface, const PictureRect& sign);
+  void DrawSignWithRenderer(const PictureRect& sign);
 
   LookColours colours_;
   std::string title_ = "Gurdo";
@@ -75,5 +85,13 @@ class WindowView {
   bool fills_screen_ = false;  // full screen of its own, without a window manager
   SDL_Rect place_before_full_screen_{};
   ChangedCells cells_;
+  bool with_sign_ = false;
+  std::vector<std::string> sign_lines_;
+  std::string sign_qr_text_;
+  QrCode sign_qr_;
+  bool sign_painted_ = false;  // sign_pixels_ hold the sign at sign_size_
+  SDL_Rect sign_size_{};
+  std::vector<uint32_t> sign_pixels_;
+  SDL_Texture* sign_texture_ = nullptr;
   std::vector<uint32_t> picture_ = std::vector<uint32_t>(kPictureWidth * kPictureHeight, 0);
 };

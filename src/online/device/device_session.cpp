@@ -166,6 +166,10 @@ void DeviceSession::WatchScreen(const uint8_t* screen_memory) {
 
 std::string DeviceSession::StatusText() const { return feed_ ? RoomStatusText(State()) : std::string(); }
 
+std::vector<std::string> DeviceSession::PanelLines() const {
+  return feed_ ? RoomPanelLines(State(), links_) : std::vector<std::string>();
+}
+
 std::string DeviceSession::WindowTitle() const { return feed_ ? RoomWindowTitle(State()) : std::string(); }
 
 RoomState DeviceSession::State() const {

@@ -25,9 +25,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "online/device/live_feed.h"
 #include "online/device/relay_socket.h"
+#include "online/device/room_panel.h"
 #include "online/device/room_status.h"
 #include "online/device/seat_keeper.h"
 #include "online/protocol/net_messages.h"
@@ -78,6 +81,11 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   // The room's words: beside the page's picture, and in a window's title.
   std::string StatusText() const;
   std::string WindowTitle() const;
+  // Where the room is reached, as the device shows it beside its picture.
+  void SetLinks(RoomLinks links) { links_ = std::move(links); }
+  const RoomLinks& Links() const { return links_; }
+  // The room's sign: its lines beside the picture (none before joining).
+  std::vector<std::string> PanelLines() const;
 
   // LiveSteps, on the program's thread; Take first hands the feed what
   // came in.
@@ -127,6 +135,7 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   RelaySocket::Incoming rejoin_lines_;  // what the new connection brought so far
   std::optional<RelayMessage> rejoin_welcome_;
   bool back_sent_ = false;  // the token sent, the seat's welcome awaited
+  RoomLinks links_;
 };
 
 // The seat a device's pads play: its seat of the room, or -1 (every pad its

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <cstdlib>
 
@@ -21,10 +22,11 @@ class NetworkedRun {
 
   // Starts the room's relay on `port` (0 for any free one) with the room
   // `code` (empty for a random one), the page's site in site_dir served
-  // beside it; `address` is the room's to give out, `page_link` the
-  // address a browser joins it by.
-  bool Host(int port, const std::string& code, const std::string& site_dir, std::string& address,
-            std::string& page_link, std::string& error);
+  // beside it (with_page: it has the page); `links` are the room's
+  // addresses to give out, one for each of the machine's own, and with the
+  // page the links a browser joins it by.
+  bool Host(int port, const std::string& code, const std::string& site_dir, bool with_page, RoomLinks& links,
+            std::string& error);
   // Joins the room at `url` (empty: the one hosted here), its
   // log recorded into record_path if given. False with the reason.
   bool Join(const std::string& url, const std::string& record_path, std::string& error);
@@ -43,7 +45,9 @@ class NetworkedRun {
   DeviceSession session_{client_, &seats_};
 };
 
-// This machine's name for the room's address.
-std::string HostName();
+// The hosts the room's address names: each of the machine's own
+// non-loopback addresses, best first, then its name where that resolves to
+// one of them; 127.0.0.1 on a machine with no other.
+std::vector<std::string> RoomHosts();
 // The page on host:port that joins the room at room_address.
 std::string PageLinkText(const std::string& host, int port, const std::string& room_address);
