@@ -16,22 +16,11 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const support = require('./page_support.cjs');
-const { waitUntil } = support;
+const { waitUntil, freePort } = support;
 
 const kCode = 'pageroomtest';
 const kSimPath = process.env.GURDO_SIM;
 const kGurdoPath = process.env.GURDO || (kSimPath && path.join(path.dirname(kSimPath), 'gurdo'));
-
-// A port that was free a moment ago.
-function freePort() {
-  return new Promise(function (resolve) {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', function () {
-      const port = server.address().port;
-      server.close(function () { resolve(port); });
-    });
-  });
-}
 
 // The host: the real program in a pane of a tmux server of its own.
 class Host {

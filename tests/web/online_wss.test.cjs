@@ -8,25 +8,14 @@ const assert = require('node:assert/strict');
 const childProcess = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const support = require('./page_support.cjs');
-const { waitUntil } = support;
+const { waitUntil, freePort } = support;
 
 const kCode = 'wsspageroom';
 const kSimPath = process.env.GURDO_SIM;
 const kRelayPath = process.env.GURDO_RELAY || (kSimPath && path.join(path.dirname(kSimPath), 'gurdo-relay'));
-
-function freePort() {
-  return new Promise(function (resolve) {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', function () {
-      const port = server.address().port;
-      server.close(function () { resolve(port); });
-    });
-  });
-}
 
 // The base64 SHA-256 of a certificate's public key, as chromium names a
 // key it is to trust.

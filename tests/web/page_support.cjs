@@ -6,6 +6,7 @@
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
@@ -199,7 +200,18 @@ async function waitForScreen(page, expected, what) {
   }
 }
 
+// A port that was free a moment ago.
+function freePort() {
+  return new Promise(function (resolve) {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', function () {
+      const port = server.address().port;
+      server.close(function () { resolve(port); });
+    });
+  });
+}
+
 module.exports = {
   kSiteDir, useServerAndBrowser, startServer, launchBrowser, openPage, waitForFirstScreen, runSim,
-  simDumps, readFont, readLook, waitUntil, screenOf, waitForScreen,
+  simDumps, readFont, readLook, waitUntil, screenOf, waitForScreen, freePort,
 };
