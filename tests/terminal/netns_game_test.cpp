@@ -11,20 +11,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "terminal/tmux_session.h"
+#include "terminal/netns_room.h"
 
 namespace {
 
-const std::string kLab = GURDO_SOURCE_DIR "/tests/online/netns_lab.sh";
-const std::string kRelayPath = (std::filesystem::path(GURDO_PATH).parent_path() / "gurdo-relay").string();
-constexpr int kDelaysMs[] = {10, 30, 55, 80};
+const std::string kCode = "netnsroom";
 constexpr int kDevices = 4;
-const std::string kRoom = "ws://10.199.0.1:7681/netnsroom";
 
 // Seat n's aim and fire keys in a four-player game, and a key of another
 // seat it tries, which the relay drops.
@@ -34,104 +29,24 @@ struct SeatKeys {
 };
 const SeatKeys kSeatKeys[kDevices] = {{{"v", "b"}, ""}, {{"w", "x"}, "c"}, {{"m", "o"}, "q"}, {{"u", "e"}, "3"}};
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-// The 16 rows of gurdo-sim's last `screen` in its output.
-std::vector<std::string> LastSimScreen(const std::string& output) {
-  const std::vector<std::string> lines = Lines(output);
-  for (size_t i = lines.size(); i-- > 0;) {
-    if (lines[i].rfind("screen @", 0) == 0 && i + 16 < lines.size() + 1) {
-      return {lines.begin() + static_cast<long>(i) + 1, lines.begin() + static_cast<long>(i) + 17};
-    }
-  }
-  return {};
-}
-
-// Whether a terminal's picture holds the simulated screen's rows, one under
-// another.
-bool PictureHolds(const std::vector<std::string>& terminal, const std::vector<std::string>& screen) {
-  if (screen.empty()) return false;
-  for (size_t top = 0; top + screen.size() <= terminal.size(); ++top) {
-    bool all = true;
-    for (size_t row = 0; row < screen.size() && all; ++row) {
-      all = terminal[top + row].find(screen[row]) != std::string::npos;
-    }
-    if (all) return true;
-  }
-  return false;
-}
-
-class NetnsGameTest : public ::testing::Test {
+// Four devices behind wires of 10 to 80 ms one way.
+class NetnsGameTest : public NetnsRoomTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gurdo-netns-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    std::string why_not;
-    if (RunCommand({"sh", kLab, "check"}, &why_not) != 0) GTEST_SKIP() << "no private networks here: " << why_not;
-    name_ = "gurdo" + std::to_string(getpid());
-    std::vector<std::string> up = {"sh", kLab, "up", dir_ + "/lab", name_};
-    for (int delay_ms : kDelaysMs) up.push_back(std::to_string(delay_ms));
-    std::string output;
-    lab_up_ = true;
-    ASSERT_EQ(RunCommand(up, &output), 0) << output;
-  }
-  void TearDown() override {
-    for (auto& session : sessions_) session->Stop();
-    if (lab_up_) RunCommand({"sh", kLab, "down", dir_ + "/lab", name_});
-    std::filesystem::remove_all(dir_);
-  }
+  NetnsGameTest() : NetnsRoomTest({10, 30, 55, 80}) {}
 
-  // A program in namespace NAME-where, in a terminal and a folder of its own
-  // (`folder`), its standard error and exit status kept there.
-  bool Launch(const std::string& where, const std::string& folder, const std::string& command) {
-    const std::string path = dir_ + "/" + folder;
-    std::filesystem::create_directory(path);
-    std::ofstream script(path + "/run.sh");
-    script << "cd " << path << "\n"
-           << "LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy ip netns exec " << name_ << "-" << where << " " << command
-           << " 2> stderr.txt\n"
-           << "echo $? > exit.code\n"
-           << "exec sleep 120\n";
-    script.close();
-    sessions_.push_back(std::make_unique<TmuxSession>());
-    std::string why_not;
-    const bool started = sessions_.back()->Start("sh " + path + "/run.sh", why_not);
-    EXPECT_TRUE(started) << why_not;
-    return started;
-  }
-  // Device n (1 to 4) is session n; the relay is session 0.
-  TmuxSession& Device(int n) { return *sessions_[static_cast<size_t>(n)]; }
-  bool Shows(int n, const std::string& text) { return Device(n).Capture().find(text) != std::string::npos; }
   bool AllShow(const std::string& text) {
     for (int n = 1; n <= kDevices; ++n) {
       if (!Shows(n, text)) return false;
     }
     return true;
   }
-  std::string File(const std::string& name) { return ReadFileText(dir_ + "/" + name); }
-
-  std::string dir_;
-  std::string name_;
-  bool lab_up_ = false;
-  std::vector<std::unique_ptr<TmuxSession>> sessions_;
 };
 
 TEST_F(NetnsGameTest, FourDevicesBehindDelayAndLossPlayOneContestGame) {
-  ASSERT_TRUE(Launch("r", "relay", kRelayPath + " --port 7681 --code netnsroom --no-new-rooms"));
-  ASSERT_TRUE(WaitUntil([&] { return File("relay/stderr.txt").find("listening") != std::string::npos; }))
-      << File("relay/stderr.txt");
+  ASSERT_TRUE(LaunchRelay(kCode));
   // Seats are given in the order of joining: each device waits for the one
   // before it, and the first is the host.
-  for (int n = 1; n <= kDevices; ++n) {
-    const std::string n_text = std::to_string(n);
-    ASSERT_TRUE(Launch(n_text, "device" + n_text, std::string(GURDO_PATH) + " --join " + kRoom + " --record ../log" + n_text));
-    ASSERT_TRUE(WaitUntil([&] { return Shows(n, "HIGH:"); })) << Device(n).Capture() << File("device" + n_text + "/stderr.txt");
-  }
+  for (int n = 1; n <= kDevices; ++n) ASSERT_TRUE(JoinToMenu(n, kCode));
   // The host chooses four players and contest play, and starts.
   for (int i = 0; i < 4; ++i) Device(1).SendKeys({"Right"});
   Device(1).SendKeys({"Down"});
