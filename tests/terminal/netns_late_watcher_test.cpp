@@ -1,11 +1,11 @@
 // A late watcher over a slow link: two seats, 5 ms from the relay, play a
 // two-player game with keys flowing from both; once the room's log holds
 // many bundles of keys a third device joins from behind an 80 ms wire with
-// loss and watches. Its history comes in many messages, more than TCP's
-// first window, so the most of it arrives at least one round trip after
-// its welcome, while the seats' live ticks follow it. The room plays on to
-// the game's end, the watcher shows the host's picture, its log is the
-// host's byte for byte, and gurdo-sim plays that log to the same picture.
+// loss and watches. Its history is more than one segment's worth, so its
+// end arrives a round trip after the welcome, the seats' live ticks right
+// behind it. The room plays on to the game's end, the watcher shows the
+// host's picture, its log is the host's byte for byte, and gurdo-sim plays
+// that log to the same picture.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,9 +19,10 @@
 namespace {
 
 const std::string kCode = "latewatch";
-// The watcher joins once the log has so many bundles with keys: each its
-// own message and its own segment, nine times TCP's first window of ten.
-constexpr size_t kHistoryBundles = 90;
+// The watcher joins once the log has so many bundles with keys: each a
+// message of at least 12 bytes on the wire, more than a full segment (1448
+// bytes) in all, so that the history cannot come whole with the welcome.
+constexpr size_t kHistoryBundles = 150;
 
 // The bundles with keys in a log: each a run of `type` lines.
 size_t KeyBundles(const std::string& log) {
