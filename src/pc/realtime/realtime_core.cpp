@@ -201,6 +201,11 @@ void RealTimeCore::PostSpeakerEvent(const SpeakerEvent& event) {
 }
 
 void RealTimeCore::Send(const TimedSpeakerEvent& event) {
+  // After a run put back, the output may hold another divisor than the run
+  // has: it is given the run's before the gate opens.
+  if (fiber_ != nullptr && event.kind == SpeakerEvent::kOn && sent_divisor_ != divisor_) {
+    Send({{SpeakerEvent::kTone, divisor_}, event.time_ns});
+  }
   OnMachineStack([this, event] { parts_.speaker.Post(event); });
   if (fiber_ == nullptr) return;
   if (event.kind == SpeakerEvent::kTone) {
@@ -310,6 +315,6 @@ void RealTimeCore::CaughtUp() {
     heard_.resize(static_cast<size_t>(speaker_calls_ - heard_first_));
   }
   const uint64_t now_ns = parts_.time.NowNs();
-  if (divisor_ != sent_divisor_) Send({{SpeakerEvent::kTone, divisor_}, now_ns});
+  if (gate_open_ && divisor_ != sent_divisor_) Send({{SpeakerEvent::kTone, divisor_}, now_ns});
   if (gate_open_ != sent_gate_open_) Send({SpeakerGateEvent(gate_open_), now_ns});
 }

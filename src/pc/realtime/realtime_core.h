@@ -110,8 +110,9 @@ class RealTimeCore : public HeldKeySink {
   void RestoreState(const State& state);
   // A run put back has caught up with the present: the calls sent before
   // that it did not make again are forgotten, and if the speaker as the run
-  // left it differs from what was sent (a note it no longer plays), its
-  // divisor and gate are sent now, cutting the note at once.
+  // left it differs from what was sent (a note it no longer plays, another
+  // note), its gate and while it sounds its divisor are sent now, cutting
+  // the note at once.
   void CaughtUp();
   // Speaker calls made again after a restore and not sent, so far.
   uint64_t SpeakerCallsNotResent() const { return calls_not_resent_; }
