@@ -7,14 +7,6 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
-
-// Below the deepest byte the yield's own frame shows: what swapcontext and
-// the x86-64 red zone may still hold there.
-constexpr size_t kBelowYieldBytes = 1024;
-
-}  // namespace
-
 ProgramFiber::ProgramFiber(std::function<void()> body, size_t stack_bytes)
     : body_(std::move(body)), stack_bytes_(stack_bytes), stack_(new uint8_t[stack_bytes]) {}
 
@@ -74,6 +66,14 @@ void ProgramFiber::Restore(const Saved& /*saved*/) {
 }
 
 #else
+
+namespace {
+
+// Below the deepest byte the yield's own frame shows: what swapcontext and
+// the x86-64 red zone may still hold there.
+constexpr size_t kBelowYieldBytes = 1024;
+
+}  // namespace
 
 // makecontext passes only int arguments: the fiber's address comes in halves.
 void ProgramFiber::Start(unsigned high, unsigned low) {
