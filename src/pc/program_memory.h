@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -25,4 +26,10 @@ RecordArea AreaOf(Record& record) {
 struct ProgramMemory {
   std::vector<RecordArea> records;
   bool (*holds_outside_memory)();
+
+  // The records' bytes, end to end in this order.
+  size_t Bytes() const;
+  void CopyOut(std::vector<uint8_t>& into) const;
+  // Only bytes copied out of these records.
+  void CopyIn(const std::vector<uint8_t>& from) const;
 };

@@ -6,6 +6,7 @@
 #include "frontends/page/page_calls.h"
 #include "frontends/page/page_room_run.h"
 #include "shell/command_line.h"
+#include "shell/program_records.h"
 #include "shell/shell.h"
 
 int main() {
@@ -21,5 +22,5 @@ int main() {
   }
   static BrowserMachine machine(input, input != nullptr ? &room.Session() : nullptr);
   room.Session().WatchScreen(machine.ScreenMemory());
-  RunProgram(machine);
+  machine.Run(RunProgram, TheProgramMemory());
 }

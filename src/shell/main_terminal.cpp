@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "shell/command_line.h"
 #include "shell/private_settings.h"
+#include "shell/program_records.h"
 #include "shell/shell.h"
 
 namespace {
@@ -113,14 +114,14 @@ int main(int argc, char** argv) {
     if (!online.Join(options.join_url, options.record_path, error)) return Refuse(error);
     DeviceSession& session = online.Session();
     session.OnStartAgain(StartAgain);
-    if (options.window) RunInWindow(*look, session.Input(), &session, RunOnlineProgram);
+    if (options.window) RunInWindow(*look, session.Input(), &session, RunOnlineProgram, TheProgramMemory());
     TerminalMachine machine(session.Input(), &session);
-    RunOnlineProgram(machine);
+    machine.Run(RunOnlineProgram, TheProgramMemory());
   }
   RecordedRun run;
   if (!run.Prepare(options.record_path, options.replay_path, error)) return Refuse(error);
   if (!PrepareSettings(options, run, error)) return Refuse(error);
-  if (options.window) RunInWindow(*look, run.Input(), nullptr, RunProgram);
+  if (options.window) RunInWindow(*look, run.Input(), nullptr, RunProgram, TheProgramMemory());
   TerminalMachine machine(run.Input());
-  RunProgram(machine);
+  machine.Run(RunProgram, TheProgramMemory());
 }

@@ -18,8 +18,7 @@ const LookColours* WindowLook(std::string_view look_name, std::string& error) {
 }
 
 void RunInWindow(const LookColours& look, SteppedInput* stepped, const DeviceSession* room,
-                 void (*program)(Machine&)) {
+                 void (*program)(Machine&), const ProgramMemory& memory) {
   WindowMachine machine(look, stepped, room);
-  program(machine);
-  std::exit(1);  // the program ends through EndProcess; this is never reached
+  machine.Run(program, memory);
 }

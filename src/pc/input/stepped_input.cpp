@@ -35,6 +35,19 @@ void SteppedInput::KeyTyped(std::string_view bytes) {
   }
 }
 
+SteppedInput::Progress SteppedInput::SavedProgress() const {
+  return {elapsed_ticks_, skipped_ticks_, typed_, next_step_, ticks_taken_, key_after_end_};
+}
+
+void SteppedInput::RestoreProgress(const Progress& progress) {
+  elapsed_ticks_ = progress.elapsed_ticks;
+  skipped_ticks_ = progress.skipped_ticks;
+  typed_ = progress.typed;
+  next_step_ = progress.next_step;
+  ticks_taken_ = progress.ticks_taken;
+  key_after_end_ = progress.key_after_end;
+}
+
 IdleStep SteppedInput::Take(uint64_t real_ticks, int room_bytes) {
   if (live_ != nullptr) return TakeLive(real_ticks, room_bytes);
   uint64_t due_ticks = real_ticks - skipped_ticks_;

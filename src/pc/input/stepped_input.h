@@ -64,6 +64,20 @@ class SteppedInput {
   // A key (one or two bytes) typed on the real keyboard.
   void KeyTyped(std::string_view bytes);
 
+  // How far a recorded or played run has gone, to be put back with a saved
+  // moment of the program. A live run's steps are its source's to go back
+  // over: only the counts are kept for it.
+  struct Progress {
+    uint64_t elapsed_ticks;
+    uint64_t skipped_ticks;
+    std::deque<std::string> typed;
+    size_t next_step;
+    uint64_t ticks_taken;
+    bool key_after_end;
+  };
+  Progress SavedProgress() const;
+  void RestoreProgress(const Progress& progress);
+
   // The step at an idle point. real_ticks: ticks of real time since the
   // start; room_bytes: free space in the machine's keyboard buffer.
   IdleStep Take(uint64_t real_ticks, int room_bytes);

@@ -28,18 +28,21 @@ void RealTimeCore::CloseTestLogs() {
 // --- the view and the machine's turns ---
 
 void RealTimeCore::Update(uint64_t now_ns) {
-  parts_.view.Update(clock_.BlinkOn(now_ns));
+  const bool blink_on = clock_.BlinkOn(now_ns);
+  OnMachineStack([this, blink_on] { parts_.view.Update(blink_on); });
   if (!busy_.sleeps) last_turn_ns_ = now_ns;
 }
 
 void RealTimeCore::UpdateView() { Update(parts_.time.NowNs()); }
 
 void RealTimeCore::SetVideoMode(uint8_t mode) {
-  if (mode == kMonochromeTextMode) {
-    parts_.view.Show();
-  } else {
-    parts_.view.Hide();
-  }
+  OnMachineStack([this, mode] {
+    if (mode == kMonochromeTextMode) {
+      parts_.view.Show();
+    } else {
+      parts_.view.Hide();
+    }
+  });
 }
 
 bool RealTimeCore::BusyTurnIfDue(uint64_t now_ns) {
@@ -55,7 +58,7 @@ void RealTimeCore::Sleep(uint64_t wake_ns) {
   if (parts_.view.ShowsBlinkingCells()) {
     wake_ns = std::min(wake_ns, clock_.NextBlinkChangeNs(parts_.time.NowNs()));
   }
-  parts_.waiter.SleepUntil(wake_ns);
+  OnMachineStack([this, wake_ns] { parts_.waiter.SleepUntil(wake_ns); });
   const uint64_t now_ns = parts_.time.NowNs();
   TypeDueRepeats(now_ns);
   if (busy_.sleeps) last_turn_ns_ = now_ns;
@@ -75,7 +78,18 @@ TimeOfDay RealTimeCore::GetTimeOfDay() { return clock_.TimeOfDayAt(parts_.time.N
 
 // Sleeps until the next tick edge, or for a program waiting on the keyboard
 // alone a key (see RealTimeClock::IdleWakeNs); a key wakes it sooner.
+// On a fiber the program only switches out here: the machine's stack does
+// the idle point's work (PassIdlePoint), so a state saved at the switch is
+// the moment before it.
 void RealTimeCore::GoIdle() {
+  if (fiber_ != nullptr) {
+    fiber_->Yield();
+  } else {
+    IdleNow();
+  }
+}
+
+void RealTimeCore::IdleNow() {
   if (stepped_ != nullptr) {
     GoIdleStepped();
     return;
@@ -159,7 +173,7 @@ void RealTimeCore::TypeDueRepeats(uint64_t now_ns) {
 
 bool RealTimeCore::TakeKeyByte(uint8_t& byte) {
   if (type_ahead_.Empty()) {
-    parts_.waiter.LookForKeys(false);
+    OnMachineStack([this] { parts_.waiter.LookForKeys(false); });
     TypeDueRepeats(parts_.time.NowNs());
   }
   BusyTurnIfDue(parts_.time.NowNs());
@@ -173,15 +187,63 @@ bool RealTimeCore::TakeKeyByte(uint8_t& byte) {
 }
 
 void RealTimeCore::FlushKeyboard() {
-  parts_.waiter.LookForKeys(true);
+  OnMachineStack([this] { parts_.waiter.LookForKeys(true); });
   type_ahead_.Clear();
 }
 
 // --- speaker ---
 
 void RealTimeCore::PostSpeakerEvent(const SpeakerEvent& event) {
-  parts_.speaker.Post({event, stamper_.Stamp(parts_.time.NowNs())});
+  const TimedSpeakerEvent timed{event, stamper_.Stamp(parts_.time.NowNs())};
+  if (fiber_ != nullptr && !NewSpeakerCall(event)) return;
+  Send(timed);
   if (stepped_ != nullptr) speaker_log_.Note(stepped_->ElapsedTicks(), event);
+}
+
+void RealTimeCore::Send(const TimedSpeakerEvent& event) {
+  // After a run put back, the output may hold another divisor than the run
+  // has: it is given the run's before the gate opens.
+  if (fiber_ != nullptr && event.kind == SpeakerEvent::kOn && sent_divisor_ != divisor_) {
+    Send({{SpeakerEvent::kTone, divisor_}, event.time_ns});
+  }
+  OnMachineStack([this, event] { parts_.speaker.Post(event); });
+  if (fiber_ == nullptr) return;
+  if (event.kind == SpeakerEvent::kTone) {
+    sent_divisor_ = event.divisor;
+  } else {
+    sent_gate_open_ = event.kind == SpeakerEvent::kOn;
+  }
+}
+
+// The calls sent are kept as far back as a state is put back; a call
+// further back counts as sent.
+bool RealTimeCore::NewSpeakerCall(const SpeakerEvent& event) {
+  constexpr size_t kHeardKept = 16384;
+  if (event.kind == SpeakerEvent::kTone) {
+    divisor_ = event.divisor;
+  } else {
+    gate_open_ = event.kind == SpeakerEvent::kOn;
+  }
+  const uint64_t call = speaker_calls_++;
+  if (call < heard_first_) {
+    ++calls_not_resent_;
+    return false;
+  }
+  const size_t at = static_cast<size_t>(call - heard_first_);
+  if (at < heard_.size()) {
+    const SpeakerEvent& sent = heard_[at];
+    if (sent.kind == event.kind && sent.divisor == event.divisor) {
+      ++calls_not_resent_;
+      return false;
+    }
+    heard_.resize(at);  // the run goes another way from here
+  }
+  heard_.push_back(event);
+  if (heard_.size() >= 2 * kHeardKept) {
+    heard_.erase(heard_.begin(), heard_.begin() + kHeardKept);
+    heard_first_ += kHeardKept;
+  }
+  return true;
 }
 
 void RealTimeCore::SetSpeakerDivisor(uint16_t divisor) {
@@ -198,8 +260,61 @@ int RealTimeCore::RunEndCode(int code) { return stepped_ != nullptr ? stepped_->
 // screen given back.
 void RealTimeCore::End(int code) {
   SetSpeakerGate(false);
-  parts_.ending.Close();
-  CloseTestLogs();
-  parts_.ending.Exit(RunEndCode(code));
+  OnMachineStack([this, code] {
+    parts_.ending.Close();
+    CloseTestLogs();
+    parts_.ending.Exit(RunEndCode(code));
+  });
   std::abort();  // not reached: the compiler does not carry noreturn through a virtual call
+}
+
+// --- the program on a stack of its own ---
+
+void RealTimeCore::OnMachineStack(std::function<void()> call) {
+  if (fiber_ == nullptr || !fiber_->OnFiber()) {
+    call();
+    return;
+  }
+  machine_call_ = std::move(call);
+  fiber_->Yield();
+}
+
+bool RealTimeCore::RunToIdle() {
+  while (fiber_->Resume()) {
+    if (!machine_call_) return true;
+    const std::function<void()> call = std::move(machine_call_);
+    machine_call_ = nullptr;
+    call();
+  }
+  return false;
+}
+
+void RealTimeCore::PassIdlePoint() { IdleNow(); }
+
+RealTimeCore::State RealTimeCore::SavedState() const {
+  std::optional<SteppedInput::Progress> stepped;
+  if (stepped_ != nullptr) stepped = stepped_->SavedProgress();
+  return {clock_, last_turn_ns_, type_ahead_, held_, stamper_, std::move(stepped), speaker_calls_, divisor_,
+          gate_open_};
+}
+
+void RealTimeCore::RestoreState(const State& state) {
+  clock_ = state.clock;
+  last_turn_ns_ = state.last_turn_ns;
+  type_ahead_ = state.type_ahead;
+  held_ = state.held;
+  stamper_ = state.stamper;
+  if (stepped_ != nullptr && state.stepped) stepped_->RestoreProgress(*state.stepped);
+  speaker_calls_ = state.speaker_calls;
+  divisor_ = state.divisor;
+  gate_open_ = state.gate_open;
+}
+
+void RealTimeCore::CaughtUp() {
+  if (speaker_calls_ >= heard_first_ && speaker_calls_ - heard_first_ < heard_.size()) {
+    heard_.resize(static_cast<size_t>(speaker_calls_ - heard_first_));
+  }
+  const uint64_t now_ns = parts_.time.NowNs();
+  if (gate_open_ && divisor_ != sent_divisor_) Send({{SpeakerEvent::kTone, divisor_}, now_ns});
+  if (gate_open_ != sent_gate_open_) Send({SpeakerGateEvent(gate_open_), now_ns});
 }

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/clock/real_time_clock.h"
+#include "pc/fiber/program_fiber.h"
 #include "pc/input/held_keys.h"
 #include "pc/input/stepped_input.h"
 #include "pc/input/type_ahead.h"
@@ -69,6 +73,50 @@ class RealTimeCore : public HeldKeySink {
   // The view brought up to date now.
   void UpdateView();
 
+  // --- the program on a stack of its own (off unless a fiber is given) ---
+
+  // From here on the program runs on `fiber`, and the core switches back to
+  // the machine's stack at every idle point and for every call of the
+  // machine's parts (its view, waiter, speaker output and ending), so that
+  // sleeps, signals and the audio library are met there alone.
+  void RunsOn(ProgramFiber* fiber) { fiber_ = fiber; }
+  // From the machine's stack: runs the program to its next idle point,
+  // making the parts' calls it asks for meanwhile. False once it has ended.
+  bool RunToIdle();
+  // From the machine's stack, after RunToIdle: what the idle point does
+  // (the view brought up to date, the sleep, a stepped run's next step).
+  void PassIdlePoint();
+  // Calls `call` on the machine's stack: at once there, or from the fiber
+  // by a switch out and back.
+  void OnMachineStack(std::function<void()> call);
+
+  // What the core holds at an idle point, to be put back there. The
+  // speaker's calls are kept as how many the run had made.
+  struct State {
+    RealTimeClock clock;
+    uint64_t last_turn_ns;
+    TypeAhead type_ahead;
+    HeldKeys held;
+    SpeakerStamper stamper;
+    std::optional<SteppedInput::Progress> stepped;
+    uint64_t speaker_calls;
+    uint16_t divisor;
+    bool gate_open;
+  };
+  State SavedState() const;
+  // A call the run makes again after this, one already sent to the
+  // speaker output, is not sent again; the first that differs from what
+  // was sent is, and those after it.
+  void RestoreState(const State& state);
+  // A run put back has caught up with the present: the calls sent before
+  // that it did not make again are forgotten, and if the speaker as the run
+  // left it differs from what was sent (a note it no longer plays, another
+  // note), its gate and while it sounds its divisor are sent now, cutting
+  // the note at once.
+  void CaughtUp();
+  // Speaker calls made again after a restore and not sent, so far.
+  uint64_t SpeakerCallsNotResent() const { return calls_not_resent_; }
+
   // The program's end: the speaker's gate closed, the machine's parts given
   // back, the tests' logs closed, then the exit, with the code a recording
   // asks for.
@@ -83,12 +131,16 @@ class RealTimeCore : public HeldKeySink {
   bool BusyTurnIfDue(uint64_t now_ns);
   // Sleeps until wake_ns or the next change of blinking cells shown.
   void Sleep(uint64_t wake_ns);
+  void IdleNow();
   void GoIdleStepped();
   // The run's step at an idle point at now_ns, its keys put in the buffer.
   IdleStep::Kind TakeStep(uint64_t now_ns);
   // The held keys' repeats due by now, typed.
   void TypeDueRepeats(uint64_t now_ns);
   void PostSpeakerEvent(const SpeakerEvent& event);
+  // Notes the run's next speaker call: false when it was already sent.
+  bool NewSpeakerCall(const SpeakerEvent& event);
+  void Send(const TimedSpeakerEvent& event);
   void CloseTestLogs();
 
   RealTimeParts parts_;
@@ -101,4 +153,18 @@ class RealTimeCore : public HeldKeySink {
   SpeakerStamper stamper_;
   FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
   SpeakerCallLog speaker_log_;  // test hook (GURDO_TEST_SPEAKER_LOG), stepped runs only
+
+  // On the fiber alone.
+  ProgramFiber* fiber_ = nullptr;
+  std::function<void()> machine_call_;  // asked for from the fiber, made on the machine's stack
+  // The speaker as the run has it, and the calls sent to the output, of
+  // which the first heard_first_ are forgotten (no state goes back so far).
+  uint64_t speaker_calls_ = 0;
+  uint16_t divisor_ = 0;
+  bool gate_open_ = false;
+  std::vector<SpeakerEvent> heard_;
+  uint64_t heard_first_ = 0;
+  uint16_t sent_divisor_ = 0;
+  bool sent_gate_open_ = false;
+  uint64_t calls_not_resent_ = 0;
 };

@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "pc/fiber/program_fiber.h"
 #include "pc/machine.h"
+#include "pc/program_memory.h"
 #include "pc/realtime/realtime_core.h"
 #include "pc/text/stdout_lines.h"
 
@@ -24,6 +29,41 @@ class RealTimeMachine : public Machine {
   // The banner, with a Linux line end ("\n" for "\r\n").
   void WriteStdout(std::string_view bytes) override { WriteStdoutLines(bytes); }
   [[noreturn]] void EndProcess(int code) override { core_.End(code); }
+  // While the program runs again over idle points it has already passed.
+  bool FileWritesHeld() override { return on_fiber_ && idle_points_ < furthest_idle_points_; }
+
+  // Runs `program` on this machine: on the machine's own stack, as by
+  // default; with the fiber asked for (UseFiber, or GURDO_TEST_FIBER=1 for
+  // the tests) on a stack of its own, the machine's loop sleeping between
+  // its idle points.
+  [[noreturn]] void Run(void (*program)(Machine&), const ProgramMemory& memory);
+  void UseFiber() { fiber_asked_ = true; }
+
+  // The program on its own stack, for a driver that saves and puts back its
+  // moments: started, then run one idle point at a time.
+  void StartOnFiber(void (*program)(Machine&), const ProgramMemory& memory);
+  // Runs to the next idle point; false once the program has ended.
+  bool RunToIdle();
+  // The idle point's own work (the view, the sleep, a stepped run's step).
+  void PassIdlePoint() { core_.PassIdlePoint(); }
+
+  // A moment of the program at an idle point: its records and stack, the
+  // machine's screen memory and the core's clock, keys and speaker.
+  struct State {
+    std::vector<uint8_t> records;
+    BaseState base;
+    std::optional<RealTimeCore::State> core;
+    ProgramFiber::Saved stack;
+    uint64_t idle_points;
+  };
+  // At an idle point reached by RunToIdle, unless the program holds
+  // something outside its memory (its settings file open).
+  bool CanSave() const;
+  void SaveState(State& state) const;
+  // A moment of this run's past; from it the program runs on as it did, its
+  // file writes held until it passes the furthest idle point reached.
+  void RestoreState(const State& state);
+  uint64_t IdlePoints() const { return idle_points_; }
 
  protected:
   // `core` is the machine's own member, not built yet when this is: it is
@@ -36,4 +76,10 @@ class RealTimeMachine : public Machine {
 
  private:
   RealTimeCore& core_;
+  bool fiber_asked_ = false;
+  bool on_fiber_ = false;
+  ProgramMemory memory_{};
+  std::unique_ptr<ProgramFiber> fiber_;
+  uint64_t idle_points_ = 0;
+  uint64_t furthest_idle_points_ = 0;
 };

@@ -36,14 +36,7 @@ bool ResumableRun::CanSave() const {
 
 void ResumableRun::SaveState(RunState& state) const {
   if (!CanSave()) throw std::logic_error("a run is saved only at an idle point, with no file open");
-  size_t bytes = 0;
-  for (const RecordArea& area : memory_.records) bytes += area.bytes;
-  state.records.resize(bytes);
-  uint8_t* to = state.records.data();
-  for (const RecordArea& area : memory_.records) {
-    std::memcpy(to, area.address, area.bytes);
-    to += area.bytes;
-  }
+  memory_.CopyOut(state.records);
   sim_.SaveState(state.machine);
   fiber_.Save(state.stack);
 }
@@ -55,14 +48,7 @@ RunState ResumableRun::SaveState() const {
 }
 
 void ResumableRun::RestoreState(const RunState& state) {
-  size_t bytes = 0;
-  for (const RecordArea& area : memory_.records) bytes += area.bytes;
-  if (state.records.size() != bytes) throw std::logic_error("a state of another program's records");
-  const uint8_t* from = state.records.data();
-  for (const RecordArea& area : memory_.records) {
-    std::memcpy(area.address, from, area.bytes);
-    from += area.bytes;
-  }
+  memory_.CopyIn(state.records);
   sim_.RestoreState(state.machine);
   fiber_.Restore(state.stack);
   exit_code_.reset();

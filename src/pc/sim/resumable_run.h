@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/program_memory.h"
-#include "pc/sim/program_fiber.h"
+#include "pc/fiber/program_fiber.h"
 #include "pc/sim/sim_machine.h"
 
 // Everything of one moment of a run: at an idle point, the tick's work done.

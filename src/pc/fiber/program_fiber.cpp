@@ -1,11 +1,71 @@
 // The program's own stack, switched to and from with ucontext. A state is
 // the registers saved at the yield and the stack's bytes from there up: put
 // back at the same addresses, every pointer into the stack holds again.
-#include "pc/sim/program_fiber.h"
+#include "pc/fiber/program_fiber.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+ProgramFiber::ProgramFiber(std::function<void()> body, size_t stack_bytes)
+    : body_(std::move(body)), stack_bytes_(stack_bytes), stack_(new uint8_t[stack_bytes]) {}
+
+ProgramFiber::~ProgramFiber() = default;
+
+void ProgramFiber::RunBody() {
+  try {
+    body_();
+  } catch (...) {
+    thrown_ = std::current_exception();
+  }
+  ended_ = true;
+  on_fiber_ = false;
+}
+
+#ifdef __EMSCRIPTEN__
+
+// The page: emscripten's fibers, whose entry never returns.
+void ProgramFiber::StartOnPage(void* fiber) {
+  auto* self = static_cast<ProgramFiber*>(fiber);
+  self->RunBody();
+  emscripten_fiber_swap(&self->fiber_context_, &self->caller_context_);
+}
+
+bool ProgramFiber::Resume() {
+  if (ended_) return false;
+  if (!started_) {
+    started_ = true;
+    fiber_asyncify_.reset(new uint8_t[kAsyncifyBytes]);
+    caller_asyncify_.reset(new uint8_t[kAsyncifyBytes]);
+    emscripten_fiber_init(&fiber_context_, &ProgramFiber::StartOnPage, this, stack_.get(), stack_bytes_,
+                          fiber_asyncify_.get(), kAsyncifyBytes);
+    emscripten_fiber_init_from_current_context(&caller_context_, caller_asyncify_.get(), kAsyncifyBytes);
+  }
+  on_fiber_ = true;
+  emscripten_fiber_swap(&caller_context_, &fiber_context_);
+  if (ended_ && thrown_) {
+    std::exception_ptr thrown = thrown_;
+    thrown_ = nullptr;
+    std::rethrow_exception(thrown);
+  }
+  return !ended_;
+}
+
+void ProgramFiber::Yield() {
+  on_fiber_ = false;
+  emscripten_fiber_swap(&fiber_context_, &caller_context_);
+  on_fiber_ = true;
+}
+
+void ProgramFiber::Save(Saved& /*saved*/) const {
+  throw std::logic_error("a fiber's state is not saved on the page yet");
+}
+
+void ProgramFiber::Restore(const Saved& /*saved*/) {
+  throw std::logic_error("a fiber's state is not put back on the page yet");
+}
+
+#else
 
 namespace {
 
@@ -15,21 +75,10 @@ constexpr size_t kBelowYieldBytes = 1024;
 
 }  // namespace
 
-ProgramFiber::ProgramFiber(std::function<void()> body, size_t stack_bytes)
-    : body_(std::move(body)), stack_bytes_(stack_bytes), stack_(new uint8_t[stack_bytes]) {}
-
-ProgramFiber::~ProgramFiber() = default;
-
 // makecontext passes only int arguments: the fiber's address comes in halves.
 void ProgramFiber::Start(unsigned high, unsigned low) {
   auto* fiber = reinterpret_cast<ProgramFiber*>(uintptr_t{high} << 32 | uintptr_t{low});
-  try {
-    fiber->body_();
-  } catch (...) {
-    fiber->thrown_ = std::current_exception();
-  }
-  fiber->ended_ = true;
-  fiber->on_fiber_ = false;
+  fiber->RunBody();
   setcontext(&fiber->caller_context_);
 }
 
@@ -84,3 +133,5 @@ void ProgramFiber::Restore(const Saved& saved) {
   ended_ = false;
   thrown_ = nullptr;
 }
+
+#endif

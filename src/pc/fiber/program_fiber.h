@@ -1,9 +1,15 @@
 // The program on a stack of its own: it runs until it yields back (at an idle
 // point), and while it waits there its stack's used part and its registers
 // can be copied out and put back, to go on from that moment again.
+// On the page the switches are emscripten's fibers (on Asyncify); a state
+// is not yet saved there.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/fiber.h>
+#else
 #include <ucontext.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +24,9 @@ class ProgramFiber {
   // its stack from below the yield up to the top. Only for this fiber: the
   // stack's addresses are its own.
   struct Saved {
+#ifndef __EMSCRIPTEN__
     ucontext_t context;
+#endif
     std::vector<uint8_t> stack;  // the used part, lowest address first
   };
 
@@ -47,13 +55,24 @@ class ProgramFiber {
 
  private:
   static void Start(unsigned high, unsigned low);
+  void RunBody();
   uint8_t* StackTop() const { return stack_.get() + stack_bytes_; }
 
   std::function<void()> body_;
   size_t stack_bytes_;
   std::unique_ptr<uint8_t[]> stack_;
+#ifdef __EMSCRIPTEN__
+  static void StartOnPage(void* fiber);
+  // Asyncify's buffers of the unwound wasm frames, the fiber's and the caller's.
+  static constexpr size_t kAsyncifyBytes = 64 * 1024;
+  std::unique_ptr<uint8_t[]> fiber_asyncify_;
+  std::unique_ptr<uint8_t[]> caller_asyncify_;
+  emscripten_fiber_t fiber_context_;
+  emscripten_fiber_t caller_context_;
+#else
   ucontext_t fiber_context_;
   ucontext_t caller_context_;
+#endif
   uint8_t* used_from_ = nullptr;  // the lowest stack byte in use at the last yield
   bool started_ = false;
   bool ended_ = false;
