@@ -67,13 +67,13 @@ TEST(DeviceSession, TheWelcomeFirstThenWhatCameWithItForTheFeed) {
   ASSERT_TRUE(ParseStartClock("10:00:00.00", ten_o_clock));
   EXPECT_EQ(session.Input()->StartCount(), ten_o_clock);
   EXPECT_EQ(session.StatusText(),
-            "Seat 2. Seats: 1 10.0.0.1, 2 10.0.0.2, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).");
+            "Seat 2. Seats: 1 10.0.0.1, 2 10.0.0.2, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).");
   // Tick 3 came with the welcome, its key played in it; tick 1's `q`,
   // before the welcome, is not played.
   socket.Arrive({"tick 4"});
   session.Input()->Begin(session.Input()->StartCount());
   for (uint64_t real = 0; real < 3; ++real) {
-    while (session.Input()->Take(real, 15).kind != IdleStep::kSleep) {
+    while (session.Input()->Take(real, 15, {RealTickNs(real)}).kind != IdleStep::kSleep) {
     }
   }
   EXPECT_EQ(log.text, "begin " + std::to_string(ten_o_clock) + ";ttt[u]t");
@@ -97,8 +97,9 @@ TEST(DeviceSession, ALateWatchersHistoryIsPlayedWholeWhileLiveTicksFollowIt) {
     socket.Arrive(arrivals[real]);
     steps += StepsAt(session, real) + "|";
   }
-  // At once down to the buffer, then a tick a real tick.
-  EXPECT_EQ(steps, "tt|t[x]tt[y]|t[z]ttt|t|t[w]|t|t||");
+  // Each bundle as soon as it comes (the link's lateness is that of the
+  // newest), the history's ticks at once.
+  EXPECT_EQ(steps, "ttt[x]|tt[y]t[z]|tttt|t[w]|t|t|||");
 }
 
 TEST(DeviceSession, AJoinRefusedSaysWhy) {
@@ -149,10 +150,11 @@ TEST(DeviceSession, ALostConnectionEndsTheGameAfterWhatCameBeforeIt) {
     socket.Arrive({"welcome 2 3 10:00:00.00"});
     std::string error;
     ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
-    socket.Arrive({"tick 1", "tick 2 k"});
+    socket.Arrive({"tick 1"});
+    EXPECT_EQ(StepsAt(session, 1), "t");
+    socket.Arrive({"tick 2 k"});
     socket.End(c.ended, c.why);
-    EXPECT_EQ(StepsAt(session, 0), "t");
-    EXPECT_EQ(StepsAt(session, 5), "t[k]!");
+    EXPECT_EQ(StepsAt(session, 2), "t[k]!");
     EXPECT_EQ(session.StatusText(), "The game stopped: " + std::string(c.reason) + ".");
     EXPECT_EQ(session.End(0), kGameStoppedExitCode);
   }
@@ -165,13 +167,13 @@ TEST(DeviceSession, TheRoomsWordsForThePageAndTheWindow) {
     const char* title;
   };
   const Case cases[] = {
-      {"welcome 2 1 10:00:00.00", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
-       "Gurdo - seat 1 - buffer 2 ticks - seats 1 10.0.0.1, 2 free, 3 free, 4 free"},
-      {"welcome 2 2 10:00:00.00", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
-       "Gurdo - seat 2 - buffer 2 ticks"},
+      {"welcome 2 1 10:00:00.00", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+       "Gurdo - seat 1 - buffer 0 ticks - seats 1 10.0.0.1, 2 free, 3 free, 4 free"},
+      {"welcome 2 2 10:00:00.00", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+       "Gurdo - seat 2 - buffer 0 ticks"},
       {"welcome 2 watch 10:00:00.00",
-       "Watching the room. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
-       "Gurdo - watching - buffer 2 ticks"},
+       "Watching the room. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+       "Gurdo - watching - buffer 0 ticks"},
   };
   for (const Case& c : cases) {
     FakeSocket socket;

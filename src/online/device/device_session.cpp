@@ -86,9 +86,9 @@ uint32_t DeviceSession::StartCount() const { return feed_->StartCount(); }
 
 void DeviceSession::KeyTyped(std::string_view bytes) { feed_->KeyTyped(bytes); }
 
-IdleStep DeviceSession::Take(uint64_t real_ticks) {
+IdleStep DeviceSession::Take(const LiveMoment& moment) {
   if (!ended_) Hand(socket_.Take());
-  return feed_->Take(real_ticks);
+  return feed_->Take(moment);
 }
 
 int DeviceSession::End(int exit_code) { return feed_->End(exit_code); }
