@@ -195,6 +195,26 @@ TEST(LiveFeed, TicksPlayedInOneStepAreHashedEachAsTheScreenShowsThem) {
   EXPECT_EQ(link.sent[1], "hash 36 " + link.sent[0].substr(8));
 }
 
+TEST(LiveFeed, ATickInsideAStepIsHashedBeforeTheKeysAtItsEnd) {
+  uint8_t screen[kScreenBytes] = {};
+  FakeLink link;
+  LiveFeed one_by_one(100, 2, link);
+  one_by_one.WatchScreen(screen);
+  PlayArrivals(one_by_one, LinkArrivals(18, 31 * kMs));
+  const std::string hash_18 = link.sent.back();
+  // Ticks 1 to 20 in one step, tick 20's key changing the screen: tick 18
+  // is hashed as it was before, as a device playing tick by tick saw it.
+  FakeLink step_link;
+  LiveFeed in_one_step(100, 2, step_link);
+  in_one_step.WatchScreen(screen);
+  for (int tick = 1; tick <= 20; ++tick) in_one_step.Receive("tick " + std::to_string(tick) + (tick == 20 ? " k" : ""));
+  EXPECT_EQ(StepLetters(in_one_step.Take({TickEdgeNs(20), true})), "t20");
+  EXPECT_EQ(StepLetters(in_one_step.Take({TickEdgeNs(20), true})), "[k]");
+  screen[7] = 'k';
+  in_one_step.Take({TickEdgeNs(20), true});
+  EXPECT_EQ(step_link.sent, (std::vector<std::string>{hash_18}));
+}
+
 TEST(LiveFeed, AStopPlaysWhatCameThenEndsTheRunWithItsReason) {
   FakeLink link;
   LiveFeed feed(100, 3, link);

@@ -84,18 +84,15 @@ void LiveFeed::KeyTyped(std::string_view bytes) {
   link_.Send(FormatDeviceMessage(DeviceMessage::Key(std::string(bytes))));
 }
 
-// After a step of ticks: the screen hashed for every tick of it that is a
-// multiple of kHashEveryTicks (a program that waits for keys showed the
-// same screen after each of them), and the host's game seats.
+// After a step of ticks and the last one's keys: the screen hashed if
+// that tick is a multiple of kHashEveryTicks (Play hashed those before
+// it), and the host's game seats.
 void LiveFeed::AfterTicks() {
   if (screen_ == nullptr) return;
-  const uint64_t first_hashed = (hashed_up_to_ / kHashEveryTicks + 1) * kHashEveryTicks;
-  if (first_hashed <= played_ticks_) {
-    const uint64_t hash = ScreenHash(screen_);
-    for (uint64_t tick = first_hashed; tick <= played_ticks_; tick += kHashEveryTicks) {
-      link_.Send(FormatDeviceMessage(DeviceMessage::Hash(tick, hash)));
-    }
+  if (played_ticks_ > hashed_up_to_ && played_ticks_ % kHashEveryTicks == 0) {
+    link_.Send(FormatDeviceMessage(DeviceMessage::Hash(played_ticks_, ScreenHash(screen_))));
   }
+  hashed_up_to_ = played_ticks_;
   if (seat_ == 1) {
     std::string game = GameMessage(screen_);
     if (game != reported_game_) {
@@ -163,7 +160,6 @@ IdleStep LiveFeed::Take(const LiveMoment& moment) {
   if (!after_tick_done_) {
     after_tick_done_ = true;
     if (played_ticks_ > 0) AfterTicks();
-    hashed_up_to_ = played_ticks_;
   }
   if (stopping_ && played_ticks_ >= stop_tick_) {
     ended_here_ = true;
@@ -192,6 +188,16 @@ IdleStep LiveFeed::Take(const LiveMoment& moment) {
 }
 
 IdleStep LiveFeed::Play(uint64_t ticks) {
+  // The ticks of a step before its last show the screen as it is now (the
+  // program waits for keys), before the last tick's keys change it.
+  if (ticks > 1 && screen_ != nullptr) {
+    const uint64_t hash = ScreenHash(screen_);
+    for (uint64_t tick = (played_ticks_ / kHashEveryTicks + 1) * kHashEveryTicks; tick < played_ticks_ + ticks;
+         tick += kHashEveryTicks) {
+      link_.Send(FormatDeviceMessage(DeviceMessage::Hash(tick, hash)));
+    }
+    hashed_up_to_ = played_ticks_ + ticks - 1;
+  }
   played_ticks_ += ticks;
   keys_of_tick_ = 0;
   if (!bundles_.empty() && bundles_.front().tick == played_ticks_) {

@@ -56,8 +56,8 @@ class LiveFeed : public LiveSteps {
   // The arrivals the link's lateness is the smallest of.
   static constexpr size_t kWindowTicks = 36;
   // Lateness this small is the scheduling of the relay, the link and this
-  // device, not jitter: about a quarter of a tick.
-  static constexpr int64_t kLateSlackNs = 13700000;
+  // device on a busy machine, not jitter: half a tick.
+  static constexpr int64_t kLateSlackNs = 27000000;
 
   // seat: 1 to 4, or 0 watching; start_count: the relay's start.
   LiveFeed(uint32_t start_count, int seat, DeviceLink& link);
@@ -117,7 +117,7 @@ class LiveFeed : public LiveSteps {
   std::vector<std::string> holders_;
 
   uint64_t played_ticks_ = 0;
-  uint64_t hashed_up_to_ = 0;         // the tick played before the last step
+  uint64_t hashed_up_to_ = 0;         // the last tick whose hash was sent
   std::deque<std::string> keys_due_;  // of the tick played last
   size_t keys_of_tick_ = 0;           // its bundle's keys, taken or due
   bool after_tick_done_ = true;
