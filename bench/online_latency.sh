@@ -7,6 +7,8 @@
 # in the same run. Then a joined device's idle CPU at the menu and in the
 # calculator beside a lone program's in the same states. Needs root.
 #   bench/online_latency.sh BUILD_DIR [KEYS]
+# WIRES and LOSSES (spaced lists) choose other wires; IDLE=0 leaves the idle
+# rows out.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 keys="${2:-120}"
@@ -67,24 +69,29 @@ row() {  # row WIRE LOSS RUN
     }'
 }
 
-for loss in 0 1; do
-  for delay in 5 30 80 150; do
+wires="${WIRES:-5 30 80 150}"
+losses="${LOSSES:-0 1}"
+for loss in $losses; do
+  for delay in $wires; do
     echo "== wire $delay ms, loss $loss%" >&2
     room "run_${delay}_$loss" "$delay" "$loss" --keys "$keys" --idle 0
   done
 done
-echo "== idle" >&2
-room idle 30 0 --keys 4 --menu-idle 20 --idle 20
-mkdir "$work/lone_menu" "$work/lone_calc"
-(cd "$work/lone_menu" && "$build/gurdo_pty_bench" --idle 20 -- "$build/gurdo") > "$work/lone_menu.txt"
-(cd "$work/lone_calc" && "$build/gurdo_pty_bench" --start-keys $'\r' --idle 20 -- "$build/gurdo") > "$work/lone_calc.txt"
+if [ "${IDLE:-1}" != 0 ]; then
+  echo "== idle" >&2
+  room idle 30 0 --keys 4 --menu-idle 20 --idle 20
+  mkdir "$work/lone_menu" "$work/lone_calc"
+  (cd "$work/lone_menu" && "$build/gurdo_pty_bench" --idle 20 -- "$build/gurdo") > "$work/lone_menu.txt"
+  (cd "$work/lone_calc" && "$build/gurdo_pty_bench" --start-keys $'\r' --idle 20 -- "$build/gurdo") > "$work/lone_calc.txt"
+fi
 
 echo
 echo "own key to own picture (ms); floor: the wire's round trip measured in the run"
 printf "%7s %4s %8s %8s %8s %6s %8s %8s %6s %5s\n" wire loss rtt median "<=" "" p90 "<=" "" logs
-for loss in 0 1; do
-  for delay in 5 30 80 150; do row "$delay" "$loss" "run_${delay}_$loss"; done
+for loss in $losses; do
+  for delay in $wires; do row "$delay" "$loss" "run_${delay}_$loss"; done
 done
+[ "${IDLE:-1}" != 0 ] || exit 0
 echo
 echo "idle CPU, % of one core over 20 s (joined: host and watcher, 30 ms wire)"
 printf "%-12s %10s %10s %10s %10s\n" state lone host watcher "2 x lone"

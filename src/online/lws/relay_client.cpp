@@ -3,7 +3,10 @@
 #include "online/lws/relay_client.h"
 
 #include <libwebsockets.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,10 +153,14 @@ int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
       if (more) lws_callback_on_writable(wsi);
       return 0;
     }
-    case LWS_CALLBACK_CLIENT_ESTABLISHED:
-      // Lines queued while connecting go out now.
+    case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+      // A key goes out as it is typed, not held back behind a hash not yet
+      // acknowledged; lines queued while connecting go out now.
+      const int on = 1;
+      setsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       if (!outgoing_.empty()) lws_callback_on_writable(wsi);
       return 0;
+    }
     case LWS_CALLBACK_CLIENT_CLOSED:
       ConnectionEnded(Ended::kClosed);
       return 0;

@@ -44,6 +44,14 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, si
 
 // The tick's timerfd, adopted as a raw file: a WebSocket asking for this
 // protocol by name is refused.
+// A bundle goes out at its tick, not held back until the one before is
+// acknowledged: on a link whose round trip is longer than a tick, waiting
+// would send the bundles several together, a round trip late.
+void SendAtOnce(lws* wsi) {
+  const int on = 1;
+  setsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 int TickCallback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, size_t length) {
   auto* server = static_cast<RelayServer*>(lws_context_user(lws_get_context(wsi)));
   if (reason == LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION) return 1;
@@ -633,7 +641,10 @@ int RelayServer::ServeSiteFile(lws* wsi) {
 int RelayServer::OnEvent(lws* wsi, int reason, void* in, size_t length) {
   switch (reason) {
     case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: return Admit(wsi) ? 0 : 1;
-    case LWS_CALLBACK_ESTABLISHED: Opened(wsi); return 0;
+    case LWS_CALLBACK_ESTABLISHED:
+      SendAtOnce(wsi);
+      Opened(wsi);
+      return 0;
     case LWS_CALLBACK_RECEIVE: Received(wsi, static_cast<const char*>(in), length); return 0;
     case LWS_CALLBACK_SERVER_WRITEABLE: return Writable(wsi);
     case LWS_CALLBACK_CLOSED:
