@@ -5,17 +5,24 @@
 // calculator, which draws nothing between keys: the first byte a device
 // writes after a key is its answer.
 //
-//   gurdo_online_bench [--keys N] [--idle SECONDS] [--relay-pid PID]
-//                      --device ONE_WAY_MS 'SHELL COMMAND' ...
+//   gurdo_online_bench [--keys N] [--idle SECONDS] [--menu-idle SECONDS]
+//                      [--relay-pid PID] --device ONE_WAY_MS 'SHELL COMMAND' ...
+//   gurdo_online_bench --rtt ADDRESS [COUNT]
 // Each device's command runs under sh -c and should exec the program. The
-// devices start in order, each once the one before shows its menu.
+// devices start in order, each once the one before shows its menu. --rtt
+// measures the wire's round trip alone: a TCP connection to a closed port
+// of ADDRESS is refused one round trip after it is asked for.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -83,11 +90,56 @@ bool Start(Device& device) {
   return true;
 }
 
+// The round trip to `address`, median of `count` refused connections to
+// its discard port (nothing listens there); -1 when none was refused.
+double RoundTripMs(const char* address, int count) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9);
+  if (inet_pton(AF_INET, address, &to.sin_addr) != 1) return -1;
+  std::vector<double> trips;
+  for (int i = 0; i < count; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    const auto start = Clock::now();
+    const int result = connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    const double ms = MsSince(start);
+    if (result != 0 && errno == ECONNREFUSED) trips.push_back(ms);
+    close(fd);
+    usleep(50000);
+  }
+  return Percentile(trips, 0.5);
+}
+
+// Each device's CPU, as a percentage of one core, over `seconds` of
+// reading what they write.
+void PrintIdleCpu(std::vector<Device>& devices, double seconds, pid_t relay_pid, const char* where) {
+  std::vector<uint64_t> before;
+  for (const Device& device : devices) before.push_back(CpuNs(device.pid));
+  const uint64_t relay_before = relay_pid > 0 ? CpuNs(relay_pid) : 0;
+  const auto start = Clock::now();
+  DrainAll(devices, seconds * 1000);
+  const double elapsed_ms = MsSince(start);
+  for (size_t n = 0; n < devices.size(); ++n) {
+    std::printf("device%zu_%sidle_cpu_percent %.4f\n", n + 1, where,
+                100.0 * static_cast<double>(CpuNs(devices[n].pid) - before[n]) / 1e6 / elapsed_ms);
+  }
+  if (relay_pid > 0) {
+    std::printf("relay_%sidle_cpu_percent %.4f\n", where,
+                100.0 * static_cast<double>(CpuNs(relay_pid) - relay_before) / 1e6 / elapsed_ms);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--rtt") {
+    std::printf("rtt_ms %.2f\n", RoundTripMs(argv[2], argc >= 4 ? std::atoi(argv[3]) : 20));
+    return 0;
+  }
   int key_count = 60;
   double idle_seconds = 20;
+  double menu_idle_seconds = 0;
   pid_t relay_pid = -1;
   std::vector<Device> devices;
   for (int i = 1; i < argc; ++i) {
@@ -96,6 +148,8 @@ int main(int argc, char** argv) {
       key_count = std::atoi(argv[++i]);
     } else if (arg == "--idle" && i + 1 < argc) {
       idle_seconds = std::atof(argv[++i]);
+    } else if (arg == "--menu-idle" && i + 1 < argc) {
+      menu_idle_seconds = std::atof(argv[++i]);
     } else if (arg == "--relay-pid" && i + 1 < argc) {
       relay_pid = std::atoi(argv[++i]);
     } else if (arg == "--device" && i + 2 < argc) {
@@ -117,6 +171,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (menu_idle_seconds > 0) {
+    DrainAll(devices, 3000);
+    PrintIdleCpu(devices, menu_idle_seconds, relay_pid, "menu_");
+  }
   Device& host = devices[0];
   // Enter on "RPN" (a first start) opens the calculator on every device.
   if (write(host.master, "\r", 1) != 1) return 1;
@@ -128,22 +186,7 @@ int main(int argc, char** argv) {
   }
   DrainAll(devices, 3000);
 
-  if (idle_seconds > 0) {
-    std::vector<uint64_t> before;
-    for (const Device& device : devices) before.push_back(CpuNs(device.pid));
-    const uint64_t relay_before = relay_pid > 0 ? CpuNs(relay_pid) : 0;
-    const auto start = Clock::now();
-    DrainAll(devices, idle_seconds * 1000);
-    const double elapsed_ms = MsSince(start);
-    for (size_t n = 0; n < devices.size(); ++n) {
-      std::printf("device%zu_idle_cpu_percent %.4f\n", n + 1,
-                  100.0 * static_cast<double>(CpuNs(devices[n].pid) - before[n]) / 1e6 / elapsed_ms);
-    }
-    if (relay_pid > 0) {
-      std::printf("relay_idle_cpu_percent %.4f\n",
-                  100.0 * static_cast<double>(CpuNs(relay_pid) - relay_before) / 1e6 / elapsed_ms);
-    }
-  }
+  if (idle_seconds > 0) PrintIdleCpu(devices, idle_seconds, relay_pid, "");
 
   // Keys on the host, one at a time: a digit and Backspace in turn. Each
   // device's answer is the first byte it writes after the key.
@@ -177,6 +220,7 @@ int main(int argc, char** argv) {
     std::printf("device%zu_one_way_ms %.0f\n", n + 1, device.one_way_ms);
     std::printf("device%zu_answers %zu (none: %d)\n", n + 1, device.answer_ms.size(), device.missed);
     std::printf("device%zu_key_to_picture_median_ms %.1f\n", n + 1, Percentile(device.answer_ms, 0.5));
+    std::printf("device%zu_key_to_picture_p90_ms %.1f\n", n + 1, Percentile(device.answer_ms, 0.9));
     std::printf("device%zu_key_to_picture_p99_ms %.1f\n", n + 1, Percentile(device.answer_ms, 0.99));
     std::printf("device%zu_behind_ticks_median %.2f\n", n + 1, Percentile(behind_ticks, 0.5));
     std::printf("device%zu_behind_ticks_max %.2f\n", n + 1, Percentile(behind_ticks, 1.0));

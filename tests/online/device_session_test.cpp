@@ -85,13 +85,13 @@ TEST(DeviceSession, TheWelcomeFirstThenWhatCameWithItForTheFeed) {
   ASSERT_TRUE(ParseStartClock("10:00:00.00", ten_o_clock));
   EXPECT_EQ(session.Input()->StartCount(), ten_o_clock);
   EXPECT_EQ(session.StatusText(),
-            "Seat 2. Seats: 1 10.0.0.1, 2 10.0.0.2, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).");
+            "Seat 2. Seats: 1 10.0.0.1, 2 10.0.0.2, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).");
   // Tick 3 came with the welcome, its key played in it; tick 1's `q`,
   // before the welcome, is not played.
   socket.Arrive({"tick 4"});
   session.Input()->Begin(session.Input()->StartCount());
   for (uint64_t real = 0; real < 3; ++real) {
-    while (session.Input()->Take(real, 15).kind != IdleStep::kSleep) {
+    while (session.Input()->Take(real, 15, {RealTickNs(real)}).kind != IdleStep::kSleep) {
     }
   }
   EXPECT_EQ(log.text, "begin " + std::to_string(ten_o_clock) + ";ttt[u]t");
@@ -115,8 +115,9 @@ TEST(DeviceSession, ALateWatchersHistoryIsPlayedWholeWhileLiveTicksFollowIt) {
     socket.Arrive(arrivals[real]);
     steps += StepsAt(session, real) + "|";
   }
-  // At once down to the buffer, then a tick a real tick.
-  EXPECT_EQ(steps, "tt|t[x]tt[y]|t[z]ttt|t|t[w]|t|t||");
+  // Each bundle as soon as it comes (the link's lateness is that of the
+  // newest), the history's ticks at once.
+  EXPECT_EQ(steps, "ttt[x]|tt[y]t[z]|tttt|t[w]|t|t|||");
 }
 
 TEST(DeviceSession, AJoinRefusedSaysWhy) {
@@ -171,10 +172,11 @@ TEST(DeviceSession, ALostConnectionEndsTheHostsGameAfterWhatCameBeforeIt) {
     socket.Arrive({"welcome 3 1 10:00:00.00 0123456789abcdef0123456789abcdef"});
     std::string error;
     ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
-    socket.Arrive({"tick 1", "tick 2 k"});
+    socket.Arrive({"tick 1"});
+    EXPECT_EQ(StepsAt(session, 1), "t");
+    socket.Arrive({"tick 2 k"});
     socket.End(c.ended, c.why);
-    EXPECT_EQ(StepsAt(session, 0), "t");
-    EXPECT_EQ(StepsAt(session, 5), "t[k]!");
+    EXPECT_EQ(StepsAt(session, 2), "t[k]!");
     EXPECT_EQ(session.StatusText(), "The game stopped: " + std::string(c.reason) + ".");
     EXPECT_EQ(session.End(0), kGameStoppedExitCode);
   }
@@ -187,13 +189,13 @@ TEST(DeviceSession, TheRoomsWordsForThePageAndTheWindow) {
     const char* title;
   };
   const Case cases[] = {
-      {"welcome 3 1 10:00:00.00 0123456789abcdef0123456789abcdef", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
-       "Gurdo - seat 1 - buffer 2 ticks - seats 1 10.0.0.1, 2 free, 3 free, 4 free"},
-      {"welcome 3 2 10:00:00.00 0123456789abcdef0123456789abcdef", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
-       "Gurdo - seat 2 - buffer 2 ticks"},
+      {"welcome 3 1 10:00:00.00 0123456789abcdef0123456789abcdef", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+       "Gurdo - seat 1 - buffer 0 ticks - seats 1 10.0.0.1, 2 free, 3 free, 4 free"},
+      {"welcome 3 2 10:00:00.00 0123456789abcdef0123456789abcdef", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+       "Gurdo - seat 2 - buffer 0 ticks"},
       {"welcome 3 watch 10:00:00.00 -",
-       "Watching the room. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 2 ticks (110 ms).",
-       "Gurdo - watching - buffer 2 ticks"},
+       "Watching the room. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+       "Gurdo - watching - buffer 0 ticks"},
   };
   for (const Case& c : cases) {
     FakeSocket socket;
@@ -263,7 +265,7 @@ TEST(DeviceSession, ALostConnectionIsMadeAgainAndTheSeatTakenBack) {
     const char* status;
   };
   const Case cases[] = {
-      {"10:00:00.00", "t[m]", "Seat 3. Seats: 1 10.0.0.1, 2 free, 3 10.0.0.3, 4 free. Jitter buffer: "},
+      {"10:00:00.00", "t[m]t", "Seat 3. Seats: 1 10.0.0.1, 2 free, 3 10.0.0.3, 4 free. Jitter buffer: "},
       {"11:00:00.00", "!", "The game stopped: the connection to the relay was lost."},
   };
   for (const Case& c : cases) {
@@ -273,11 +275,12 @@ TEST(DeviceSession, ALostConnectionIsMadeAgainAndTheSeatTakenBack) {
     socket.Arrive({"welcome 3 3 10:00:00.00 " + kTokenA, "holders 10.0.0.1 - 10.0.0.3 -", "tick 1", "tick 2 k", "tick 3"});
     std::string error;
     ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
-    EXPECT_EQ(StepsAt(session, 0), "tt[k]");
+    // With no jitter buffer every tick that came is played at once.
+    EXPECT_EQ(StepsAt(session, 0), "tt[k]t");
     socket.End(RelaySocket::Ended::kClosed);
-    EXPECT_EQ(StepsAt(session, 1), "t");
+    EXPECT_EQ(StepsAt(session, 1), "");
     EXPECT_EQ(session.StatusText(),
-              "Seat 3. Connecting to the room again. Seats: 1 10.0.0.1, 2 free, 3 10.0.0.3, 4 free. Jitter buffer: 2 ticks (110 ms).");
+              "Seat 3. Connecting to the room again. Seats: 1 10.0.0.1, 2 free, 3 10.0.0.3, 4 free. Jitter buffer: 0 ticks (0 ms).");
     // The first try comes after a short wait, on the program's idle points.
     for (int wait = 0; wait < 100 && socket.opens < 2; ++wait) {
       usleep(20000);
@@ -310,8 +313,9 @@ TEST(DeviceSession, AgainEndsTheRunAndStartsTheProgramAgain) {
     socket.Arrive({"welcome 3 2 10:00:00.00 " + kTokenA, "tick 1", "tick 2", "again", "tick 3"});
     std::string error;
     ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    // Each tick once, and the end once: the run ends at its first end.
     std::string steps = StepsAt(session, 0);
-    steps += StepsAt(session, 1);
+    if (steps.empty() || steps.back() != '!') steps += StepsAt(session, 1);
     EXPECT_EQ(steps, "tt!");
     EXPECT_EQ(session.End(1), kGameStoppedExitCode);
     EXPECT_EQ(started_again, can_start_again ? 1 : 0);

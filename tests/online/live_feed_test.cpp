@@ -1,9 +1,12 @@
-// A device's jitter buffer with a fake link and a fake clock: ticks played
-// a buffer behind the newest bundle, a backlog played at once, a stall that
-// grows the buffer, a run with a tick to spare that shrinks it, the keys after their tick, the stop, and what the
-// device sends (its keys, its screen's hashes, the host's game seats).
+// A device's jitter buffer with a fake link and a fake clock, as tables of
+// arrivals: each bundle played as it comes on a clean link, a backlog at
+// once, lateness that grows the buffer and runs that shrink it, the phase
+// following the arrivals, empty ticks in one step for a program that waits
+// for keys; the keys after their tick, the stop, and what the device sends
+// (its keys, its screen's hashes, the host's game seats).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,9 @@ class FakeLink : public DeviceLink {
   std::vector<std::string> sent;
 };
 
+constexpr uint64_t kMs = 1000000;
+const uint64_t kTickNs = TickEdgeNs(1);
+
 // At each real tick the bundles that come (each `tick N` up to), then the
 // steps taken; the steps of every real tick, split by '|'.
 std::string Arrive(LiveFeed& feed, const std::vector<std::vector<std::string>>& arrivals) {
@@ -34,116 +40,186 @@ std::string Arrive(LiveFeed& feed, const std::vector<std::vector<std::string>>& 
   return all;
 }
 
-TEST(LiveFeed, SteadyBundlesArePlayedABufferBehind) {
-  FakeLink link;
-  LiveFeed feed(100, 2, link);
-  // A bundle every tick: each is played when the next is in too, one a tick.
-  const std::string steps = Arrive(feed, {{"tick 1"}, {"tick 2 q"}, {"tick 3"}, {"tick 4 a b"}, {"tick 5"}, {}});
-  EXPECT_EQ(steps, "|t|t[q]|t|t[a][b]|t|");
-  EXPECT_EQ(feed.PlayedTicks(), 5u);
-  EXPECT_EQ(feed.JitterTicks(), LiveFeed::kFirstJitterTicks);
-}
-
-TEST(LiveFeed, ABacklogIsPlayedAtOnceDownToTheBuffer) {
-  FakeLink link;
-  LiveFeed feed(100, 0, link);
-  // A spectator joining late: the log so far in one go, down to where the
-  // buffer holds the next tick's bundles only, then one a tick.
-  const std::string steps =
-      Arrive(feed, {{"tick 3 x", "tick 10"}, {"tick 11"}, {"tick 12"}, {}, {}});
-  EXPECT_EQ(steps, "ttt[x]tttttt|t|t|t||");
-  EXPECT_EQ(feed.PlayedTicks(), 12u);
-  EXPECT_EQ(feed.NewestTick(), 12u);
-}
-
-TEST(LiveFeed, AStallGrowsTheBufferAndFillsItBeforeGoingOn) {
-  FakeLink link;
-  LiveFeed feed(100, 2, link);
-  // Ticks 1 to 3, then nothing for two ticks, then 4 to 7 together.
-  const std::string steps = Arrive(
-      feed, {{"tick 1"}, {"tick 2"}, {"tick 3"}, {}, {}, {"tick 4", "tick 5", "tick 6", "tick 7"}, {"tick 8"}, {"tick 9"}, {}});
-  EXPECT_EQ(steps, "|t|t|t||tt|t|t|t|");
-  EXPECT_EQ(feed.JitterTicks(), LiveFeed::kFirstJitterTicks + 1);
-  EXPECT_EQ(feed.PlayedTicks(), 8u);
-}
-
-// Bundles 1 to `first_ticks` one a real tick, then a gap of `gap_ticks`
-// real ticks, then the rest one a real tick again, `then_ticks` of them.
-std::vector<std::vector<std::string>> ArrivalsWithAGap(int first_ticks, int gap_ticks, int then_ticks) {
-  std::vector<std::vector<std::string>> arrivals;
-  int tick = 0;
-  for (int i = 0; i < first_ticks; ++i) arrivals.push_back({"tick " + std::to_string(++tick)});
-  for (int i = 0; i < gap_ticks; ++i) arrivals.push_back({});
-  // What the gap held comes all at once at its end.
-  std::vector<std::string> burst;
-  for (int i = 0; i < gap_ticks; ++i) burst.push_back("tick " + std::to_string(++tick));
-  if (!burst.empty()) arrivals.push_back(burst);
-  for (int i = 0; i < then_ticks; ++i) arrivals.push_back({"tick " + std::to_string(++tick)});
+// A link's arrivals: bundle T of ticks 1 to `ticks` comes at T's place on
+// the room's time line plus the link's lateness, plus late_ms[T] if given;
+// bundles that come later than the one after them come with it (a stream).
+struct Arrival {
+  uint64_t at_ns;
+  uint64_t tick;
+};
+std::vector<Arrival> LinkArrivals(int ticks, uint64_t lateness_ns, const std::vector<int>& late_ms = {}) {
+  std::vector<Arrival> arrivals;
+  for (int tick = 1; tick <= ticks; ++tick) {
+    uint64_t at = TickEdgeNs(tick) + lateness_ns;
+    if (static_cast<size_t>(tick) < late_ms.size()) at += static_cast<uint64_t>(late_ms[tick]) * kMs;
+    arrivals.push_back({at, static_cast<uint64_t>(tick)});
+  }
+  for (size_t i = 1; i < arrivals.size(); ++i) arrivals[i].at_ns = std::max(arrivals[i].at_ns, arrivals[i - 1].at_ns);
   return arrivals;
 }
 
-TEST(LiveFeed, OnlyAStallABiggerBufferWouldHaveCoveredGrowsIt) {
+// Plays the arrivals, the program woken at each and at every wake it asked
+// for, each bundle given `keys` if its tick is in `keyed`; the step taken at
+// each moment as "@MS:STEPS" (ms since the first arrival), moments with no
+// step left out.
+std::string PlayArrivals(LiveFeed& feed, const std::vector<Arrival>& arrivals, bool waits_for_keys = false,
+                         const std::vector<uint64_t>& keyed = {}) {
+  std::string all;
+  const uint64_t start = arrivals.front().at_ns;
+  uint64_t wake = UINT64_MAX;
+  auto look = [&](uint64_t now) {
+    std::string steps;
+    for (int guard = 0; guard < 1000; ++guard) {
+      const IdleStep step = feed.Take({now, waits_for_keys});
+      if (step.kind == IdleStep::kSleep) {
+        wake = step.wake_ns;
+        break;
+      }
+      steps += StepLetters(step);
+    }
+    if (!steps.empty()) all += "@" + std::to_string((now - start) / kMs) + ":" + steps + " ";
+  };
+  for (size_t i = 0; i < arrivals.size(); ++i) {
+    while (wake < arrivals[i].at_ns) look(wake);
+    const bool has_key = std::find(keyed.begin(), keyed.end(), arrivals[i].tick) != keyed.end();
+    feed.Receive("tick " + std::to_string(arrivals[i].tick) + (has_key ? " k" : ""));
+    if (i + 1 < arrivals.size() && arrivals[i + 1].at_ns == arrivals[i].at_ns) continue;
+    look(arrivals[i].at_ns);
+  }
+  while (wake != UINT64_MAX && wake < arrivals.back().at_ns + 100 * kTickNs) look(wake);
+  return all;
+}
+
+TEST(LiveFeed, OnACleanLinkEachBundleIsPlayedAsSoonAsItComes) {
+  FakeLink link;
+  LiveFeed feed(100, 2, link);
+  // Whatever the link's lateness against this device's clock, each tick is
+  // played at its bundle's arrival, its keys right after it.
+  EXPECT_EQ(PlayArrivals(feed, LinkArrivals(5, 123 * kMs + 7), false, {2, 4}),
+            "@0:t @54:t[k] @109:t @164:t[k] @219:t ");
+  EXPECT_EQ(feed.JitterTicks(), 0u);
+}
+
+TEST(LiveFeed, ABacklogIsPlayedAtOnce) {
+  FakeLink link;
+  LiveFeed feed(100, 0, link);
+  // A spectator joining late: the log so far in one go, then the live
+  // ticks as they come.
+  const std::string steps = Arrive(feed, {{"tick 3 x", "tick 10"}, {"tick 11"}, {"tick 12"}, {}, {}});
+  EXPECT_EQ(steps, "ttt[x]ttttttt|t|t|||");
+  EXPECT_EQ(feed.PlayedTicks(), 12u);
+}
+
+TEST(LiveFeed, ABufferGrowsOnlyForALatenessItWouldHaveCovered) {
   struct Case {
-    int gap_ticks;
+    const char* link;
+    std::vector<int> late_ms;  // by tick, on top of the link's own
     uint64_t jitter_ticks_after;
   };
-  const Case cases[] = {
-      // A bundle a tick late is what the buffer is for.
-      {1, LiveFeed::kFirstJitterTicks},
-      {2, LiveFeed::kFirstJitterTicks + 1},
-      {3, LiveFeed::kFirstJitterTicks + 1},
-      // A lost packet sent again: a long freeze, after which the buffer is
-      // as it was.
-      {6, LiveFeed::kFirstJitterTicks},
+  const std::vector<Case> cases = {
+      {"clean", {}, 0},
+      {"a few ms of scheduling", {0, 0, 3, 0, 5, 1, 0, 4, 0, 2, 0}, 0},
+      {"one bundle 30 ms late", {0, 0, 0, 0, 30}, 1},
+      {"one bundle 100 ms late", {0, 0, 0, 0, 100}, 1},
+      {"two late bundles, 40 ms and then 40 ms on a buffer of one tick", {0, 0, 0, 40, 0, 0, 0, 0, 95}, 2},
+      // A lost packet sent again: what follows it comes with it, and the
+      // buffer stays as it was.
+      {"a packet sent again 250 ms late", {0, 0, 0, 0, 250}, 0},
   };
   for (const Case& c : cases) {
     FakeLink link;
     LiveFeed feed(100, 2, link);
-    Arrive(feed, ArrivalsWithAGap(5, c.gap_ticks, 5));
-    EXPECT_EQ(feed.JitterTicks(), c.jitter_ticks_after) << "a gap of " << c.gap_ticks;
+    PlayArrivals(feed, LinkArrivals(12, 40 * kMs, c.late_ms));
+    EXPECT_EQ(feed.JitterTicks(), c.jitter_ticks_after) << c.link;
+    EXPECT_EQ(feed.PlayedTicks(), 12u) << c.link;
   }
 }
 
-TEST(LiveFeed, TheBufferShrinksBackAfterARunWithATickToSpare) {
+TEST(LiveFeed, ATickIsPlayedItsBufferAfterTheLinksLatenessFollowingTheArrivals) {
   FakeLink link;
   LiveFeed feed(100, 2, link);
-  const auto run = static_cast<int>(LiveFeed::kShrinkAfterTicks);
-  // A stall grows the buffer by a tick; the steady run after it has the
-  // next tick's bundle in at every tick played, so the buffer shrinks back
-  // by that tick: once, the tick after played at once with the one due.
-  const std::string steps = Arrive(feed, ArrivalsWithAGap(5, 2, 3 * run));
-  EXPECT_EQ(feed.JitterTicks(), LiveFeed::kFirstJitterTicks);
-  const size_t twice = steps.find("|tt|");
-  EXPECT_NE(twice, std::string::npos) << steps;
-  EXPECT_EQ(twice, steps.rfind("|tt|")) << steps;
-  // As far behind the newest bundle as at the start.
-  EXPECT_EQ(feed.NewestTick() - feed.PlayedTicks(), LiveFeed::kFirstJitterTicks - 1);
+  // Bundle 4 is 40 ms late: the buffer grows to a tick, so from tick 4 on
+  // each tick is played a tick after its place plus the link's lateness
+  // (the time its bundle came), not at a tick edge of this device's clock.
+  EXPECT_EQ(PlayArrivals(feed, LinkArrivals(7, 31 * kMs, {0, 0, 0, 0, 40})),
+            "@0:t @54:t @109:t @219:t @274:t @329:t @384:t ");
+  EXPECT_EQ(feed.JitterTicks(), 1u);
 }
 
-TEST(LiveFeed, ATickWithoutItsNextBundleInStartsTheRunAgain) {
+TEST(LiveFeed, TheBufferShrinksAfterARunOfBundlesATickEarly) {
+  const auto run = static_cast<int>(LiveFeed::kShrinkAfterTicks);
+  struct Case {
+    int ticks_after;  // steady bundles after the late one
+    uint64_t jitter_ticks_after;
+  };
+  const Case cases[] = {{run - 1, 1}, {run + 1, 0}, {3 * run, 0}};
+  for (const Case& c : cases) {
+    FakeLink link;
+    LiveFeed feed(100, 2, link);
+    std::vector<int> late(6, 0);
+    late[5] = 40;
+    const std::string steps = PlayArrivals(feed, LinkArrivals(5 + c.ticks_after, 31 * kMs, late));
+    EXPECT_EQ(feed.JitterTicks(), c.jitter_ticks_after) << c.ticks_after;
+    EXPECT_EQ(feed.PlayedTicks(), static_cast<uint64_t>(5 + c.ticks_after)) << steps;
+  }
+}
+
+TEST(LiveFeed, AProgramThatWaitsForKeysPlaysEmptyTicksInOneStep) {
+  struct Case {
+    std::vector<uint64_t> keyed;
+    const char* steps;
+  };
+  const std::vector<Case> cases = {
+      // A second's worth of empty ticks in one step, the rest left due.
+      {{}, "@933:t18 "},
+      // Up to a bundle with keys at once, its keys after it.
+      {{5}, "@219:t5[k] @1208:t18 "},
+      {{1, 2}, "@0:t[k] @54:t[k] @1043:t18 "},
+  };
+  for (const Case& c : cases) {
+    FakeLink link;
+    LiveFeed feed(100, 2, link);
+    EXPECT_EQ(PlayArrivals(feed, LinkArrivals(25, 31 * kMs), true, c.keyed), c.steps);
+  }
+}
+
+TEST(LiveFeed, TicksPlayedInOneStepAreHashedEachAsTheScreenShowsThem) {
+  uint8_t screen[kScreenBytes] = {};
   FakeLink link;
   LiveFeed feed(100, 2, link);
-  const auto run = static_cast<int>(LiveFeed::kShrinkAfterTicks);
-  // Grown by a stall; then, before the run is long enough, a bundle comes
-  // two ticks late (with the next two), so that its tick is played with
-  // nothing to spare: the run starts again, and the buffer keeps its tick.
-  std::vector<std::vector<std::string>> arrivals = ArrivalsWithAGap(5, 2, run - 3);
-  int tick = 5 + 2 + run - 3;
-  arrivals.push_back({});
-  arrivals.push_back({});
-  arrivals.push_back({"tick " + std::to_string(tick + 1), "tick " + std::to_string(tick + 2),
-                      "tick " + std::to_string(tick + 3)});
-  tick += 3;
-  for (int i = 0; i < run - 3; ++i) arrivals.push_back({"tick " + std::to_string(++tick)});
-  Arrive(feed, arrivals);
-  EXPECT_EQ(feed.JitterTicks(), LiveFeed::kFirstJitterTicks + 1);
+  feed.WatchScreen(screen);
+  PlayArrivals(feed, LinkArrivals(40, 31 * kMs), true);
+  feed.Take({TickEdgeNs(1000), true});
+  ASSERT_EQ(link.sent.size(), 2u);
+  EXPECT_EQ(link.sent[0].substr(0, 8), "hash 18 ");
+  EXPECT_EQ(link.sent[1], "hash 36 " + link.sent[0].substr(8));
+}
+
+TEST(LiveFeed, ATickInsideAStepIsHashedBeforeTheKeysAtItsEnd) {
+  uint8_t screen[kScreenBytes] = {};
+  FakeLink link;
+  LiveFeed one_by_one(100, 2, link);
+  one_by_one.WatchScreen(screen);
+  PlayArrivals(one_by_one, LinkArrivals(18, 31 * kMs));
+  const std::string hash_18 = link.sent.back();
+  // Ticks 1 to 20 in one step, tick 20's key changing the screen: tick 18
+  // is hashed as it was before, as a device playing tick by tick saw it.
+  FakeLink step_link;
+  LiveFeed in_one_step(100, 2, step_link);
+  in_one_step.WatchScreen(screen);
+  for (int tick = 1; tick <= 20; ++tick) in_one_step.Receive("tick " + std::to_string(tick) + (tick == 20 ? " k" : ""));
+  EXPECT_EQ(StepLetters(in_one_step.Take({TickEdgeNs(20), true})), "t20");
+  EXPECT_EQ(StepLetters(in_one_step.Take({TickEdgeNs(20), true})), "[k]");
+  screen[7] = 'k';
+  in_one_step.Take({TickEdgeNs(20), true});
+  EXPECT_EQ(step_link.sent, (std::vector<std::string>{hash_18}));
 }
 
 TEST(LiveFeed, AStopPlaysWhatCameThenEndsTheRunWithItsReason) {
   FakeLink link;
   LiveFeed feed(100, 3, link);
   EXPECT_EQ(Arrive(feed, {{"tick 1", "tick 2 q", "tick 3"}, {"tick 4", "stop 4 the host left", "tick 5"}, {}, {}}),
-            "tt[q]|t|t!|!|");
+            "tt[q]t|t!|!|!|");
   EXPECT_EQ(feed.StopReason(), "the host left");
   EXPECT_EQ(feed.End(0), kGameStoppedExitCode);
 }
@@ -152,7 +228,7 @@ TEST(LiveFeed, AProgramThatEndsByItselfKeepsItsExitCode) {
   FakeLink link;
   LiveFeed feed(100, 3, link);
   feed.Receive("tick 1");
-  EXPECT_EQ(StepsAt(feed, 0), "");
+  EXPECT_EQ(StepsAt(feed, 0), "t");
   feed.Receive("stop 1 the host left");
   EXPECT_EQ(feed.End(1), 1);
 }
@@ -160,9 +236,10 @@ TEST(LiveFeed, AProgramThatEndsByItselfKeepsItsExitCode) {
 TEST(LiveFeed, ALostConnectionEndsAfterTheLastBundle) {
   FakeLink link;
   LiveFeed feed(100, 2, link);
-  Arrive(feed, {{"tick 1", "tick 2"}});
+  EXPECT_EQ(Arrive(feed, {{"tick 1"}, {"tick 2"}}), "t|t|");
+  feed.Receive("tick 3");
   feed.ConnectionLost("the connection to the relay was lost");
-  EXPECT_EQ(StepsAt(feed, 5), "t!");
+  EXPECT_EQ(StepsAt(feed, 2), "t!");
   EXPECT_EQ(feed.End(0), kGameStoppedExitCode);
 }
 
@@ -213,18 +290,30 @@ TEST(LiveFeed, TheSteppedInputPlaysAndRecordsTheFeed) {
   EXPECT_EQ(input.StartCount(), 4321u);
   input.Begin(4321);
   input.KeyTyped("z");
+  auto steps_at = [&](uint64_t real, bool waits_for_keys) {
+    std::string steps;
+    for (int i = 0; i < 4; ++i) {
+      const IdleStep step = input.Take(real, 15, {RealTickNs(real), waits_for_keys});
+      steps += step.kind == IdleStep::kSleep ? "." : StepLetters(step);
+    }
+    return steps;
+  };
+  // Ticks 1 and 2 and their keys as they come; ticks 3 to 5 for a program
+  // that waits for keys, in one step with the key of tick 5, recorded tick
+  // by tick.
   feed.Receive("tick 1 z");
+  EXPECT_EQ(steps_at(1, false), "t[z]..");
   feed.Receive("tick 2 a b");
-  // Tick 1 and its key at once, then tick 2 waits for the local clock.
-  std::string steps;
-  for (int i = 0; i < 4; ++i) {
-    const IdleStep step = input.Take(0, 15);
-    steps += step.kind == IdleStep::kNextTick ? "t" : step.kind == IdleStep::kKeys ? "[" + step.keys + "]" : ".";
-  }
-  EXPECT_EQ(steps, "t[z]..");
-  EXPECT_EQ(log.text, "begin 4321;t[z]");
+  EXPECT_EQ(steps_at(2, false), "t[a][b].");
+  feed.Receive("tick 3");
+  EXPECT_EQ(steps_at(3, true), "....");
+  feed.Receive("tick 4");
+  EXPECT_EQ(steps_at(4, true), "....");
+  feed.Receive("tick 5 c");
+  EXPECT_EQ(steps_at(5, true), "t3[c]..");
+  EXPECT_EQ(log.text, "begin 4321;t[z]t[a][b]ttt[c]");
   EXPECT_EQ(link.sent, (std::vector<std::string>{"key z"}));
-  EXPECT_EQ(input.ElapsedTicks(), 1u);
+  EXPECT_EQ(input.ElapsedTicks(), 5u);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ void PlayInto(LiveFeed& feed, int steps) {
   for (const char* message : {"tick 1", "tick 2 a b", "tick 3", "tick 4"}) feed.Receive(message);
   uint64_t real_ticks = 0;
   for (int taken = 0; taken < steps && real_ticks < 100;) {
-    if (feed.Take(real_ticks).kind == IdleStep::kSleep) {
+    if (feed.Take({RealTickNs(real_ticks)}).kind == IdleStep::kSleep) {
       ++real_ticks;
     } else {
       ++taken;
@@ -136,7 +136,7 @@ TEST(LogEndFeedTest, AGameStoppedByTheRoomSaysNothingOfItsEnd) {
   FakeLink link;
   LiveFeed feed(100, 1, link);
   feed.Receive("stop 0 the host left");
-  ASSERT_EQ(feed.Take(0).kind, IdleStep::kEnd);
+  ASSERT_EQ(feed.Take({}).kind, IdleStep::kEnd);
   link.sent.clear();
   EXPECT_EQ(feed.End(1), kGameStoppedExitCode);
   EXPECT_TRUE(link.sent.empty());

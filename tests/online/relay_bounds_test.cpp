@@ -45,9 +45,10 @@ TEST(RelayBounds, WhatNoRoomMakesEndsTheRunAtOnce) {
     FakeLink link;
     LiveFeed feed(100, 2, link);
     // What came before is played; after the wrong line the run ends at the
-    // next idle point, the ticks it came after not played.
-    for (size_t i = 0; i + 1 < c.lines.size(); ++i) feed.Receive(c.lines[i]);
+    // next idle point, the tick it came after (in with it) not played.
+    feed.Receive(c.lines[0]);
     EXPECT_EQ(StepsAt(feed, 0), "t") << c.what;
+    feed.Receive(c.lines[1]);
     feed.Receive(c.lines.back());
     EXPECT_EQ(StepsAt(feed, 1), "!") << c.what;
     EXPECT_EQ(feed.PlayedTicks(), 1u) << c.what;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/clock/bios_clock.h"
 #include "pc/input/live_steps.h"
 #include "pc/input/stepped_input.h"
 
@@ -16,14 +17,30 @@ class StepText : public StepRecorder {
   std::string text;
 };
 
-// The steps live steps give at one moment of real time, until none is due.
-inline std::string StepsAt(LiveSteps& live, uint64_t real_ticks) {
+// The steady clock at the start of real tick `real_ticks` of a test, plus
+// `after_ns`.
+inline uint64_t RealTickNs(uint64_t real_ticks, uint64_t after_ns = 0) { return TickEdgeNs(real_ticks) + after_ns; }
+
+// A step as text: 't' a tick, "t5" five in one step, keys in brackets.
+inline std::string StepLetters(const IdleStep& step) {
+  if (step.kind == IdleStep::kEnd) return "!";
+  if (step.kind == IdleStep::kKeys) return "[" + step.keys + "]";
+  return step.ticks > 1 ? "t" + std::to_string(step.ticks) : "t";
+}
+
+// The steps live steps give at one moment, until none is due.
+inline std::string StepsAtNs(LiveSteps& live, uint64_t now_ns, bool waits_for_keys = false, uint64_t real_ticks = 0) {
   std::string steps;
   for (int guard = 0; guard < 1000; ++guard) {
-    const IdleStep step = live.Take(real_ticks);
+    const IdleStep step = live.Take({now_ns, waits_for_keys, real_ticks});
     if (step.kind == IdleStep::kSleep) break;
-    if (step.kind == IdleStep::kEnd) return steps + "!";
-    steps += step.kind == IdleStep::kNextTick ? "t" : "[" + step.keys + "]";
+    steps += StepLetters(step);
+    if (step.kind == IdleStep::kEnd) break;
   }
   return steps;
+}
+
+// The steps at the start of a real tick.
+inline std::string StepsAt(LiveSteps& live, uint64_t real_ticks) {
+  return StepsAtNs(live, RealTickNs(real_ticks), false, real_ticks);
 }

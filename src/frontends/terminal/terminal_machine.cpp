@@ -40,7 +40,7 @@ ControllingTerminal::ControllingTerminal() : fd(OpenTerminalOrExit(saved_setting
 
 TerminalMachine::TerminalMachine(SteppedInput* stepped, const DeviceSession* room)
     : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, kDesktopBusyTurn, stepped),
-      room_panel_(room), pads_(core_, PadSeatOf(room)) {
+      room_panel_(room), pads_(core_, PadSeatOf(room)), room_(room) {
   InstallTerminalSignals(tty_.fd, tty_.saved_settings, &speaker_);
   speaker_.Start();
   pads_.Start(SdlPads::Waking::kFdOnly);
@@ -142,10 +142,12 @@ void TerminalMachine::SleepUntil(uint64_t wake_ns) {
   timespec timeout{};
   timeout.tv_sec = static_cast<time_t>(wait_ns / kNsPerSecond);
   timeout.tv_nsec = static_cast<long>(wait_ns % kNsPerSecond);
-  // The terminal, the signals' wake and the pads' wake (each -1, so not
-  // watched, when there is none).
-  pollfd fds[3] = {{tty_.fd, POLLIN, 0}, {WakeFd(), POLLIN, 0}, {pads_.WakeFd(), POLLIN, 0}};
-  const int ready = ppoll(fds, 3, &timeout, nullptr);
+  // The terminal, the signals' wake, the pads' wake and the room's
+  // connection (each -1, so not watched, when there is none); what the
+  // connection brings is taken by the core once the sleep is over.
+  pollfd fds[4] = {{tty_.fd, POLLIN, 0}, {WakeFd(), POLLIN, 0}, {pads_.WakeFd(), POLLIN, 0},
+                   room_ != nullptr ? room_->WaitFd() : pollfd{-1, 0, 0}};
+  const int ready = ppoll(fds, 4, &timeout, nullptr);
   if (ready == 0) input_checks_.Looked(time_.NowNs());  // nothing came while asleep
   if (ready <= 0) return;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) TerminalGone();

@@ -54,6 +54,8 @@ class TerminalMachine : public RealTimeMachine, private CoreView, private CoreWa
   // Sleeps until wake_ns, a key or a signal's note.
   void SleepUntil(uint64_t wake_ns) override;
   void LookForKeys(bool now) override;
+  // On a device of a room, the room's connection is watched in the sleep.
+  bool WokenByArrivals() const override { return room_ != nullptr && room_->WaitFd().fd >= 0; }
   void Close() override;
   [[noreturn]] void Exit(int code) override;
 
@@ -81,4 +83,5 @@ class TerminalMachine : public RealTimeMachine, private CoreView, private CoreWa
   InputThrottle input_checks_;  // looks at the terminal while the program is busy
   int empty_input_wakes_ = 0;  // readable terminal, yet nothing read
   SdlPads pads_;
+  const DeviceSession* room_;  // or nullptr
 };

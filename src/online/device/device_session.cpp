@@ -182,13 +182,13 @@ uint32_t DeviceSession::StartCount() const { return feed_->StartCount(); }
 
 void DeviceSession::KeyTyped(std::string_view bytes) { feed_->KeyTyped(bytes); }
 
-IdleStep DeviceSession::Take(uint64_t real_ticks) {
+IdleStep DeviceSession::Take(const LiveMoment& moment) {
   if (link_ == Link::kOpen) {
     Hand(socket_.Take());
   } else if (link_ == Link::kRejoining) {
     Rejoin();
   }
-  return feed_->Take(real_ticks);
+  return feed_->Take(moment);
 }
 
 // The seat's token is forgotten once the run is over, unless the program

@@ -3,13 +3,12 @@
 // welcome waited for, its protocol version checked), then the room's
 // bundles played as the run's live steps behind the live feed.
 //
-// The threads: the socket queues the relay's lines as they come (on its
-// own thread, under its own lock, in a terminal or a window; in the page's
-// callbacks there). The session takes them at the program's idle points,
-// on the program's own thread, and hands them to the feed in the order
-// they came, the end of the connection last: the feed is the program
-// thread's alone, and a late joiner's history is never passed by the
-// ticks that came after it.
+// One thread: the socket queues the relay's lines as they come (serviced
+// when it is looked at, in a terminal or a window, its descriptor watched
+// in the program's sleep; in the page's callbacks there). The session
+// takes them at the program's idle points and hands them to the feed in
+// the order they came, the end of the connection last, so a late joiner's
+// history is never passed by the ticks that came after it.
 //
 // The seat: its token, from the welcome, is kept (SeatKeeper) and given
 // back (`back`) when the program joins the same room again, which takes the
@@ -78,6 +77,8 @@ class DeviceSession : public LiveSteps, private DeviceLink {
 
   // The seat held, 1 to 4, or 0 watching; -1 before joining.
   int Seat() const { return feed_ ? feed_->Seat() : -1; }
+  // The connection's descriptor for the program's sleep (RelaySocket::WaitFd).
+  pollfd WaitFd() const { return socket_.WaitFd(); }
   // The room's words: beside the page's picture, and in a window's title.
   std::string StatusText() const;
   std::string WindowTitle() const;
@@ -91,7 +92,7 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   // came in.
   uint32_t StartCount() const override;
   void KeyTyped(std::string_view bytes) override;
-  IdleStep Take(uint64_t real_ticks) override;
+  IdleStep Take(const LiveMoment& moment) override;
   int End(int exit_code) override;
 
  private:

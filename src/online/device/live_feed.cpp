@@ -10,6 +10,7 @@
 #include "assist/screen_scene.h"
 #include "online/device/room_status.h"
 #include "online/protocol/net_messages.h"
+#include "pc/clock/bios_clock.h"
 #include "pc/machine.h"
 #include "pc/text/shown_text.h"
 #include "pc/text/stdout_lines.h"
@@ -109,11 +110,15 @@ void LiveFeed::KeyTyped(std::string_view bytes) {
   link_.Send(FormatDeviceMessage(DeviceMessage::Key(std::string(bytes))));
 }
 
-void LiveFeed::AfterTick() {
+// After a step of ticks and the last one's keys: the screen hashed if
+// that tick is a multiple of kHashEveryTicks (Play hashed those before
+// it), and the host's game seats.
+void LiveFeed::AfterTicks() {
   if (screen_ == nullptr) return;
-  if (played_ticks_ % kHashEveryTicks == 0) {
+  if (played_ticks_ > hashed_up_to_ && played_ticks_ % kHashEveryTicks == 0) {
     link_.Send(FormatDeviceMessage(DeviceMessage::Hash(played_ticks_, ScreenHash(screen_))));
   }
+  hashed_up_to_ = played_ticks_;
   if (seat_ == 1) {
     std::string game = GameMessage(screen_);
     if (game != reported_game_) {
@@ -123,78 +128,106 @@ void LiveFeed::AfterTick() {
   }
 }
 
-IdleStep LiveFeed::Take(uint64_t real_ticks) {
-  real_ticks_ = real_ticks;
+int64_t LiveFeed::DueNs(uint64_t tick) const {
+  return static_cast<int64_t>(TickEdgeNs(tick)) + link_lateness_ns_ +
+         static_cast<int64_t>(jitter_ticks_ * TickEdgeNs(1));
+}
+
+void LiveFeed::NoteArrivals(int64_t now_ns) {
+  if (newest_tick_ <= stamped_tick_) return;
+  // The first bundle that came is the latest of them against its due time;
+  // the newest, the earliest against its place.
+  const int64_t first_late_ns = now_ns - DueNs(stamped_tick_ + 1);
+  const uint64_t bundles = newest_tick_ - stamped_tick_;
+  const bool first_arrivals = lateness_ns_.empty();
+  lateness_ns_.push_back(now_ns - static_cast<int64_t>(TickEdgeNs(newest_tick_)));
+  if (lateness_ns_.size() > kWindowTicks) lateness_ns_.pop_front();
+  link_lateness_ns_ = *std::min_element(lateness_ns_.begin(), lateness_ns_.end());
+  stamped_tick_ = newest_tick_;
+  if (!first_arrivals) NoteLateness(first_late_ns, bundles);
+}
+
+void LiveFeed::NoteLateness(int64_t late_ns, uint64_t bundles) {
+  const auto tick_ns = static_cast<int64_t>(TickEdgeNs(1));
+  if (late_ns > kLateSlackNs) {
+    // Late: a buffer a tick or two bigger would have had it in time.
+    spare_ticks_ = 0;
+    if (late_ns <= static_cast<int64_t>(kGrowForStallTicks) * tick_ns + kLateSlackNs) {
+      jitter_ticks_ = std::min(jitter_ticks_ + 1, kMaxJitterTicks);
+      largest_jitter_ticks_ = std::max(largest_jitter_ticks_, jitter_ticks_);
+    }
+    return;
+  }
+  if (late_ns > kLateSlackNs - tick_ns) {
+    spare_ticks_ = 0;
+    return;
+  }
+  // A tick early or more: a buffer a tick smaller would have done.
+  spare_ticks_ += bundles;
+  if (spare_ticks_ < kShrinkAfterTicks || jitter_ticks_ <= kFirstJitterTicks) return;
+  --jitter_ticks_;
+  spare_ticks_ = 0;
+}
+
+uint64_t LiveFeed::LastDueTick(uint64_t next, int64_t now_ns) const {
+  const uint64_t keyed = bundles_.empty() ? newest_tick_ : std::min(newest_tick_, bundles_.front().tick);
+  uint64_t last = next;
+  while (last < keyed && DueNs(last + 1) <= now_ns) ++last;
+  return last;
+}
+
+IdleStep LiveFeed::Take(const LiveMoment& moment) {
+  real_ticks_ = moment.real_ticks;
   if (!keys_due_.empty()) {
     IdleStep step{IdleStep::kKeys, 0, std::move(keys_due_.front())};
     keys_due_.pop_front();
     return step;
   }
-  // The program is idle after the last step of the tick played last.
+  // The program is idle after the last step of the ticks played last.
   if (!after_tick_done_) {
     after_tick_done_ = true;
-    if (played_ticks_ > 0) AfterTick();
+    if (played_ticks_ > 0) AfterTicks();
   }
   if (stopping_ && played_ticks_ >= stop_tick_) {
     ended_here_ = true;
     return IdleStep{IdleStep::kEnd, 0, {}};
   }
+  const auto now_ns = static_cast<int64_t>(moment.now_ns);
+  NoteArrivals(now_ns);
   const uint64_t next = played_ticks_ + 1;
-  const uint64_t backlog = newest_tick_ - played_ticks_;
-  const auto real = static_cast<int64_t>(real_ticks);
-  const auto next_signed = static_cast<int64_t>(next);
-  if (pace_ == Pace::kStalled) {
-    if (backlog == 0) return IdleStep{};
-    if (real_ticks - stalled_at_ <= kGrowForStallTicks) {
-      jitter_ticks_ = std::min(jitter_ticks_ + 1, kMaxJitterTicks);
-      largest_jitter_ticks_ = std::max(largest_jitter_ticks_, jitter_ticks_);
-    }
-    pace_ = Pace::kFilling;
+  IdleStep wait{IdleStep::kSleep, 0, {}};
+  wait.wake_ns = UINT64_MAX;  // until something comes
+  if (newest_tick_ < next) return wait;
+  if (now_ns < DueNs(next)) {
+    wait.wake_ns = static_cast<uint64_t>(DueNs(next));
+    return wait;
   }
-  if (pace_ == Pace::kPaced && backlog > jitter_ticks_ + 1) pace_ = Pace::kCatchingUp;
-  if (pace_ == Pace::kFilling) {
-    if (backlog < jitter_ticks_) return IdleStep{};
-    pace_ = Pace::kCatchingUp;
-  }
-  if (pace_ == Pace::kCatchingUp) {
-    // At the start, after a stall, or too far behind: at once while the
-    // buffer is full, as it is at each tick once paced; the next tick a
-    // real tick after the last.
-    if (backlog >= jitter_ticks_) {
-      offset_ticks_ = real - next_signed;
-      spare_ticks_ = 0;
-      return PlayNext();
-    }
-    pace_ = Pace::kPaced;
-  }
-  if (real < next_signed + offset_ticks_) return IdleStep{};
-  if (backlog == 0) {
-    // Due, and not in: the run waits for it, then fills the buffer again.
-    pace_ = Pace::kStalled;
-    stalled_at_ = real_ticks;
-    spare_ticks_ = 0;
-    return IdleStep{};
-  }
-  // A tick played late (the program was busy) tells nothing of the buffer.
-  if (real == next_signed + offset_ticks_) NotePacedTick(backlog >= 2);
-  return PlayNext();
+  if (!moment.waits_for_keys || stopping_) return Play(1);
+  // Waiting for keys: the empty ticks gather, a second's worth at most.
+  const uint64_t last = LastDueTick(next, now_ns);
+  const bool keyed = !bundles_.empty() && bundles_.front().tick == last;
+  if (keyed || last - played_ticks_ >= kHashEveryTicks) return Play(last - played_ticks_);
+  // Until the last of a second's worth is due; if it is due and not in, its
+  // arrival wakes the program.
+  const int64_t gathered_ns = DueNs(played_ticks_ + kHashEveryTicks);
+  if (gathered_ns > now_ns) wait.wake_ns = static_cast<uint64_t>(gathered_ns);
+  return wait;
 }
 
-// A run of ticks each played with its next bundle in already: the buffer
-// is a tick bigger than it needed to be, and the next tick is due at once.
-void LiveFeed::NotePacedTick(bool next_in) {
-  spare_ticks_ = next_in ? spare_ticks_ + 1 : 0;
-  if (spare_ticks_ < kShrinkAfterTicks || jitter_ticks_ <= kFirstJitterTicks) return;
-  --jitter_ticks_;
-  --offset_ticks_;
-  spare_ticks_ = 0;
-}
-
-IdleStep LiveFeed::PlayNext() {
-  const uint64_t next = played_ticks_ + 1;
-  played_ticks_ = next;
+IdleStep LiveFeed::Play(uint64_t ticks) {
+  // The ticks of a step before its last show the screen as it is now (the
+  // program waits for keys), before the last tick's keys change it.
+  if (ticks > 1 && screen_ != nullptr) {
+    const uint64_t hash = ScreenHash(screen_);
+    for (uint64_t tick = (played_ticks_ / kHashEveryTicks + 1) * kHashEveryTicks; tick < played_ticks_ + ticks;
+         tick += kHashEveryTicks) {
+      link_.Send(FormatDeviceMessage(DeviceMessage::Hash(tick, hash)));
+    }
+    hashed_up_to_ = played_ticks_ + ticks - 1;
+  }
+  played_ticks_ += ticks;
   keys_of_tick_ = 0;
-  if (!bundles_.empty() && bundles_.front().tick == next) {
+  if (!bundles_.empty() && bundles_.front().tick == played_ticks_) {
     const std::string& keys = bundles_.front().keys;
     for (size_t at = 0; at < keys.size(); at += 1 + static_cast<uint8_t>(keys[at])) {
       keys_due_.push_back(keys.substr(at + 1, static_cast<uint8_t>(keys[at])));
@@ -203,7 +236,7 @@ IdleStep LiveFeed::PlayNext() {
     bundles_.pop_front();
   }
   after_tick_done_ = false;
-  return IdleStep{IdleStep::kNextTick, 1, {}};
+  return IdleStep{IdleStep::kNextTick, ticks, {}};
 }
 
 int LiveFeed::End(int exit_code) {

@@ -3,20 +3,27 @@
 // the keys typed here, the screen's hashes and (on the host's device) the
 // game's seat keys sent out.
 //
-// The jitter buffer of J ticks: tick T is played when the bundles of T to
-// T + J - 1 are in, then the next ones one a tick of the local clock. A
-// device more than a tick further behind the newest bundle (a spectator
-// joining late, after a stall of the program) plays at once, as fast as
-// the program goes idle, until it is back in the buffer.
+// The clock follows the bundles' arrivals. Each bundle's lateness is when
+// it came less its tick's place on the room's time line; the smallest over
+// the last kWindowTicks arrivals is the link's own. Tick T is due that late
+// after its place, plus the jitter buffer of J ticks: it is played when it
+// is in and due, so that with no buffer (J = 0, a clean link) each bundle
+// is played as soon as it comes. Ticks due long ago (a spectator joining
+// late, a program that was stopped) are played at once, as fast as the
+// program goes idle.
+//
+// A bundle that comes later than its due time (by more than kLateSlackNs)
+// grows the buffer by a tick (up to kMaxJitterTicks) when a bigger buffer
+// would have covered it; a longer wait (a lost packet sent again) does
+// not. After kShrinkAfterTicks bundles each in a tick or more before it was
+// due, it shrinks by a tick (down to kFirstJitterTicks).
+//
+// A program that waits for keys alone is not woken for ticks without keys:
+// those due are played in one step once a second's worth has gathered, or
+// with the next bundle that has keys.
 //
 // A relay that sends more than a room's game can make (RelayBounds) ends
-// the run at once: the bundles not played are let go. A bundle that is
-// not in when it is due stalls the run; the buffer grows by a tick (up to
-// kMaxJitterTicks) when the stall was short enough for a bigger buffer to
-// have covered it, and is filled again before the run goes on. After
-// kShrinkAfterTicks ticks played on time, each with its next bundle in
-// already, a buffer a tick smaller would not have stalled: it shrinks by a
-// tick (down to kFirstJitterTicks), the next tick played at once.
+// the run at once: the bundles not played are let go.
 #pragma once
 
 #include <cstdint>
@@ -44,12 +51,17 @@ inline constexpr int kGameStoppedExitCode = 4;
 
 class LiveFeed : public LiveSteps {
  public:
-  static constexpr uint64_t kFirstJitterTicks = 2;
+  static constexpr uint64_t kFirstJitterTicks = 0;
   static constexpr uint64_t kMaxJitterTicks = 9;
-  // A stall up to this long grows the buffer; a longer one (a lost packet
-  // sent again) would stall a buffer of any size the players would bear.
+  // A bundle this late grows the buffer; a later one (a lost packet sent
+  // again) would stall a buffer of any size the players would bear.
   static constexpr uint64_t kGrowForStallTicks = 2;
   static constexpr uint64_t kShrinkAfterTicks = 36;  // two seconds
+  // The arrivals the link's lateness is the smallest of.
+  static constexpr size_t kWindowTicks = 36;
+  // Lateness this small is the scheduling of the relay, the link and this
+  // device on a busy machine, not jitter: half a tick.
+  static constexpr int64_t kLateSlackNs = 27000000;
 
   // seat: 1 to 4, or 0 watching; start_count: the relay's start.
   LiveFeed(uint32_t start_count, int seat, DeviceLink& link);
@@ -65,7 +77,7 @@ class LiveFeed : public LiveSteps {
   // LiveSteps, on the program's thread.
   uint32_t StartCount() const override { return start_count_; }
   void KeyTyped(std::string_view bytes) override;
-  IdleStep Take(uint64_t real_ticks) override;
+  IdleStep Take(const LiveMoment& moment) override;
   int End(int exit_code) override;
 
   int Seat() const { return seat_; }
@@ -81,9 +93,17 @@ class LiveFeed : public LiveSteps {
   RoomState State() const;
 
  private:
-  void AfterTick();
-  IdleStep PlayNext();
-  void NotePacedTick(bool next_in);
+  void AfterTicks();
+  // The bundles that came since the last look, stamped with `now_ns`: the
+  // link's lateness, and the buffer grown or shrunk.
+  void NoteArrivals(int64_t now_ns);
+  void NoteLateness(int64_t late_ns, uint64_t bundles);
+  // When tick T is due, on the steady clock.
+  int64_t DueNs(uint64_t tick) const;
+  // The last tick from `next` on that is in and due at now_ns, up to the
+  // first with keys: those played in one step by a program that waits.
+  uint64_t LastDueTick(uint64_t next, int64_t now_ns) const;
+  IdleStep Play(uint64_t ticks);
   void Misbehaved(const std::string& what);
 
   const uint32_t start_count_;
@@ -107,16 +127,14 @@ class LiveFeed : public LiveSteps {
   std::vector<bool> away_;  // as the relay said last
 
   uint64_t played_ticks_ = 0;
+  uint64_t hashed_up_to_ = 0;         // the last tick whose hash was sent
   std::deque<std::string> keys_due_;  // of the tick played last
   size_t keys_of_tick_ = 0;           // its bundle's keys, taken or due
   bool after_tick_done_ = true;
-  // Filling the buffer, playing at once down to it, one tick a real tick,
-  // or waiting for a bundle that was due.
-  enum class Pace { kFilling, kCatchingUp, kPaced, kStalled };
-  Pace pace_ = Pace::kFilling;
-  int64_t offset_ticks_ = 0;    // paced: tick T is due at real tick T + offset
-  uint64_t stalled_at_ = 0;     // the real tick the due bundle was missed at
-  uint64_t spare_ticks_ = 0;    // ticks played on time in a row, the next one in
+  uint64_t stamped_tick_ = 0;         // the newest tick whose arrival is noted
+  std::deque<int64_t> lateness_ns_;   // of the last arrivals, newest last
+  int64_t link_lateness_ns_ = 0;      // the smallest of them
+  uint64_t spare_ticks_ = 0;    // bundles in a tick early or more, in a row
   uint64_t jitter_ticks_ = kFirstJitterTicks;
   uint64_t largest_jitter_ticks_ = kFirstJitterTicks;  // told at the end
   bool ended_here_ = false;     // the run ended because the game stopped

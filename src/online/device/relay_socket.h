@@ -1,10 +1,12 @@
 // The seam between a device's session and the connection it runs on
 // (libwebsockets in a terminal or a window, the browser's WebSocket in the
 // page): send a line, take the lines that came in, and whether and why the
-// connection ended. The socket side queues what comes in, under a lock of
-// its own when it runs on another thread; the session takes it on the
-// program's thread.
+// connection ended. Everything runs on the program's thread: the socket
+// queues what comes in (in the page's callbacks, or serviced when it is
+// looked at), and the session takes it.
 #pragma once
+
+#include <poll.h>
 
 #include <deque>
 #include <string>
@@ -53,4 +55,8 @@ class RelaySocket {
   // Waits until something comes in or `most_ms` have passed (while the
   // session waits for the welcome).
   virtual void Wait(int most_ms) = 0;
+  // The descriptor and events the connection waits on, for a program that
+  // sleeps on them beside its own and then takes what came; fd -1 when
+  // there is none to watch (the page's socket, a connection that ended).
+  virtual pollfd WaitFd() const { return {-1, 0, 0}; }
 };

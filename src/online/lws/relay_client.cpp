@@ -1,9 +1,14 @@
-// The client side of the `gurdo` protocol: one connection, its service
-// loop on a thread, lines in and out queued under one lock.
+// The client side of the `gurdo` protocol: one connection, serviced on the
+// program's thread whenever it is looked at; lines in and out queued.
 #include "online/lws/relay_client.h"
 
 #include <libwebsockets.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -28,35 +33,30 @@ const lws_protocols kProtocols[] = {
 };
 
 constexpr auto kFlushTimeout = std::chrono::seconds(1);
+// Services in a row at most, while lws has work without the socket.
+constexpr int kMostForcedServices = 8;
+constexpr int kWaitSliceMs = 5;
 
 }  // namespace
 
 RelayClient::~RelayClient() {
-  {
-    // What is still to be sent (the host's word on its program's end) goes
-    // out first, if the connection takes it soon.
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (context_ != nullptr) lws_cancel_service(context_);
-    changed_.wait_for(lock, kFlushTimeout, [this] { return outgoing_.empty() || arrived_.ended != Ended::kNo; });
+  // What is still to be sent (the host's word on its program's end) goes
+  // out first, if the connection takes it soon.
+  const auto give_up = std::chrono::steady_clock::now() + kFlushTimeout;
+  while (context_ != nullptr && wsi_ != nullptr && !outgoing_.empty() && std::chrono::steady_clock::now() < give_up) {
+    Wait(10);
   }
   Shut();
 }
 
 void RelayClient::Shut() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  if (context_ != nullptr) lws_cancel_service(context_);
-  if (thread_.joinable()) thread_.join();
   if (context_ != nullptr) lws_context_destroy(context_);
   context_ = nullptr;
-  const std::lock_guard<std::mutex> lock(mutex_);
-  stopping_ = false;
   wsi_ = nullptr;
   arrived_ = {};
   outgoing_.clear();
   incoming_.clear();
+  certificate_refused_ = false;
 }
 
 bool RelayClient::Open(const RoomAddress& address, std::string& error) {
@@ -89,46 +89,52 @@ bool RelayClient::Open(const RoomAddress& address, std::string& error) {
     error = "cannot reach " + address_.host;
     return false;
   }
-  thread_ = std::thread([this] { Serve(); });
   return true;
 }
 
-void RelayClient::Serve() {
-  for (;;) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return;
-    }
-    if (lws_service(context_, 0) < 0) return;
+// A negative timeout: lws polls its descriptors without waiting and
+// handles what is ready.
+void RelayClient::Service() {
+  if (context_ == nullptr) return;
+  for (int turn = 0; turn < kMostForcedServices; ++turn) {
+    if (lws_service(context_, -1) < 0) return;
+    if (lws_service_adjust_timeout(context_, 1, 0) != 0) return;
   }
 }
 
 void RelayClient::Send(const std::string& line) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (arrived_.ended != Ended::kNo || outgoing_.size() > 10000) return;
-    outgoing_.push_back(line);
-  }
-  lws_cancel_service(context_);
+  if (arrived_.ended != Ended::kNo || outgoing_.size() > 10000) return;
+  outgoing_.push_back(line);
+  // Out at once, if the socket takes it.
+  if (wsi_ != nullptr) lws_callback_on_writable(wsi_);
+  Service();
 }
 
 RelaySocket::Incoming RelayClient::Take() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  Service();
   return arrived_.TakeLines();
 }
 
+// In slices: while connecting, lws also waits for the socket to become
+// writable, which WaitFd does not ask for.
 void RelayClient::Wait(int most_ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, std::chrono::milliseconds(most_ms),
-                    [this] { return !arrived_.lines.empty() || arrived_.ended != Ended::kNo; });
+  pollfd fd = WaitFd();
+  poll(&fd, fd.fd < 0 ? 0 : 1, std::min(most_ms, kWaitSliceMs));
+  Service();
+}
+
+pollfd RelayClient::WaitFd() const {
+  pollfd fd{-1, 0, 0};
+  if (wsi_ == nullptr || arrived_.ended != Ended::kNo) return fd;
+  fd.fd = lws_get_socket_fd(wsi_);
+  fd.events = static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT));
+  return fd;
 }
 
 void RelayClient::ConnectionEnded(RelaySocket::Ended how) {
-  const std::lock_guard<std::mutex> lock(mutex_);
   if (arrived_.ended != Ended::kNo) return;
   arrived_.ended = how;
   wsi_ = nullptr;
-  changed_.notify_all();
 }
 
 int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
@@ -140,26 +146,19 @@ int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
       if (length == 0) certificate_refused_ = true;
       return 0;
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      if (certificate_refused_) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        arrived_.why = "the relay's certificate is not trusted here, or is not for this host name";
-      }
+      if (certificate_refused_) arrived_.why = "the relay's certificate is not trusted here, or is not for this host name";
       ConnectionEnded(Ended::kUnreachable);
       return 0;
     case LWS_CALLBACK_CLIENT_RECEIVE: {
       if (lws_is_first_fragment(wsi)) incoming_.clear();
       if (incoming_.size() + length <= kMaxRelayMessageBytes) incoming_.append(static_cast<const char*>(in), length);
       if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
-        bool full = false;
-        if (!lws_frame_is_binary(wsi)) {
-          const std::lock_guard<std::mutex> lock(mutex_);
-          full = arrived_.ended == Ended::kNo && arrived_.lines.size() >= kMostUntakenLines;
-          if (full) {
-            arrived_.why = "the relay misbehaved: it sent more than a room's history unread";
-          } else if (arrived_.ended == Ended::kNo) {
-            arrived_.lines.push_back(std::move(incoming_));
-          }
-          changed_.notify_all();
+        const bool full = !lws_frame_is_binary(wsi) && arrived_.ended == Ended::kNo &&
+                          arrived_.lines.size() >= kMostUntakenLines;
+        if (full) {
+          arrived_.why = "the relay misbehaved: it sent more than a room's history unread";
+        } else if (!lws_frame_is_binary(wsi) && arrived_.ended == Ended::kNo) {
+          arrived_.lines.push_back(std::move(incoming_));
         }
         incoming_.clear();
         if (full) {
@@ -170,16 +169,10 @@ int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
       return 0;
     }
     case LWS_CALLBACK_CLIENT_WRITEABLE: {
-      std::string message;
-      bool more = false;
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (outgoing_.empty()) return 0;
-        message = std::move(outgoing_.front());
-        outgoing_.pop_front();
-        more = !outgoing_.empty();
-      }
-      changed_.notify_all();
+      if (outgoing_.empty()) return 0;
+      const std::string message = std::move(outgoing_.front());
+      outgoing_.pop_front();
+      const bool more = !outgoing_.empty();
       std::vector<unsigned char> buffer(LWS_PRE + message.size());
       std::memcpy(buffer.data() + LWS_PRE, message.data(), message.size());
       if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_TEXT) < static_cast<int>(message.size())) {
@@ -188,9 +181,12 @@ int RelayClient::OnEvent(lws* wsi, int reason, void* in, size_t length) {
       if (more) lws_callback_on_writable(wsi);
       return 0;
     }
-    case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (wsi_ != nullptr && !outgoing_.empty()) lws_callback_on_writable(wsi_);
+    case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+      // A key goes out as it is typed, not held back behind a hash not yet
+      // acknowledged; lines queued while connecting go out now.
+      const int on = 1;
+      setsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      if (!outgoing_.empty()) lws_callback_on_writable(wsi);
       return 0;
     }
     case LWS_CALLBACK_CLIENT_CLOSED:

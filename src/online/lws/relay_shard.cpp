@@ -127,6 +127,14 @@ unsigned DescriptorNumbers() {
 
 int IdOf(lws* wsi) { return static_cast<int>(reinterpret_cast<intptr_t>(lws_get_opaque_user_data(wsi))); }
 
+// A bundle goes out at its tick, not held back until the one before is
+// acknowledged: on a link whose round trip is longer than a tick, waiting
+// would send the bundles several together, a round trip late.
+void SendAtOnce(lws* wsi) {
+  const int on = 1;
+  setsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 }  // namespace
 
 int ShardOfCode(const std::string& code, int shards) {
@@ -680,7 +688,10 @@ int RelayShard::ServeSiteFile(lws* wsi) {
 int RelayShard::OnEvent(lws* wsi, int reason, void* in, size_t length) {
   switch (reason) {
     case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: return Admit(wsi) ? 0 : 1;
-    case LWS_CALLBACK_ESTABLISHED: Opened(wsi); return 0;
+    case LWS_CALLBACK_ESTABLISHED:
+      SendAtOnce(wsi);
+      Opened(wsi);
+      return 0;
     case LWS_CALLBACK_RECEIVE: Received(wsi, static_cast<const char*>(in), length); return 0;
     case LWS_CALLBACK_SERVER_WRITEABLE: return Writable(wsi);
     case LWS_CALLBACK_CLOSED:

@@ -44,8 +44,8 @@ TimeOfDay RealTimeClock::TimeOfDayAt(uint64_t now_ns) const {
   return TimeOfDayForTicks(clock_.CountAt(Elapsed(now_ns)));
 }
 
-IdleStep RealTimeClock::TakeStep(uint64_t now_ns, int room_bytes) {
-  return stepped_->Take(clock_.TicksAt(Elapsed(now_ns)) - first_tick_, room_bytes);
+IdleStep RealTimeClock::TakeStep(uint64_t now_ns, int room_bytes, bool waits_for_keys) {
+  return stepped_->Take(clock_.TicksAt(Elapsed(now_ns)) - first_tick_, room_bytes, {now_ns, waits_for_keys});
 }
 
 uint64_t RealTimeClock::NextTickEdgeNs(uint64_t now_ns) const {

@@ -29,8 +29,9 @@ class RealTimeClock {
   TimeOfDay TimeOfDayAt(uint64_t now_ns) const;
 
   // A stepped run's step at an idle point at now_ns; room_bytes: free space
-  // in the machine's keyboard buffer.
-  IdleStep TakeStep(uint64_t now_ns, int room_bytes);
+  // in the machine's keyboard buffer; waits_for_keys: the program has only
+  // looked for keys, in vain, since the idle point before.
+  IdleStep TakeStep(uint64_t now_ns, int room_bytes, bool waits_for_keys = false);
 
   // The steady time at which the next tick after now_ns begins.
   uint64_t NextTickEdgeNs(uint64_t now_ns) const;

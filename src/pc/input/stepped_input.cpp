@@ -2,6 +2,7 @@
 // each idle point, never more, so that gurdo-sim takes the same steps.
 #include "pc/input/stepped_input.h"
 
+#include <algorithm>
 #include <utility>
 
 SteppedInput::SteppedInput(StepRecorder& recorder) : recorder_(&recorder) {}
@@ -48,8 +49,8 @@ void SteppedInput::RestoreProgress(const Progress& progress) {
   key_after_end_ = progress.key_after_end;
 }
 
-IdleStep SteppedInput::Take(uint64_t real_ticks, int room_bytes) {
-  if (live_ != nullptr) return TakeLive(real_ticks, room_bytes);
+IdleStep SteppedInput::Take(uint64_t real_ticks, int room_bytes, const LiveMoment& moment) {
+  if (live_ != nullptr) return TakeLive(real_ticks, room_bytes, moment);
   uint64_t due_ticks = real_ticks - skipped_ticks_;
   if (due_ticks > elapsed_ticks_ + kMaxLagTicks) {
     skipped_ticks_ += due_ticks - elapsed_ticks_ - 1;
@@ -108,14 +109,16 @@ IdleStep SteppedInput::TakePlayed(uint64_t due_ticks, int room_bytes) {
 // behind count as left out, so that the clock's tick edges (the speaker's
 // time line) stay near real time; the keys are recorded as they came, and
 // the keyboard buffer loses what it has no room for, as in a played run.
-IdleStep SteppedInput::TakeLive(uint64_t real_ticks, int room_bytes) {
-  IdleStep step = live_->Take(real_ticks);
+IdleStep SteppedInput::TakeLive(uint64_t real_ticks, int room_bytes, const LiveMoment& moment) {
+  LiveMoment now = moment;
+  now.real_ticks = real_ticks;
+  IdleStep step = live_->Take(now);
   switch (step.kind) {
     case IdleStep::kNextTick:
-      step.ticks = 1;
-      ++elapsed_ticks_;
+      step.ticks = std::max<uint64_t>(step.ticks, 1);
+      elapsed_ticks_ += step.ticks;
       if (real_ticks > elapsed_ticks_ + skipped_ticks_) skipped_ticks_ = real_ticks - elapsed_ticks_;
-      if (recorder_ != nullptr) recorder_->NextTick();
+      if (recorder_ != nullptr) recorder_->NextTicks(step.ticks);
       break;
     case IdleStep::kKeys:
       if (recorder_ != nullptr) recorder_->Keys(step.keys);

@@ -19,6 +19,10 @@ class StepRecorder {
   // The BIOS count at which the run starts.
   virtual void Begin(uint32_t start_count) = 0;
   virtual void NextTick() = 0;
+  // Several ticks in a row, as one step of a live run.
+  virtual void NextTicks(uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) NextTick();
+  }
   virtual void Keys(std::string_view bytes) = 0;
   // The run ends on its own way out, its screen given back: the exit code
   // to end with instead of exit_code.
@@ -79,13 +83,14 @@ class SteppedInput {
   void RestoreProgress(const Progress& progress);
 
   // The step at an idle point. real_ticks: ticks of real time since the
-  // start; room_bytes: free space in the machine's keyboard buffer.
-  IdleStep Take(uint64_t real_ticks, int room_bytes);
+  // start; room_bytes: free space in the machine's keyboard buffer; moment:
+  // the steady clock and the program's wait, for a live run.
+  IdleStep Take(uint64_t real_ticks, int room_bytes, const LiveMoment& moment = {});
 
  private:
   IdleStep TakeRecorded(uint64_t due_ticks, int room_bytes);
   IdleStep TakePlayed(uint64_t due_ticks, int room_bytes);
-  IdleStep TakeLive(uint64_t real_ticks, int room_bytes);
+  IdleStep TakeLive(uint64_t real_ticks, int room_bytes, const LiveMoment& moment);
 
   StepRecorder* recorder_ = nullptr;
   LiveSteps* live_ = nullptr;

@@ -15,6 +15,9 @@ struct IdleStep {
     kEnd,       // the played recording is over and a key was pressed
   };
   Kind kind = kSleep;
-  uint64_t ticks = 1;  // kNextTick in a played recording: how many in a row
+  uint64_t ticks = 1;  // kNextTick in a played recording or a live run: how many in a row
   std::string keys;    // kKeys
+  // kSleep from a live source: when it is to be asked again, if nothing
+  // comes before; 0 at the next tick edge.
+  uint64_t wake_ns = 0;
 };

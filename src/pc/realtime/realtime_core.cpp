@@ -67,6 +67,7 @@ void RealTimeCore::Sleep(uint64_t wake_ns) {
 // --- clock ---
 
 uint32_t RealTimeCore::TickCount() {
+  active_since_idle_ = true;
   uint64_t now = parts_.time.NowNs();
   if (BusyTurnIfDue(now)) now = parts_.time.NowNs();
   const uint32_t count = clock_.TickCount(now);
@@ -74,7 +75,10 @@ uint32_t RealTimeCore::TickCount() {
   return count;
 }
 
-TimeOfDay RealTimeCore::GetTimeOfDay() { return clock_.TimeOfDayAt(parts_.time.NowNs()); }
+TimeOfDay RealTimeCore::GetTimeOfDay() {
+  active_since_idle_ = true;
+  return clock_.TimeOfDayAt(parts_.time.NowNs());
+}
 
 // Sleeps until the next tick edge, or for a program waiting on the keyboard
 // alone a key (see RealTimeClock::IdleWakeNs); a key wakes it sooner.
@@ -111,10 +115,12 @@ void RealTimeCore::GoIdleStepped() {
   for (;;) {
     const uint64_t now = parts_.time.NowNs();
     Update(now);
-    switch (TakeStep(now)) {
+    const IdleStep step = TakeStep(now);
+    switch (step.kind) {
       case IdleStep::kKeys:
       case IdleStep::kNextTick:
       case IdleStep::kNothing:
+        active_since_idle_ = false;
         return;
       case IdleStep::kEnd:
         End(0);
@@ -122,18 +128,30 @@ void RealTimeCore::GoIdleStepped() {
         break;
     }
     parts_.speaker.DeliverWaiting();
-    Sleep(clock_.NextTickEdgeNs(now));
+    Sleep(SteppedWakeNs(now, step));
   }
 }
 
+// A recorded or played run wakes at every tick edge. A live run's source
+// says when it wants to be asked again; a machine whose sleep ends when
+// the source's steps come in need not wake sooner (but within a second,
+// and at the next tick edge while speaker events wait).
+uint64_t RealTimeCore::SteppedWakeNs(uint64_t now_ns, const IdleStep& step) {
+  const uint64_t edge_ns = clock_.NextTickEdgeNs(now_ns);
+  if (step.wake_ns == 0) return edge_ns;
+  if (!parts_.waiter.WokenByArrivals() || parts_.speaker.EventsWaiting()) return std::min(edge_ns, step.wake_ns);
+  return std::min(step.wake_ns, now_ns + RealTimeClock::kKeysOnlySleepNs);
+}
+
 // What is left of a step once its keys are in the keyboard buffer (as far
-// as it has room) is its kind.
-IdleStep::Kind RealTimeCore::TakeStep(uint64_t now_ns) {
-  const IdleStep step = clock_.TakeStep(now_ns, type_ahead_.Room());
+// as it has room) is its kind and its wake.
+IdleStep RealTimeCore::TakeStep(uint64_t now_ns) {
+  IdleStep step = clock_.TakeStep(now_ns, type_ahead_.Room(), !active_since_idle_);
   if (step.kind == IdleStep::kKeys) {
     type_ahead_.Store(reinterpret_cast<const uint8_t*>(step.keys.data()), static_cast<int>(step.keys.size()));
+    step.keys.clear();
   }
-  return step.kind;
+  return step;
 }
 
 // --- keyboard ---
@@ -178,6 +196,7 @@ bool RealTimeCore::TakeKeyByte(uint8_t& byte) {
   }
   BusyTurnIfDue(parts_.time.NowNs());
   if (!type_ahead_.Take(byte)) return false;
+  active_since_idle_ = true;
   stamper_.NoteKey();
   if (key_log_ != nullptr) {
     std::fprintf(key_log_, "%u\n", static_cast<unsigned>(byte));
@@ -187,6 +206,7 @@ bool RealTimeCore::TakeKeyByte(uint8_t& byte) {
 }
 
 void RealTimeCore::FlushKeyboard() {
+  active_since_idle_ = true;
   OnMachineStack([this] { parts_.waiter.LookForKeys(true); });
   type_ahead_.Clear();
 }
@@ -194,6 +214,7 @@ void RealTimeCore::FlushKeyboard() {
 // --- speaker ---
 
 void RealTimeCore::PostSpeakerEvent(const SpeakerEvent& event) {
+  active_since_idle_ = true;
   const TimedSpeakerEvent timed{event, stamper_.Stamp(parts_.time.NowNs())};
   if (fiber_ != nullptr && !NewSpeakerCall(event)) return;
   Send(timed);

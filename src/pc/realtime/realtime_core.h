@@ -134,7 +134,9 @@ class RealTimeCore : public HeldKeySink {
   void IdleNow();
   void GoIdleStepped();
   // The run's step at an idle point at now_ns, its keys put in the buffer.
-  IdleStep::Kind TakeStep(uint64_t now_ns);
+  IdleStep TakeStep(uint64_t now_ns);
+  // Until when a stepped run sleeps when no step is due.
+  uint64_t SteppedWakeNs(uint64_t now_ns, const IdleStep& step);
   // The held keys' repeats due by now, typed.
   void TypeDueRepeats(uint64_t now_ns);
   void PostSpeakerEvent(const SpeakerEvent& event);
@@ -151,6 +153,9 @@ class RealTimeCore : public HeldKeySink {
   TypeAhead type_ahead_;
   HeldKeys held_;
   SpeakerStamper stamper_;
+  // Since the last idle point the program read the clock, took a key or
+  // called the speaker (a live run's empty ticks may wait while it did not).
+  bool active_since_idle_ = true;
   FILE* key_log_ = nullptr;  // test hook (GURDO_TEST_KEY_LOG): each key byte handed over
   SpeakerCallLog speaker_log_;  // test hook (GURDO_TEST_SPEAKER_LOG), stepped runs only
 

@@ -37,6 +37,10 @@ class CoreWaiter {
   // Takes in keys typed meanwhile: at once with `now`, otherwise only if it
   // is time to look again.
   virtual void LookForKeys(bool now) = 0;
+  // Whether the sleep also ends when a live run's steps come in (the room's
+  // connection is watched in it): then a live run sleeps until its source
+  // asks, not to every tick edge.
+  virtual bool WokenByArrivals() const { return false; }
 };
 
 class SpeakerOutput {

@@ -192,8 +192,11 @@ void ScriptRecorder::Begin(uint32_t start_count) {
             "clock " + ClockText(FirstTimeOfDayInTick(start_count)) + "\n" + settings_line_;
 }
 
-void ScriptRecorder::NextTick() {
-  ++waiting_ticks_;
+void ScriptRecorder::NextTick() { NextTicks(1); }
+
+// Several ticks at once: one rewrite of the wait line.
+void ScriptRecorder::NextTicks(uint64_t count) {
+  waiting_ticks_ += count;
   WriteTail("wait " + std::to_string(waiting_ticks_) + "\n", false);
 }
 

@@ -38,6 +38,7 @@ class ScriptRecorder : public StepRecorder {
 
   void Begin(uint32_t start_count) override;
   void NextTick() override;
+  void NextTicks(uint64_t count) override;
   void Keys(std::string_view bytes) override;
   // Says once on standard error what went wrong with the recording, if
   // anything did, and returns the exit code to end with.
