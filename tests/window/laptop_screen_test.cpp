@@ -44,24 +44,36 @@ class LaptopScreen : public RealWindow, public testing::WithParamInterface<Scree
   void SetUp() override {
     if (!StartDisplay(GetParam().width, GetParam().height)) GTEST_SKIP() << "Xvfb is not installed";
     if (!x_.StartWindowManager()) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(x_.WaitForWindowManager(kGenerousWaitMs)) << "openbox does not answer requests";
   }
 };
 
 TEST_P(LaptopScreen, TheWindowOpensWholeOnTheScreenAtTheLargestScaleThatFits) {
   const Screen screen = GetParam();
-  Launch();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   XDisplay::Rect frame{};
   XDisplay::Rect inside{};
   int scale = 0;
-  // The window settles once the window manager has framed it: at a whole
-  // scale, its frame on the screen.
+  int frame_width = 0;
+  int frame_height = 0;
+  bool larger_fits = false;
+  // The window opens at a scale that allows for a tall frame and grows once
+  // the window manager has said how large its frame is: settled when the
+  // window manager has framed it, at a whole scale, on the screen frame and
+  // all, and the next scale up, frame and all, would not fit (or is past
+  // the default).
   const auto settled = [&] {
     frame = x_.PlaceOf(x_.FrameOf(window_));
     inside = x_.PlaceOf(window_);
     scale = inside.width / kPictureWidth;
+    frame_width = frame.width - inside.width;
+    frame_height = frame.height - inside.height;
+    larger_fits = kPictureWidth * (scale + 1) + frame_width <= screen.width &&
+                  kPictureHeight * (scale + 1) + frame_height <= screen.height;
     return scale >= 1 && inside.width == kPictureWidth * scale &&
            inside.height == kPictureHeight * scale && frame.x >= 0 && frame.y >= 0 &&
-           frame.x + frame.width <= screen.width && frame.y + frame.height <= screen.height;
+           frame.x + frame.width <= screen.width && frame.y + frame.height <= screen.height &&
+           frame_height > 0 && (scale == kDefaultScale || !larger_fits);
   };
   const bool on_screen = WaitUntil(settled);
   Photograph(x_, screen);
@@ -70,15 +82,8 @@ TEST_P(LaptopScreen, TheWindowOpensWholeOnTheScreenAtTheLargestScaleThatFits) {
                             std::to_string(frame.height) + ", window " +
                             std::to_string(inside.width) + "x" + std::to_string(inside.height);
   ASSERT_TRUE(on_screen) << where;
-  // The window manager framed it: a title bar above.
-  const int frame_width = frame.width - inside.width;
-  const int frame_height = frame.height - inside.height;
-  EXPECT_GT(frame_height, 0) << where;
+  // The frame's height is a title bar's, above the window.
   EXPECT_GT(inside.y, frame.y) << where;
-  // The next scale up, frame and all, would not fit (or is past the default).
-  const bool larger_fits = kPictureWidth * (scale + 1) + frame_width <= screen.width &&
-                           kPictureHeight * (scale + 1) + frame_height <= screen.height;
-  EXPECT_TRUE(scale == kDefaultScale || !larger_fits) << where;
   // The whole menu shows, down to the bottom rows where its questions are
   // asked.
   const std::vector<uint8_t> menu = SimulatedScreen("wait 40\n");

@@ -119,8 +119,8 @@ class XDisplay {
     }
   }
 
-  // Starts a real window manager (openbox) on the display and waits until
-  // it has announced itself; false when it is not installed or does not.
+  // Starts a real window manager (openbox) on the display; false when it
+  // is not installed. WaitForWindowManager waits until it serves.
   bool StartWindowManager() {
     std::vector<std::string> args = {"openbox", "--sm-disable"};
     std::vector<char*> argv;
@@ -132,16 +132,41 @@ class XDisplay {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const int spawned = posix_spawnp(&manager_, "openbox", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      manager_ = 0;
-      return false;
-    }
+    if (spawned != 0) manager_ = 0;
+    return spawned == 0;
+  }
+
+  // Waits until the window manager answers requests, within timeout_ms.
+  // openbox names its check window early in its start, before its event
+  // loop runs: a window mapped in between may have its map request lie
+  // unread until some other event reaches openbox, and never open. So it
+  // is asked the size of a frame (_NET_REQUEST_FRAME_EXTENTS) for a window
+  // of the display's own, again and again (each asking is an event that
+  // wakes it), until it has answered on that window.
+  bool WaitForWindowManager(int timeout_ms) {
+    const Window root = DefaultRootWindow(display_);
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int tries = 0; tries < 500; ++tries) {
-      if (RootHasProperty(check)) return true;
+    const Atom request = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+    const Window asking = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+    bool answered = false;
+    for (int waited_ms = 0; waited_ms < timeout_ms && !answered; waited_ms += 10) {
+      if (HasProperty(root, check)) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = asking;
+        event.xclient.message_type = request;
+        event.xclient.format = 32;
+        XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(display_);
+      }
       usleep(10000);
+      answered = HasProperty(asking, extents);
     }
-    return false;
+    XDestroyWindow(display_, asking);
+    XFlush(display_);
+    return answered;
   }
 
   // The outermost window around a window: the window manager's frame, or
@@ -305,15 +330,15 @@ class XDisplay {
     return found;
   }
 
-  bool RootHasProperty(Atom property) {
+  bool HasProperty(Window window, Atom property) {
     Atom type = 0;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const bool has = XGetWindowProperty(display_, DefaultRootWindow(display_), property, 0, 1, False,
-                                        AnyPropertyType, &type, &format, &items, &after,
-                                        &data) == Success && items > 0;
+    const bool has = XGetWindowProperty(display_, window, property, 0, 1, False, AnyPropertyType,
+                                        &type, &format, &items, &after, &data) == Success &&
+                     items > 0;
     if (data != nullptr) XFree(data);
     return has;
   }
