@@ -80,7 +80,11 @@ void Received(Connection& connection, const std::string& text) {
     connection.welcomed = true;
     connection.joined_ms = now;
     connection.next_key_ms = now + 300 + NextRandom(connection.random) % 300;
-    if (connection.seat_index == 0) Send(connection, kGameMessage);
+    // The host names the room's settings (no file), then its game.
+    if (connection.seat_index == 0) {
+      Send(connection, "settings none");
+      Send(connection, kGameMessage);
+    }
     return;
   }
   if (text.rfind("tick ", 0) != 0) return;

@@ -5,6 +5,7 @@
 #include "frontends/page/browser_machine.h"
 #include "frontends/page/page_calls.h"
 #include "frontends/page/page_room_run.h"
+#include "frontends/page/settings_mirror.h"
 #include "shell/command_line.h"
 #include "shell/program_records.h"
 #include "shell/shell.h"
@@ -14,7 +15,11 @@ int main() {
   SteppedInput* input = nullptr;
   if (const std::string url = PageJoinAddress(); !url.empty()) {
     std::string error;
-    if (!room.Join(url, error)) {
+    // The stored record is named to the room if this page turns out its host.
+    const std::optional<std::string> stored = PageLoadSettings();
+    const std::optional<std::string> own =
+        stored ? std::optional<std::string>(BytesForStorageText(*stored)) : std::nullopt;
+    if (!room.Join(url, own, error)) {
       PageShowRoom("Cannot join the room: " + error + ".");
       PageExit(kUsageExitCode);
     }

@@ -32,10 +32,16 @@ int Refuse(const std::string& why) {
 NetworkedRun* online_run = nullptr;
 // The command line, for the program started again.
 char** command_line = nullptr;
+// A joined device's settings folder, the host's record in it.
+PrivateSettings* room_settings = nullptr;
 
 // The room asked this device to start again: the program runs itself anew
-// with the same command line, and takes its seat back by its token.
-void StartAgain() { execv("/proc/self/exe", command_line); }
+// with the same command line, and takes its seat back by its token. Its
+// settings folder goes first: the new program makes its own.
+void StartAgain() {
+  if (room_settings != nullptr) room_settings->Close();
+  execv("/proc/self/exe", command_line);
+}
 
 // The program on a device of a game room: its screen watched for the
 // room's hashes and, on the host's, for the game's seats.
@@ -111,8 +117,13 @@ int main(int argc, char** argv) {
     } else {
       online.Session().SetLinks({false, {options.join_url}, {}});
     }
-    if (!online.Join(options.join_url, options.record_path, error)) return Refuse(error);
+    if (!online.Join(options.join_url, options.record_path, PeekSettingsFile(), error)) return Refuse(error);
     DeviceSession& session = online.Session();
+    // A joined device plays on the host's settings, in a folder of its own:
+    // its own gurdo.cfg is neither read nor written.
+    static PrivateSettings host_settings;
+    room_settings = &host_settings;
+    if (!session.OwnSettings() && !host_settings.Open(session.RoomSettings(), error)) return Refuse(error);
     session.OnStartAgain(StartAgain);
     if (options.window) RunInWindow(*look, session.Input(), &session, RunOnlineProgram, TheProgramMemory());
     TerminalMachine machine(session.Input(), &session);

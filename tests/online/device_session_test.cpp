@@ -74,10 +74,10 @@ TEST(DeviceSession, TheWelcomeFirstThenWhatCameWithItForTheFeed) {
   DeviceSession session(socket);
   EXPECT_EQ(session.Seat(), -1);
   // Before the welcome nothing is the room's yet.
-  socket.Arrive({"tick 1 q", "welcome 3 2 10:00:00.00 0123456789abcdef0123456789abcdef", "holders 10.0.0.1 10.0.0.2 - -", "tick 3 u"});
+  socket.Arrive({"tick 1 q", "welcome 4 2 10:00:00.00 0123456789abcdef0123456789abcdef none", "holders 10.0.0.1 10.0.0.2 - -", "tick 3 u"});
   StepText log;
   std::string error;
-  ASSERT_TRUE(session.Join(Room(), &log, error)) << error;
+  ASSERT_TRUE(session.Join(Room(), std::nullopt, &log, error)) << error;
   EXPECT_EQ(socket.opened, "ws://relay:7681/ROOM1");
   EXPECT_EQ(session.Seat(), 2);
   ASSERT_NE(session.Input(), nullptr);
@@ -105,9 +105,9 @@ TEST(DeviceSession, TheWelcomeFirstThenWhatCameWithItForTheFeed) {
 TEST(DeviceSession, ALateWatchersHistoryIsPlayedWholeWhileLiveTicksFollowIt) {
   FakeSocket socket;
   DeviceSession session(socket);
-  socket.Arrive({"welcome 3 watch 10:00:00.00 -"});
+  socket.Arrive({"welcome 4 watch 10:00:00.00 - none"});
   std::string error;
-  ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+  ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
   const std::vector<std::vector<std::string>> arrivals = {
       {"tick 3 x"}, {"tick 5 y", "tick 6 z"}, {"tick 9", "tick 10"}, {"tick 11 w"}, {"tick 12"}, {"tick 13"}, {}, {}};
   std::string steps;
@@ -134,11 +134,14 @@ TEST(DeviceSession, AJoinRefusedSaysWhy) {
       {{"tick 4"}, RelaySocket::Ended::kClosed, "", "the relay refused the room"},
       // Another version of the room's messages: refused at once, by number.
       {{"welcome 1 12:00:00.00", "tick 1"}, RelaySocket::Ended::kNo, "",
-       "the relay speaks room protocol 1, this program 3"},
+       "the relay speaks room protocol 1, this program 4"},
       {{"welcome 2 1 12:00:00.00", "tick 1"}, RelaySocket::Ended::kNo, "",
-       "the relay speaks room protocol 2, this program 3"},
-      {{"welcome 4 1 12:00:00.00 seat-token"}, RelaySocket::Ended::kNo, "",
-       "the relay speaks room protocol 4, this program 3"},
+       "the relay speaks room protocol 2, this program 4"},
+      {{"welcome 3 2 12:00:00.00 -"}, RelaySocket::Ended::kNo, "", "the relay speaks room protocol 3, this program 4"},
+      // A welcome of this version names the room's settings to a seat other than the host's.
+      {{"welcome 4 2 12:00:00.00 - -"}, RelaySocket::Ended::kNo, "", "the relay named no settings for the room"},
+      {{"welcome 5 1 12:00:00.00 seat-token 0100"}, RelaySocket::Ended::kNo, "",
+       "the relay speaks room protocol 5, this program 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -147,10 +150,46 @@ TEST(DeviceSession, AJoinRefusedSaysWhy) {
     socket.Arrive(c.lines);
     socket.End(c.ended, c.why);
     std::string error;
-    EXPECT_FALSE(session.Join(Room(), nullptr, error));
+    EXPECT_FALSE(session.Join(Room(), std::nullopt, nullptr, error));
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(session.Input(), nullptr);
     EXPECT_EQ(session.Seat(), -1);
+  }
+}
+
+// The host's device names its own settings record to the room, and plays
+// on it; every other device plays on the record of its welcome, whatever
+// its own, and its recording names that record.
+TEST(DeviceSession, TheRoomPlaysOnTheHostsSettings) {
+  struct Case {
+    const char* welcome;
+    std::optional<std::string> own;
+    std::vector<std::string> sent;
+    std::optional<std::string> played;
+    bool own_settings;
+    const char* logged;
+  };
+  const std::string host = "welcome 4 1 10:00:00.00 " + kTokenA + " -";
+  const Case cases[] = {
+      {host.c_str(), std::string("\x02\0\0\0\0\0\0\0", 8), {"settings 0200000000000000"}, std::string("\x02\0\0\0\0\0\0\0", 8), true,
+       "0200000000000000"},
+      {host.c_str(), std::nullopt, {"settings none"}, std::nullopt, true, "none"},
+      {"welcome 4 2 10:00:00.00 - 0300000001000000", std::string("\x01\0\0\0\0\0\0\0", 8), {},
+       std::string("\x03\0\0\0\x01\0\0\0", 8), false, "0300000001000000"},
+      {"welcome 4 watch 10:00:00.00 - none", std::string("\x01\0\0\0\0\0\0\0", 8), {}, std::nullopt, false, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.welcome);
+    FakeSocket socket;
+    DeviceSession session(socket);
+    socket.Arrive({c.welcome, "tick 1"});
+    StepText log;
+    std::string error;
+    ASSERT_TRUE(session.Join(Room(), c.own, &log, error)) << error;
+    EXPECT_EQ(socket.sent, c.sent);
+    EXPECT_EQ(session.RoomSettings(), c.played);
+    EXPECT_EQ(session.OwnSettings(), c.own_settings);
+    EXPECT_EQ(log.settings, c.logged);
   }
 }
 
@@ -169,9 +208,9 @@ TEST(DeviceSession, ALostConnectionEndsTheHostsGameAfterWhatCameBeforeIt) {
   for (const Case& c : cases) {
     FakeSocket socket;
     DeviceSession session(socket);
-    socket.Arrive({"welcome 3 1 10:00:00.00 0123456789abcdef0123456789abcdef"});
+    socket.Arrive({"welcome 4 1 10:00:00.00 0123456789abcdef0123456789abcdef -"});
     std::string error;
-    ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
     socket.Arrive({"tick 1"});
     EXPECT_EQ(StepsAt(session, 1), "t");
     socket.Arrive({"tick 2 k"});
@@ -189,11 +228,11 @@ TEST(DeviceSession, TheRoomsWordsForThePageAndTheWindow) {
     const char* title;
   };
   const Case cases[] = {
-      {"welcome 3 1 10:00:00.00 0123456789abcdef0123456789abcdef", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+      {"welcome 4 1 10:00:00.00 0123456789abcdef0123456789abcdef -", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
        "Gurdo - seat 1 - buffer 0 ticks - seats 1 10.0.0.1, 2 free, 3 free, 4 free"},
-      {"welcome 3 2 10:00:00.00 0123456789abcdef0123456789abcdef", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+      {"welcome 4 2 10:00:00.00 0123456789abcdef0123456789abcdef none", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
        "Gurdo - seat 2 - buffer 0 ticks"},
-      {"welcome 3 watch 10:00:00.00 -",
+      {"welcome 4 watch 10:00:00.00 - none",
        "Watching the room. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
        "Gurdo - watching - buffer 0 ticks"},
   };
@@ -202,7 +241,7 @@ TEST(DeviceSession, TheRoomsWordsForThePageAndTheWindow) {
     DeviceSession session(socket);
     socket.Arrive({c.welcome, "holders 10.0.0.1 - - -"});
     std::string error;
-    ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
     EXPECT_EQ(session.StatusText(), c.status);
     EXPECT_EQ(session.WindowTitle(), c.title);
   }
@@ -219,12 +258,12 @@ TEST(DeviceSession, AKeptTokenTakesTheSeatBack) {
     std::string stored;
     std::vector<std::string> sent;
   };
-  const std::string seat_b = "welcome 3 2 10:00:00.00 " + kTokenB;
+  const std::string seat_b = "welcome 4 2 10:00:00.00 " + kTokenB + " none";
   const Case cases[] = {
       {"", {seat_b, "tick 2 k"}, 2, kTokenB, {}},
-      {kTokenA.c_str(), {"welcome 3 watch 10:00:00.00 -", "tick 2 z", seat_b, "tick 2 k"}, 2, kTokenB, {"back " + kTokenA}},
+      {kTokenA.c_str(), {"welcome 4 watch 10:00:00.00 - none", "tick 2 z", seat_b, "tick 2 k"}, 2, kTokenB, {"back " + kTokenA}},
       // The relay keeps the seat no more: the device watches.
-      {kTokenA.c_str(), {"welcome 3 4 10:00:00.00 " + kTokenB, "welcome 3 watch 10:00:00.00 -", "tick 2 k"}, 0, "",
+      {kTokenA.c_str(), {"welcome 4 4 10:00:00.00 " + kTokenB + " none", "welcome 4 watch 10:00:00.00 - none", "tick 2 k"}, 0, "",
        {"back " + kTokenA}},
   };
   for (const Case& c : cases) {
@@ -235,7 +274,7 @@ TEST(DeviceSession, AKeptTokenTakesTheSeatBack) {
     DeviceSession session(socket, &seats);
     socket.Arrive(c.lines);
     std::string error;
-    ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
     EXPECT_EQ(socket.sent, c.sent);
     EXPECT_EQ(session.Seat(), c.seat);
     EXPECT_EQ(seats.tokens[kRoom], c.stored);
@@ -243,7 +282,7 @@ TEST(DeviceSession, AKeptTokenTakesTheSeatBack) {
     FakeSocket alone_socket;
     DeviceSession alone(alone_socket);
     alone_socket.Arrive({c.lines.end() - 2, c.lines.end()});
-    ASSERT_TRUE(alone.Join(Room(), nullptr, error)) << error;
+    ASSERT_TRUE(alone.Join(Room(), std::nullopt, nullptr, error)) << error;
     for (uint64_t real = 0; real < 4; ++real) {
       socket.Arrive({"tick " + std::to_string(real + 3)});
       alone_socket.Arrive({"tick " + std::to_string(real + 3)});
@@ -272,9 +311,9 @@ TEST(DeviceSession, ALostConnectionIsMadeAgainAndTheSeatTakenBack) {
     SCOPED_TRACE(c.clock);
     FakeSocket socket;
     DeviceSession session(socket);
-    socket.Arrive({"welcome 3 3 10:00:00.00 " + kTokenA, "holders 10.0.0.1 - 10.0.0.3 -", "tick 1", "tick 2 k", "tick 3"});
+    socket.Arrive({"welcome 4 3 10:00:00.00 " + kTokenA + " none", "holders 10.0.0.1 - 10.0.0.3 -", "tick 1", "tick 2 k", "tick 3"});
     std::string error;
-    ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
     // With no jitter buffer every tick that came is played at once.
     EXPECT_EQ(StepsAt(session, 0), "tt[k]t");
     socket.End(RelaySocket::Ended::kClosed);
@@ -287,11 +326,11 @@ TEST(DeviceSession, ALostConnectionIsMadeAgainAndTheSeatTakenBack) {
       StepsAt(session, 1);
     }
     ASSERT_EQ(socket.opens, 2);
-    socket.Arrive({std::string("welcome 3 watch ") + c.clock + " -", "tick 2 k", "tick 4"});
+    socket.Arrive({std::string("welcome 4 watch ") + c.clock + " - none", "tick 2 k", "tick 4"});
     std::string steps = StepsAt(session, 2);
     if (std::string(c.clock) == "10:00:00.00") {
       EXPECT_EQ(socket.sent.back(), "back " + kTokenA);
-      socket.Arrive({"welcome 3 3 10:00:00.00 " + kTokenA, "tick 2 k", "tick 4 m", "tick 5", "tick 6"});
+      socket.Arrive({"welcome 4 3 10:00:00.00 " + kTokenA + " none", "tick 2 k", "tick 4 m", "tick 5", "tick 6"});
       steps += StepsAt(session, 3);
     }
     EXPECT_EQ(steps, c.steps);
@@ -310,9 +349,9 @@ TEST(DeviceSession, AgainEndsTheRunAndStartsTheProgramAgain) {
     FakeSeats seats;
     DeviceSession session(socket, &seats);
     if (can_start_again) session.OnStartAgain([] { ++started_again; });
-    socket.Arrive({"welcome 3 2 10:00:00.00 " + kTokenA, "tick 1", "tick 2", "again", "tick 3"});
+    socket.Arrive({"welcome 4 2 10:00:00.00 " + kTokenA + " none", "tick 1", "tick 2", "again", "tick 3"});
     std::string error;
-    ASSERT_TRUE(session.Join(Room(), nullptr, error)) << error;
+    ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
     // Each tick once, and the end once: the run ends at its first end.
     std::string steps = StepsAt(session, 0);
     if (steps.empty() || steps.back() != '!') steps += StepsAt(session, 1);

@@ -21,6 +21,7 @@ class LogEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(room.Join(1, "10.0.0.1", now), 1);
+    room.Receive(1, "settings none", now);
     ASSERT_EQ(room.Join(2, "10.0.0.2", now), 2);
   }
   // Ticks 1 to 5, with keys a and b in tick 2, c and d in tick 4.
@@ -82,6 +83,7 @@ TEST(LogEndRoomTest, ARoomLetGoOfWritesItsLogUpToItsClock) {
   {
     Room room{1000, output, &log, RoomLimits{.log_behind_ticks = 3}};
     room.Join(1, "10.0.0.1", 0);
+    room.Receive(1, "settings none", 0);
     room.Receive(1, "key a", 0);
     for (int i = 0; i < 2; ++i) room.Tick(0);
     EXPECT_EQ(log.text, "begin 1000;");

@@ -14,6 +14,7 @@ TEST(NetMessages, DeviceMessagesReadBackAsWritten) {
       "game 0", "game 2 QUAS OPKL CVXZ BNM,",
       "hash 36 00000000deadbeef",
       "back 0123456789abcdef0123456789abcdef",
+      "settings none", "settings 0100000000000000", "settings 03",
   };
   for (const char* text : texts) {
     DeviceMessage message;
@@ -25,7 +26,8 @@ TEST(NetMessages, DeviceMessagesReadBackAsWritten) {
 
 TEST(NetMessages, RelayMessagesReadBackAsWritten) {
   const char* const texts[] = {
-      "welcome 3 1 11:59:59.99 0123456789abcdef0123456789abcdef", "welcome 3 watch 23:59:59.80 -", "tick 1", "tick 99 q {f1} \\e",
+      "welcome 4 1 11:59:59.99 0123456789abcdef0123456789abcdef -", "welcome 4 watch 23:59:59.80 - none",
+      "welcome 4 2 11:59:59.99 0123456789abcdef0123456789abcdef 03000000B9000000", "tick 1", "tick 99 q {f1} \\e",
       "holders 127.0.0.1 - 10.0.0.2 -", "holders 127.0.0.1 away - -", "stop 40 the host left", "again",
   };
   for (const char* text : texts) {
@@ -40,7 +42,8 @@ TEST(NetMessages, WhatIsNotAMessageIsRefused) {
   const std::string device[] = {
       "", "key", "key qq", "key q ", "key  q", "key \\x00", "keys q", "game", "game 5",
       "game 1 QU", "game 1 QU OP KL", "game x", "hash 18", "hash 18 beef", "hash -1 00000000deadbeef",
-      "hash 18 0000000000000000 1", "back", "back 0123", "back 0123456789abcdef0123456789abcdef x", "key q\n", "KEY q", std::string("key ") + std::string(600, 'a'),
+      "hash 18 0000000000000000 1", "back", "back 0123", "back 0123456789abcdef0123456789abcdef x", "settings", "settings -", "settings 012",
+      "settings 010000000000000000", "settings none 01", "settings NONE", "key q\n", "KEY q", std::string("key ") + std::string(600, 'a'),
   };
   for (const std::string& text : device) {
     DeviceMessage message;
@@ -48,9 +51,11 @@ TEST(NetMessages, WhatIsNotAMessageIsRefused) {
     EXPECT_FALSE(ParseDeviceMessage(text, message, error)) << text;
   }
   const std::string relay[] = {
-      "", "welcome 3 5 12:00:00.00 0123456789abcdef0123456789abcdef", "welcome 3 0 12:00:00.00 0123456789abcdef0123456789abcdef", "welcome 1", "welcome 3 1 25:00:00.00 0123456789abcdef0123456789abcdef",
-      "welcome 3 1 12:00:00.00 x", "welcome 3 1 12:00:00.00", "welcome 3 1 12:00:00.00 0123456789ABCDEF0123456789ABCDEF",
-      "welcome 3 1 12:00:00.00 0123", "again now", "welcome x 1 12:00:00.00", "welcome 0 1 12:00:00.00",
+      "", "welcome 4 5 12:00:00.00 0123456789abcdef0123456789abcdef -", "welcome 4 0 12:00:00.00 0123456789abcdef0123456789abcdef -", "welcome 1", "welcome 4 1 25:00:00.00 0123456789abcdef0123456789abcdef -",
+      "welcome 4 1 12:00:00.00 x -", "welcome 4 1 12:00:00.00", "welcome 4 1 12:00:00.00 0123456789ABCDEF0123456789ABCDEF -",
+      "welcome 4 1 12:00:00.00 0123 -", "again now", "welcome x 1 12:00:00.00", "welcome 0 1 12:00:00.00",
+      "welcome 4 1 12:00:00.00 0123456789abcdef0123456789abcdef", "welcome 4 2 12:00:00.00 - 012", "welcome 4 2 12:00:00.00 - x",
+      "welcome 4 2 12:00:00.00 - none 01",
       "tick 0", "tick", "tick 1 qq", "holders - -", "stop", "stop x why",
   };
   for (const std::string& text : relay) {
@@ -68,11 +73,12 @@ TEST(NetMessages, AWelcomeOfAnyVersionSaysWhichItIs) {
     int version;
   };
   const Case cases[] = {
-      {"welcome 3 3 10:00:00.00 0123456789abcdef0123456789abcdef", kRoomProtocolVersion},
+      {"welcome 4 3 10:00:00.00 0123456789abcdef0123456789abcdef none", kRoomProtocolVersion},
+      {"welcome 3 3 10:00:00.00 0123456789abcdef0123456789abcdef", 3},
       {"welcome 1 10:00:00.00", 1},
       {"welcome watch 10:00:00.00", 1},
       {"welcome 2 2 10:00:00.00", 2},
-      {"welcome 4 seat=1 10:00:00.00 token=abc", 4},
+      {"welcome 5 seat=1 10:00:00.00 token=abc", 5},
       {"welcome 17 x y", 17},
   };
   for (const Case& c : cases) {
@@ -86,10 +92,14 @@ TEST(NetMessages, AWelcomeOfAnyVersionSaysWhichItIs) {
 
 // Each message by name writes the line the other side reads.
 TEST(NetMessages, MessagesByName) {
-  EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(0, 0)), "welcome 3 watch 00:00:00.00 -");
+  EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(0, 0)), "welcome 4 watch 00:00:00.00 - -");
   EXPECT_EQ(FormatRelayMessage(RelayMessage::Tick(7, {"q", std::string("\0H", 2)})), "tick 7 q {up}");
-  EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(2, 0, std::string(32, 'e'))),
-            "welcome 3 2 00:00:00.00 " + std::string(32, 'e'));
+  EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(2, 0, std::string(32, 'e'), {true, std::nullopt})),
+            "welcome 4 2 00:00:00.00 " + std::string(32, 'e') + " none");
+  EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(0, 0, {}, {true, std::string("\x01\0\xff", 3)})),
+            "welcome 4 watch 00:00:00.00 - 0100FF");
+  EXPECT_EQ(FormatDeviceMessage(DeviceMessage::Settings(std::string("\x02\0\0\0\0\0\0\0", 8))), "settings 0200000000000000");
+  EXPECT_EQ(FormatDeviceMessage(DeviceMessage::Settings(std::nullopt)), "settings none");
   EXPECT_EQ(FormatRelayMessage(RelayMessage::Holders({"a", "", "b", ""})), "holders a - b -");
   EXPECT_EQ(FormatRelayMessage(RelayMessage::Holders({"a", "c", "b", ""}, {false, true, false, false})),
             "holders a away b -");

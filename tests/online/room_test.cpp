@@ -17,6 +17,8 @@ namespace {
 
 using Messages = std::vector<std::string>;
 constexpr uint64_t kSecondNs = 1000000000;
+// The host's settings record: a two-player choice.
+const std::string kHostSettings = "0200000000000000";
 
 class RoomTest : public ::testing::Test {
  protected:
@@ -25,15 +27,21 @@ class RoomTest : public ::testing::Test {
   void JoinFour() {
     for (int id = 1; id <= 4; ++id) {
       ASSERT_EQ(room.Join(id, "10.0.0." + std::to_string(id), now), id);
+      if (id == 1) room.Receive(1, "settings " + kHostSettings, now);
       tokens[id] = WelcomeToken(output.Take(id).at(0), std::to_string(id));
     }
     for (int id = 1; id <= 4; ++id) output.Take(id);
   }
-  // The token of a welcome to `seat`, "" if it is not one.
+  // The token of a welcome to `seat`, "" if it is not one: the host's
+  // names no settings, every other names the host's.
   static std::string WelcomeToken(const std::string& welcome, const std::string& seat) {
-    const std::string start = "welcome 3 " + seat + " 00:00:54.93 ";
-    if (welcome.rfind(start, 0) != 0 || welcome.size() != start.size() + kSeatTokenChars) return "";
-    return welcome.substr(start.size());
+    const std::string start = "welcome 4 " + seat + " 00:00:54.93 ";
+    const std::string settings = seat == "1" ? " -" : " " + kHostSettings;
+    if (welcome.rfind(start, 0) != 0 || welcome.size() != start.size() + kSeatTokenChars + settings.size() ||
+        !welcome.ends_with(settings)) {
+      return "";
+    }
+    return welcome.substr(start.size(), kSeatTokenChars);
   }
   // Every connection but the host's sends something now, so as not to be idle.
   void KeepTalking(const std::vector<int>& ids) {
@@ -55,11 +63,12 @@ TEST_F(RoomTest, SeatsGoInJoinOrderAndTheRestWatch) {
   ASSERT_EQ(welcome.size(), 2u);
   EXPECT_NE(WelcomeToken(welcome[0], "1"), "") << welcome[0];
   EXPECT_EQ(welcome[1], "holders host - - -");
+  room.Receive(7, "settings " + kHostSettings, now);
   EXPECT_EQ(room.Join(8, "b", now), 2);
   EXPECT_EQ(room.Join(9, "c", now), 3);
   EXPECT_EQ(room.Join(10, "d", now), 4);
   EXPECT_EQ(room.Join(11, "e", now), 0);
-  EXPECT_EQ(output.Take(11), (Messages{"welcome 3 watch 00:00:54.93 -"}));
+  EXPECT_EQ(output.Take(11), (Messages{"welcome 4 watch 00:00:54.93 - " + kHostSettings}));
   EXPECT_EQ(output.Take(7).back(), "holders host b c d");
   // Every seat its own secret.
   EXPECT_NE(WelcomeToken(output.Take(8).at(0), "2"), WelcomeToken(output.Take(9).at(0), "3"));
@@ -126,7 +135,7 @@ TEST_F(RoomTest, ALateJoinerGetsTheLogAndWatchesAGameThatHasStarted) {
   room.Tick(now);
   HostShowsTwoPlayerGame();
   EXPECT_EQ(room.Join(20, "late", now), 0);  // seat 4 is free, but the game runs
-  EXPECT_EQ(output.Take(20), (Messages{"welcome 3 watch 00:00:54.93 -", "tick 1 2", "tick 7 \\r", "tick 8"}));
+  EXPECT_EQ(output.Take(20), (Messages{"welcome 4 watch 00:00:54.93 - " + kHostSettings, "tick 1 2", "tick 7 \\r", "tick 8"}));
   // Back at the menu, a free seat is given again, once seat 4's player
   // has been away too long.
   room.Receive(1, "game 0", now);
@@ -263,9 +272,9 @@ TEST_F(RoomTest, ASeatIsTakenBackByItsToken) {
   ASSERT_EQ(room.Join(7, "10.0.0.7", now), 0);
   output.Take(7);
   room.Receive(7, "back " + std::string(kSeatTokenChars, 'f'), now);
-  EXPECT_EQ(output.Take(7), (Messages{"welcome 3 watch 00:00:54.93 -", "tick 1 a"}));
+  EXPECT_EQ(output.Take(7), (Messages{"welcome 4 watch 00:00:54.93 - " + kHostSettings, "tick 1 a"}));
   room.Receive(7, "back " + tokens[2], now);
-  EXPECT_EQ(output.Take(7), (Messages{"welcome 3 2 00:00:54.93 " + tokens[2], "tick 1 a",
+  EXPECT_EQ(output.Take(7), (Messages{"welcome 4 2 00:00:54.93 " + tokens[2] + " " + kHostSettings, "tick 1 a",
                                       "holders 10.0.0.1 10.0.0.7 10.0.0.3 10.0.0.4"}));
   EXPECT_EQ(room.SeatOf(7), 2);
   room.Receive(7, "key u", now);  // seat 2's key, kept
@@ -279,8 +288,67 @@ TEST_F(RoomTest, ASeatIsTakenBackByItsToken) {
   EXPECT_EQ(output.Take(4).back(), "tick 2 u");
 }
 
+// The host's settings are the room's: the devices that join before the
+// host has named them are welcomed once it does, with them and the log so
+// far; what anyone else says of settings, or the host again, changes
+// nothing. The log begins with them, whatever came before.
+TEST_F(RoomTest, EveryDeviceIsWelcomedWithTheHostsSettings) {
+  ASSERT_EQ(room.Join(1, "host", now), 1);
+  ASSERT_EQ(room.Join(2, "early", now), 2);
+  ASSERT_EQ(room.Join(3, "third", now), 3);
+  room.Receive(2, "settings 0100000000000000", now);  // not welcomed yet: not heard
+  room.Receive(1, "key a", now);
+  room.Tick(now);
+  room.Tick(now);
+  EXPECT_EQ(output.Take(2), Messages{});
+  EXPECT_EQ(output.Take(3), Messages{});
+  EXPECT_EQ(log.text, "");
+  EXPECT_FALSE(room.Settings().named);
+  room.Receive(1, "settings " + kHostSettings, now);
+  EXPECT_TRUE(room.Settings().named);
+  EXPECT_NE(WelcomeToken(output.Take(1).at(0), "1"), "");  // the host's own, at once, names none
+  for (const int id : {2, 3}) {
+    const Messages joined = output.Take(id);
+    ASSERT_EQ(joined.size(), 4u) << id;
+    tokens[id] = WelcomeToken(joined[0], std::to_string(id));
+    EXPECT_NE(tokens[id], "") << joined[0];
+    EXPECT_EQ(joined[1], "tick 1 a");
+    EXPECT_EQ(joined[2], "tick 2");
+    EXPECT_EQ(joined[3], "holders host early third -");
+  }
+  EXPECT_EQ(log.settings, kHostSettings);
+  EXPECT_EQ(log.text, "begin 1000;t[a]t");
+  room.Receive(1, "settings none", now);
+  room.Receive(2, "settings none", now);
+  EXPECT_EQ(room.Settings().bytes, std::string("\x02\0\0\0\0\0\0\0", 8));
+  // Taken back by its token, a seat is welcomed with the same settings.
+  room.Leave(2);
+  ASSERT_EQ(room.Join(4, "back again", now), 4);
+  output.Take(4);
+  room.Receive(4, "back " + tokens[2], now);
+  EXPECT_EQ(WelcomeToken(output.Take(4).at(0), "2"), tokens[2]);
+  EXPECT_EQ(output.closed.size(), 0u);
+}
+
+// A room whose host never named its settings logs without them.
+TEST(RoomLogTest, ARoomThatEndsBeforeTheHostsSettingsLogsWithoutThem) {
+  FakeRoomOutput output;
+  StepText log;
+  {
+    Room room{1000, output, &log};
+    ASSERT_EQ(room.Join(1, "host", 0), 1);
+    room.Tick(0);
+    EXPECT_EQ(log.text, "");
+  }
+  EXPECT_EQ(log.settings, "untold");
+  EXPECT_EQ(log.text, "begin 1000;t");
+}
+
 TEST_F(RoomTest, AFullRoomRefusesMore) {
-  for (int id = 1; id <= 16; ++id) EXPECT_GE(room.Join(id, "x", now), 0);
+  for (int id = 1; id <= 16; ++id) {
+    EXPECT_GE(room.Join(id, "x", now), 0);
+    if (id == 1) room.Receive(1, "settings none", now);
+  }
   EXPECT_EQ(room.Join(17, "x", now), -1);
 }
 

@@ -1,5 +1,6 @@
 // A run's steps as text: 't' a tick, each key in brackets, '!' the end;
-// those a recorder is told of after "begin COUNT;".
+// those a recorder is told of after "begin COUNT;"; the settings it is told
+// of apart, as a recording's line writes them.
 #pragma once
 
 #include <string>
@@ -8,13 +9,16 @@
 #include "pc/clock/bios_clock.h"
 #include "pc/input/live_steps.h"
 #include "pc/input/stepped_input.h"
+#include "pc/text/settings_text.h"
 
 class StepText : public StepRecorder {
  public:
   void Begin(uint32_t start_count) override { text += "begin " + std::to_string(start_count) + ";"; }
   void NextTick() override { text += "t"; }
   void Keys(std::string_view bytes) override { text += "[" + std::string(bytes) + "]"; }
+  void SetStartSettings(const std::optional<std::string>& bytes) override { settings = StartSettingsText(bytes); }
   std::string text;
+  std::string settings = "untold";
 };
 
 // The steady clock at the start of real tick `real_ticks` of a test, plus

@@ -1,7 +1,7 @@
 // A game room on a private network for the end-to-end tests: gurdo-relay in
 // a network namespace of its own and each device, the real program in a
 // terminal, in one more behind a wire of its own delay and loss
-// (tests/online/netns_lab.sh), and what a test reads of gurdo-sim's screens.
+// (tests/online/netns_lab.sh); gurdo-sim's screens read by sim_screen.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,42 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "terminal/sim_screen.h"
 #include "terminal/tmux_session.h"
 
 inline const std::string kNetnsLab = GURDO_SOURCE_DIR "/tests/online/netns_lab.sh";
 inline const std::string kNetnsRelayPath = (std::filesystem::path(GURDO_PATH).parent_path() / "gurdo-relay").string();
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-// The 16 rows of gurdo-sim's last `screen` in its output.
-inline std::vector<std::string> LastSimScreen(const std::string& output) {
-  const std::vector<std::string> lines = Lines(output);
-  for (size_t i = lines.size(); i-- > 0;) {
-    if (lines[i].rfind("screen @", 0) == 0 && i + 16 < lines.size() + 1) {
-      return {lines.begin() + static_cast<long>(i) + 1, lines.begin() + static_cast<long>(i) + 17};
-    }
-  }
-  return {};
-}
-
-// Whether a terminal's picture holds the simulated screen's rows, one under
-// another.
-inline bool PictureHolds(const std::vector<std::string>& terminal, const std::vector<std::string>& screen) {
-  if (screen.empty()) return false;
-  for (size_t top = 0; top + screen.size() <= terminal.size(); ++top) {
-    bool all = true;
-    for (size_t row = 0; row < screen.size() && all; ++row) {
-      all = terminal[top + row].find(screen[row]) != std::string::npos;
-    }
-    if (all) return true;
-  }
-  return false;
-}
 
 // The laboratory with namespace NAME-r (the relay, 10.199.0.1) and NAME-1,
 // NAME-2, ... (10.199.0.11, .12, ...), one for each of the wires' one-way

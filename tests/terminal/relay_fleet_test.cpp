@@ -122,7 +122,10 @@ class RelayFleetTest : public ::testing::Test {
   static std::unique_ptr<RawWebSocket> Joined(int port, const std::string& path, const std::string& source) {
     auto device = std::make_unique<RawWebSocket>();
     const auto welcomed = [](const std::string& message) { return message.rfind("welcome ", 0) == 0; };
-    if (device->Open(port, path, "", 10000, source) != 101 || !device->WaitFor(welcomed)) return nullptr;
+    if (device->Open(port, path, "", 10000, source) != 101 || !device->WaitFor(welcomed) ||
+        !NameSettingsIfHost(*device)) {
+      return nullptr;
+    }
     return device;
   }
   // The status the proxy answers a join of `path` with.

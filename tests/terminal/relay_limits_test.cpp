@@ -43,7 +43,10 @@ class RelayLimitsTest : public ::testing::Test {
   std::unique_ptr<RawWebSocket> Joined(const std::string& path, const std::string& source = "127.0.0.1",
                                        const std::string& origin = "") {
     auto client = std::make_unique<RawWebSocket>();
-    if (client->Open(relay_.Port(), path, origin, 10000, source) != 101 || !client->WaitFor(Welcome)) return nullptr;
+    if (client->Open(relay_.Port(), path, origin, 10000, source) != 101 || !client->WaitFor(Welcome) ||
+        !NameSettingsIfHost(*client)) {
+      return nullptr;
+    }
     return client;
   }
   bool Refused(const std::string& path, const std::string& source = "127.0.0.1", const std::string& origin = "") {

@@ -27,7 +27,7 @@ namespace {
 
 // Seat 2 of a room whose clock started at noon, in this program's protocol.
 const std::string kWelcome =
-    FormatRelayMessage(RelayMessage::Welcome(2, TicksForTimeOfDay({12, 0, 0, 0}), std::string(kSeatTokenChars, 'a')));
+    FormatRelayMessage(RelayMessage::Welcome(2, TicksForTimeOfDay({12, 0, 0, 0}), std::string(kSeatTokenChars, 'a'), {true, std::nullopt}));
 
 std::string RoomUrl(const FakeRelay& relay) { return "ws://127.0.0.1:" + std::to_string(relay.Port()) + "/room1"; }
 

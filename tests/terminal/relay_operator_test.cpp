@@ -84,7 +84,10 @@ class RelayOperatorTest : public ::testing::Test {
   std::string Metrics() { return Get(metrics_port_, "/metrics").body; }
   std::unique_ptr<RawWebSocket> Joined(const std::string& path, const std::string& source = "127.0.0.1") {
     auto client = std::make_unique<RawWebSocket>();
-    if (client->Open(relay_.Port(), path, "", 10000, source) != 101 || !client->WaitFor(Welcome)) return nullptr;
+    if (client->Open(relay_.Port(), path, "", 10000, source) != 101 || !client->WaitFor(Welcome) ||
+        !NameSettingsIfHost(*client)) {
+      return nullptr;
+    }
     return client;
   }
 

@@ -32,6 +32,7 @@ TEST(RelaySlowReaderTest, AReaderThatCannotKeepUpIsLetGoInOneLogLine) {
   RawWebSocket host;
   ASSERT_EQ(host.Open(relay.Port(), "/slowroom"), 101);
   ASSERT_TRUE(host.WaitFor(Welcome));
+  ASSERT_TRUE(NameSettingsIfHost(host));
   // Seat 2, reading nothing more after its welcome, into a small buffer.
   RawWebSocket reader;
   reader.SetReceiveBuffer(4096);

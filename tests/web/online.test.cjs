@@ -4,8 +4,10 @@
 // second page joins by the Join form and takes seat 3. The
 // host's site is its listed files only; a page from another origin is
 // turned away; the page's picture at the end is the host's, its log the
-// host's byte for byte, and gurdo-sim replays that log. A page loaded
-// again mid-game takes its seat back.
+// host's byte for byte, and gurdo-sim replays that log. The first page has
+// settings of its own stored (another choice, a high score): it plays the
+// host's, and its storage is left as it was. A page loaded again mid-game
+// takes its seat back.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -19,6 +21,9 @@ const support = require('./page_support.cjs');
 const { waitUntil, freePort } = support;
 
 const kCode = 'pageroomtest';
+// A page's own stored settings record: one player, contest play, a high
+// score of 4321 (its check byte 0x36); the host has none.
+const kOwnSettings = '010100e110000036';
 const kSimPath = process.env.GURDO_SIM;
 const kGurdoPath = process.env.GURDO || (kSimPath && path.join(path.dirname(kSimPath), 'gurdo'));
 
@@ -152,7 +157,7 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
     await stranger.close();
 
     const opened = await support.openPage(held.browser, 'http://127.0.0.1:' + held.port + '/',
-      { query: '?join=' + roomAddress });
+      { query: '?join=' + roomAddress, storedSettings: kOwnSettings });
     pageContext = opened.context;
     const page = opened.page;
     const room = function () { return page.evaluate(function () { return window.gurdo.room(); }); };
@@ -246,6 +251,10 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
     const hostLog = host.file('host.log');
     const pageLog = await page.evaluate(function () { return window.gurdo.roomLog(); });
     assert.equal(pageLog, hostLog);
+    // The host's settings were the room's: none, as it had no file; the
+    // page's own stored ones are as they were.
+    assert.match(hostLog, /\nsettings none\n/);
+    assert.equal(await page.evaluate(function () { return localStorage.getItem('gurdo.cfg'); }), kOwnSettings);
     await second.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
     assert.equal(await second.evaluate(function () { return window.gurdo.roomLog(); }), hostLog);
     // Seat 2's own keys are in the game, seat 1's fire key from the page is not.
@@ -291,13 +300,6 @@ test('a page loaded again mid-game takes its seat back', async function () {
       });
     };
     await typedUntilLogged('u');
-    // The page's own settings record, written by its run, is not the one
-    // the host started from; until a joined device runs on the host's, the
-    // page loads again without it, as the page did first.
-    await page.evaluate(function () {
-      localStorage.removeItem('gurdo.cfg');
-      Storage.prototype.setItem = function () {};
-    });
     await page.reload();
     await page.waitForFunction(function () {
       return window.gurdo && window.gurdo.room && window.gurdo.room().startsWith('Seat 2.');

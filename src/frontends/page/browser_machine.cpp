@@ -36,7 +36,12 @@ void PageSpeakerOutput::Post(const TimedSpeakerEvent& event) {
 BrowserMachine::BrowserMachine(SteppedInput* stepped, const DeviceSession* room)
     : RealTimeMachine(core_), core_({time_, *this, *this, speaker_, *this}, {kBusyYieldNs, true}, stepped),
       picture_(ChosenLook()), room_(room), settings_(kSettingsFileName), pads_(core_, PadSeatOf(room)) {
-  settings_.PlaceFile(PageLoadSettings());
+  // A room's page plays on the host's settings, apart from its own.
+  if (room != nullptr && !room->OwnSettings()) {
+    settings_.PlaceRoomFile(room->RoomSettings());
+  } else {
+    settings_.PlaceFile(PageLoadSettings());
+  }
   page_machine_ = this;
 }
 

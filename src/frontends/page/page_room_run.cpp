@@ -20,7 +20,7 @@ void PageSeats::Store(const std::string& /*room*/, const std::string& token) { P
 
 PageRoomRun::PageRoomRun() : socket_({PageNowMs, PageSleepUntil, PageWake}) { session_.OnStartAgain(PageStartAgain); }
 
-bool PageRoomRun::Join(const std::string& url, std::string& error) {
+bool PageRoomRun::Join(const std::string& url, const std::optional<std::string>& own_settings, std::string& error) {
   RoomAddress address;
   if (!DeviceSession::ReadAddress(url, address, error)) return false;
   PageShowRoom("Joining " + RoomAddressText(address) + " ...");
@@ -30,7 +30,7 @@ bool PageRoomRun::Join(const std::string& url, std::string& error) {
   std::string reason;
   const bool recording = recorder_.Open(kLogPath, reason);
   if (!recording) std::fprintf(stderr, "gurdo: the room's log cannot be kept: %s\n", reason.c_str());
-  if (!session_.Join(address, recording ? &recorder_ : nullptr, error)) return false;
+  if (!session_.Join(address, own_settings, recording ? &recorder_ : nullptr, error)) return false;
   joined = true;
   return true;
 }

@@ -3,6 +3,7 @@
 // run's log kept in the page's memory.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "online/device/device_session.h"
@@ -27,8 +28,9 @@ class PageRoomRun {
   PageRoomRun& operator=(const PageRoomRun&) = delete;
 
   // Joins the room at `url`, the page keeping its turns until the welcome
-  // comes. False with the reason.
-  bool Join(const std::string& url, std::string& error);
+  // comes; own_settings is the page's stored settings record, the room's if
+  // the page is its host. False with the reason.
+  bool Join(const std::string& url, const std::optional<std::string>& own_settings, std::string& error);
 
   // The device's session in the room, once joined.
   DeviceSession& Session() { return session_; }

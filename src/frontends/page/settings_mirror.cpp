@@ -53,17 +53,27 @@ std::string BytesForStorageText(std::string_view text) {
 }
 
 void SettingsMirror::PlaceFile(const std::optional<std::string>& stored_text) {
+  storing_ = true;
+  PlaceBytes(stored_text ? std::optional<std::string>(BytesForStorageText(*stored_text)) : std::nullopt);
+}
+
+void SettingsMirror::PlaceRoomFile(const std::optional<std::string>& bytes) {
+  storing_ = false;
+  PlaceBytes(bytes);
+}
+
+void SettingsMirror::PlaceBytes(const std::optional<std::string>& bytes) {
   std::remove(path_.c_str());
   stored_bytes_.reset();
-  if (!stored_text) return;
-  std::string bytes = BytesForStorageText(*stored_text);
+  if (!bytes) return;
   std::FILE* file = std::fopen(path_.c_str(), "wb");
   if (file == nullptr) return;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) == 0 && written) stored_bytes_ = std::move(bytes);
+  const bool written = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  if (std::fclose(file) == 0 && written) stored_bytes_ = bytes;
 }
 
 std::optional<std::string> SettingsMirror::TextToStore() {
+  if (!storing_) return std::nullopt;
   std::optional<std::string> bytes = ReadWholeFile(path_);
   if (!bytes || bytes == stored_bytes_) return std::nullopt;
   stored_bytes_ = std::move(bytes);

@@ -22,7 +22,8 @@ bool DeviceSession::ReadAddress(const std::string& url, RoomAddress& address, st
   return true;
 }
 
-bool DeviceSession::Join(const RoomAddress& address, StepRecorder* recorder, std::string& error) {
+bool DeviceSession::Join(const RoomAddress& address, const std::optional<std::string>& own_settings,
+                         StepRecorder* recorder, std::string& error) {
   address_ = address;
   room_ = RoomAddressText(address);
   if (!socket_.Open(address, error)) return false;
@@ -38,6 +39,18 @@ bool DeviceSession::Join(const RoomAddress& address, StepRecorder* recorder, std
     if (!WaitForWelcome(give_up, incoming, error)) return false;
   }
   if (seats_ != nullptr) seats_->Store(room_, welcome_->token);
+  // The host names the room's settings; every other device is welcomed
+  // with them.
+  if (welcome_->seat == 1) {
+    settings_ = own_settings;
+    socket_.Send(FormatDeviceMessage(DeviceMessage::Settings(settings_)));
+  } else if (welcome_->settings.named) {
+    settings_ = welcome_->settings.bytes;
+  } else {
+    error = "the relay named no settings for the room";
+    return false;
+  }
+  if (recorder != nullptr) recorder->SetStartSettings(settings_);
   feed_.emplace(welcome_->start_count, welcome_->seat, static_cast<DeviceLink&>(*this));
   input_.emplace(*this, recorder);
   Hand(std::move(incoming));
@@ -140,6 +153,7 @@ void DeviceSession::Rejoin() {
   if (!rejoin_welcome_) return RejoinLater();
   const RelayMessage& welcome = *rejoin_welcome_;
   if (welcome.version != kRoomProtocolVersion || welcome.start_count != welcome_->start_count) return Lost(kLostText);
+  if (back_sent_ && (!welcome.settings.named || welcome.settings.bytes != settings_)) return Lost(kLostText);
   if (!back_sent_) {
     socket_.Send(FormatDeviceMessage(DeviceMessage::Back(welcome_->token)));
     back_sent_ = true;

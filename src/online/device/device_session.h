@@ -10,6 +10,10 @@
 // the order they came, the end of the connection last, so a late joiner's
 // history is never passed by the ticks that came after it.
 //
+// The settings: the host's device names its own settings file's record
+// to the room; every other device runs its program on the room's record,
+// sent with its welcome, and never on its own file.
+//
 // The seat: its token, from the welcome, is kept (SeatKeeper) and given
 // back (`back`) when the program joins the same room again, which takes the
 // seat back. A connection lost while the room plays is made again by
@@ -61,9 +65,17 @@ class DeviceSession : public LiveSteps, private DeviceLink {
 
   // Connects and waits for the room's welcome; false with the reason when
   // the relay cannot be reached, refuses, does not answer or speaks another
-  // version of the room's messages. The run's steps are told to `recorder`
+  // version of the room's messages. `own_settings` is this device's
+  // settings file's record (nullopt: none), the room's when it is the host.
+  // The run's steps, from the room's settings on, are told to `recorder`
   // if given.
-  bool Join(const RoomAddress& address, StepRecorder* recorder, std::string& error);
+  bool Join(const RoomAddress& address, const std::optional<std::string>& own_settings, StepRecorder* recorder,
+            std::string& error);
+
+  // After joining: the settings record the program runs on (the host's),
+  // and whether it is this device's own file's (on the host's device).
+  const std::optional<std::string>& RoomSettings() const { return settings_; }
+  bool OwnSettings() const { return Seat() == 1; }
 
   // After joining: the run's steps (the clock and keys of the room).
   SteppedInput* Input() { return input_ ? &*input_ : nullptr; }
@@ -122,6 +134,7 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   std::string room_;  // the room's address, as its seat's token is kept
   RoomAddress address_;
   std::optional<RelayMessage> welcome_;
+  std::optional<std::string> settings_;  // the room's record
   std::optional<LiveFeed> feed_;
   std::optional<SteppedInput> input_;
   // The connection: open, being made again, or ended (the feed told).

@@ -99,7 +99,8 @@ bool NetworkedRun::Host(int port, const std::string& code, const std::string& si
   return true;
 }
 
-bool NetworkedRun::Join(const std::string& url, const std::string& record_path, std::string& error) {
+bool NetworkedRun::Join(const std::string& url, const std::string& record_path,
+                        const std::optional<std::string>& own_settings, std::string& error) {
   const std::string& room = url.empty() ? address_for_host_ : url;
   RoomAddress address;
   if (!DeviceSession::ReadAddress(room, address, error)) return false;
@@ -111,7 +112,7 @@ bool NetworkedRun::Join(const std::string& url, const std::string& record_path, 
     }
     recording_ = true;
   }
-  if (!session_.Join(address, recording_ ? &recorder_ : nullptr, error)) {
+  if (!session_.Join(address, own_settings, recording_ ? &recorder_ : nullptr, error)) {
     error = "cannot join " + ShownText(room) + ": " + error;
     return false;
   }

@@ -3,6 +3,7 @@
 // with --host also the room's relay, served on a thread of this process.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +29,11 @@ class NetworkedRun {
   bool Host(int port, const std::string& code, const std::string& site_dir, bool with_page, RoomLinks& links,
             std::string& error);
   // Joins the room at `url` (empty: the one hosted here), its
-  // log recorded into record_path if given. False with the reason.
-  bool Join(const std::string& url, const std::string& record_path, std::string& error);
+  // log recorded into record_path if given; own_settings is this device's
+  // settings file's record, the room's if it is the host. False with the
+  // reason.
+  bool Join(const std::string& url, const std::string& record_path, const std::optional<std::string>& own_settings,
+            std::string& error);
 
   // The device's session in the room, once joined.
   DeviceSession& Session() { return session_; }

@@ -73,8 +73,12 @@ DeviceMessage DeviceMessage::End(uint64_t tick, uint64_t taken_keys) {
 
 DeviceMessage DeviceMessage::Back(std::string token) { return {.kind = kBack, .token = std::move(token)}; }
 
-RelayMessage RelayMessage::Welcome(int seat, uint32_t start_count, std::string token) {
-  return {.kind = kWelcome, .seat = seat, .start_count = start_count, .token = std::move(token)};
+DeviceMessage DeviceMessage::Settings(std::optional<std::string> settings) {
+  return {.kind = kSettings, .settings = std::move(settings)};
+}
+
+RelayMessage RelayMessage::Welcome(int seat, uint32_t start_count, std::string token, StartSettings settings) {
+  return {.kind = kWelcome, .seat = seat, .start_count = start_count, .token = std::move(token), .settings = std::move(settings)};
 }
 
 RelayMessage RelayMessage::Tick(uint64_t tick, std::vector<std::string> keys) {
@@ -119,6 +123,7 @@ std::string FormatDeviceMessage(const DeviceMessage& message) {
     case DeviceMessage::kEnd:
       return "end " + std::to_string(message.tick) + " " + std::to_string(message.taken_keys);
     case DeviceMessage::kBack: return "back " + message.token;
+    case DeviceMessage::kSettings: return "settings " + StartSettingsText(message.settings);
   }
   return {};
 }
@@ -127,7 +132,8 @@ std::string FormatRelayMessage(const RelayMessage& message) {
   switch (message.kind) {
     case RelayMessage::kWelcome:
       return "welcome " + std::to_string(message.version) + " " + (message.seat == 0 ? std::string("watch") : std::to_string(message.seat)) + " " +
-             StartClockText(message.start_count) + " " + (message.token.empty() ? std::string("-") : message.token);
+             StartClockText(message.start_count) + " " + (message.token.empty() ? std::string("-") : message.token) + " " +
+             (message.settings.named ? StartSettingsText(message.settings.bytes) : std::string("-"));
     case RelayMessage::kTick: {
       std::string text = "tick " + std::to_string(message.tick);
       for (const std::string& key : message.keys) text += " " + KeyText(key);
@@ -182,6 +188,10 @@ bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::st
     message.token = std::string(words[1]);
     return SeatToken(words[1]);
   }
+  if (words[0] == "settings" && words.size() == 2) {
+    message.kind = DeviceMessage::kSettings;
+    return ParseStartSettingsText(words[1], message.settings);
+  }
   return false;
 }
 
@@ -201,12 +211,16 @@ bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::stri
     message.version = static_cast<int>(version);
     if (message.version != kRoomProtocolVersion) return true;  // the rest is that version's
     uint64_t seat = 0;
-    if (words.size() != 5) return false;
+    if (words.size() != 6) return false;
     if (words[2] != "watch" && (!Number(words[2], seat) || seat < 1 || seat > kRoomSeats)) return false;
     message.seat = static_cast<int>(seat);
     if (words[4] != "-") {
       if (!SeatToken(words[4])) return false;
       message.token = std::string(words[4]);
+    }
+    if (words[5] != "-") {
+      if (!ParseStartSettingsText(words[5], message.settings.bytes)) return false;
+      message.settings.named = true;
     }
     return ParseStartClock(words[3], message.start_count);
   }

@@ -3,12 +3,17 @@
 // gurdo-sim's `type` lines write them (key_text.h), which have no spaces.
 //
 // Relay to device:
-//   welcome V SEAT HH:MM:SS.hh TOKEN
+//   welcome V SEAT HH:MM:SS.hh TOKEN SETTINGS
 //                              the room protocol's version V, your seat (1
 //                              to 4, or `watch`), the time of day the
-//                              room's clock started at and the seat's
+//                              room's clock started at, the seat's
 //                              token (`-` watching): a secret that takes
-//                              the seat back on another connection
+//                              the seat back on another connection, and
+//                              the room's settings record, the host's, as
+//                              a recording's `settings` line writes it
+//                              (`-` in the host's own welcome: the host
+//                              names them); every device but the host's
+//                              runs its program on that record
 //   tick T [KEY ...]           tick T's bundle: the clock moves on to tick
 //                              T, then these keys enter the keyboard buffer
 //                              one at a time; ticks before T not sent had
@@ -32,6 +37,10 @@
 //                              relay answers with a welcome (the seat's, or
 //                              what the connection had when the token
 //                              holds none) and the log from its start
+//   settings HEX|none          the host's settings file's record, once,
+//                              as soon as it is welcomed: the room's; the
+//                              relay welcomes the other devices only once
+//                              it has it
 //
 // The version: the relay speaks first, and the word after `welcome` is the
 // version in every version of the protocol, so that a device reads it from
@@ -42,12 +51,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pc/text/settings_text.h"
+
 // The version of the messages above.
-inline constexpr int kRoomProtocolVersion = 3;
+inline constexpr int kRoomProtocolVersion = 4;
 // A message is at most this long; a longer one closes the connection.
 inline constexpr size_t kMaxMessageBytes = 512;
 // The seats of a room: the host's is seat 1.
@@ -71,7 +83,7 @@ struct SeatKeys {
 };
 
 struct DeviceMessage {
-  enum Kind { kKey, kGame, kHash, kEnd, kBack };
+  enum Kind { kKey, kGame, kHash, kEnd, kBack, kSettings };
   Kind kind = kKey;
   std::string key{};              // kKey: the bytes of one key
   std::vector<SeatKeys> seats{};  // kGame: empty outside a game
@@ -79,6 +91,7 @@ struct DeviceMessage {
   uint64_t hash = 0;              // kHash
   uint64_t taken_keys = 0;        // kEnd
   std::string token{};            // kBack
+  std::optional<std::string> settings{};  // kSettings: the record, nullopt for no file
 
   // Each message by name, as its sender makes it.
   static DeviceMessage Key(std::string key);
@@ -86,6 +99,7 @@ struct DeviceMessage {
   static DeviceMessage Hash(uint64_t tick, uint64_t hash);
   static DeviceMessage End(uint64_t tick, uint64_t taken_keys);
   static DeviceMessage Back(std::string token);
+  static DeviceMessage Settings(std::optional<std::string> settings);
 };
 
 struct RelayMessage {
@@ -95,6 +109,7 @@ struct RelayMessage {
   int seat = 0;                        // kWelcome: 1 to 4, 0 to watch
   uint32_t start_count = 0;            // kWelcome: the BIOS count at the start
   std::string token{};                 // kWelcome: the seat's, empty watching
+  StartSettings settings{};            // kWelcome: the room's, not named in the host's own
   uint64_t tick = 0;                   // kTick, kStop
   std::vector<std::string> keys{};     // kTick: each the bytes of one key
   std::vector<std::string> holders{};  // kHolders: kRoomSeats, empty when free
@@ -102,7 +117,7 @@ struct RelayMessage {
   std::string reason{};                // kStop
 
   // Each message by name, as its sender makes it; a welcome of this version.
-  static RelayMessage Welcome(int seat, uint32_t start_count, std::string token = {});
+  static RelayMessage Welcome(int seat, uint32_t start_count, std::string token = {}, StartSettings settings = {});
   static RelayMessage Tick(uint64_t tick, std::vector<std::string> keys = {});
   // An away seat's holder is not sent.
   static RelayMessage Holders(std::vector<std::string> holders, std::vector<bool> away = {});

@@ -35,11 +35,20 @@ bool SameToken(const std::string& a, const std::string& b) {
 }  // namespace
 
 Room::Room(uint32_t start_count, RoomOutput& output, StepRecorder* log, RoomLimits limits)
-    : start_count_(start_count), output_(output), log_(log), limits_(limits) {
-  if (log_ != nullptr) log_->Begin(start_count_);
+    : start_count_(start_count), output_(output), log_(log), limits_(limits) {}
+
+// A room that ends before its host named the settings logs without them.
+Room::~Room() {
+  BeginLog();
+  LogUpTo(tick_);
 }
 
-Room::~Room() { LogUpTo(tick_); }
+void Room::BeginLog() {
+  if (log_ == nullptr || log_begun_) return;
+  log_begun_ = true;
+  if (settings_.named) log_->SetStartSettings(settings_.bytes);
+  log_->Begin(start_count_);
+}
 
 int Room::SeatOf(int connection) const {
   const auto found = connections_.find(connection);
@@ -93,6 +102,8 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
                                             limits_.flood_messages, now_ns),
                                   now_ns, 0, {}});
   if (seat > 0) seats_[seat - 1] = Seat{RandomSeatToken(), holder, connection};
+  // The others wait for the room's settings (the host's next message).
+  if (seat != 1 && !settings_.named) return seat;
   Welcome(connection, seat);
   if (seat > 0) SendHolders();
   return seat;
@@ -102,7 +113,8 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
 // back, and is free again when its device leaves.
 void Room::Welcome(int connection, int seat) {
   const std::string token = seat > 0 ? seats_[seat - 1].token : std::string();
-  output_.Send(connection, FormatRelayMessage(RelayMessage::Welcome(seat, start_count_, token)));
+  connections_.at(connection).welcomed = true;
+  output_.Send(connection, FormatRelayMessage(RelayMessage::Welcome(seat, start_count_, token, settings_)));
   // The log so far: the bundles with keys, then the tick the clock is at.
   for (const Bundle& bundle : history_) {
     output_.Send(connection, FormatRelayMessage(RelayMessage::Tick(bundle.tick, bundle.keys)));
@@ -116,6 +128,7 @@ void Room::Leave(int connection) {
   const auto found = connections_.find(connection);
   if (found == connections_.end()) return;
   const int seat = found->second.seat;
+  const bool welcomed = found->second.welcomed;
   connections_.erase(found);
   if (seat == 1) {
     Stop("the host left");
@@ -123,7 +136,8 @@ void Room::Leave(int connection) {
     Seat& kept = seats_[seat - 1];
     kept.connection = 0;
     kept.away_since_ns = now_ns_;
-    if (kept.token.empty()) kept = Seat{};
+    // A seat whose token was never sent cannot be taken back.
+    if (kept.token.empty() || !welcomed) kept = Seat{};
     if (!stopped_) SendHolders();
   }
 }
@@ -167,7 +181,9 @@ void Room::CloseConnection(int connection, const std::string& why, bool keep_sea
 }
 
 void Room::Broadcast(const std::string& message) {
-  for (const auto& [id, connection] : connections_) output_.Send(id, message);
+  for (const auto& [id, connection] : connections_) {
+    if (connection.welcomed) output_.Send(id, message);
+  }
 }
 
 void Room::SendHolders() {
@@ -177,6 +193,7 @@ void Room::SendHolders() {
 void Room::Stop(const std::string& reason) {
   if (stopped_) return;
   stopped_ = true;
+  BeginLog();
   LogUpTo(tick_);
   log_ended_ = true;
   Broadcast(FormatRelayMessage(RelayMessage::Stop(tick_, reason)));
@@ -214,6 +231,7 @@ void Room::Receive(int connection, const std::string& text, uint64_t now_ns) {
 }
 
 void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& message) {
+  if (!sender.welcomed) return;  // it has not been told the room yet
   switch (message.kind) {
     case DeviceMessage::kKey:
       if (!KeepsKey(sender.seat, message.key)) return;
@@ -238,11 +256,30 @@ void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& 
     case DeviceMessage::kBack:
       TakeBack(connection, sender, message.token);
       return;
+    case DeviceMessage::kSettings:
+      if (sender.seat == 1 && !settings_.named) TakeSettings(message.settings);
+      return;
   }
 }
 
+void Room::TakeSettings(const std::optional<std::string>& bytes) {
+  settings_ = StartSettings{true, bytes};
+  BeginLog();
+  LogBehindClock();
+  std::vector<int> waiting;
+  for (const auto& [id, connection] : connections_) {
+    if (!connection.welcomed) waiting.push_back(id);
+  }
+  for (const int id : waiting) Welcome(id, connections_.at(id).seat);
+  if (!waiting.empty()) SendHolders();
+}
+
+void Room::LogBehindClock() {
+  if (tick_ > limits_.log_behind_ticks) LogUpTo(tick_ - limits_.log_behind_ticks);
+}
+
 void Room::LogUpTo(uint64_t tick, size_t keys_of_last_tick) {
-  if (log_ == nullptr || log_ended_) return;
+  if (log_ == nullptr || log_ended_ || !log_begun_) return;
   while (log_tick_ < tick) {
     ++log_tick_;
     log_->NextTick();
@@ -258,6 +295,7 @@ void Room::LogUpTo(uint64_t tick, size_t keys_of_last_tick) {
 // unless it has gone past that tick already.
 void Room::EndLog(uint64_t tick, uint64_t taken_keys) {
   if (tick > tick_) return;
+  BeginLog();
   LogUpTo(tick, static_cast<size_t>(std::min<uint64_t>(taken_keys, SIZE_MAX)));
   log_ended_ = true;
 }
@@ -326,7 +364,7 @@ void Room::Tick(uint64_t now_ns) {
     logged_keys_ += bundle.keys.size();
     history_.push_back({tick_, bundle.keys});
   }
-  if (tick_ > limits_.log_behind_ticks) LogUpTo(tick_ - limits_.log_behind_ticks);
+  LogBehindClock();
   Broadcast(FormatRelayMessage(bundle));
   // Keys that came too fast go into the next bundles, a few a tick.
   for (auto& [id, connection] : connections_) {

@@ -17,6 +17,11 @@
 // host's screen hashes are the room's: a seated device whose hash differs
 // is told to start again, and let go if it differs again; a watcher's
 // hashes count for nothing.
+//
+// The room's settings record is the host's: its device names it
+// (`settings`) as soon as it is welcomed; every other device is welcomed
+// with it, and only once it is named. The log begins then, with it as the
+// recording's `settings` line.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +65,8 @@ struct RoomLimits {
 class Room {
  public:
   // The clock starts at BIOS count start_count; `log`, if given, is told of
-  // the start and of every step.
+  // the room's settings, the start and every step (once the host has named
+  // its settings, or the room has ended without them).
   Room(uint32_t start_count, RoomOutput& output, StepRecorder* log = nullptr, RoomLimits limits = {});
   // The log is written up to the clock's tick, unless it has ended.
   ~Room();
@@ -70,7 +76,8 @@ class Room {
   // A new connection from `holder` (its address, shown to the host): its
   // seat 1 to 4, 0 to watch, or -1 when the room is full or stopped (the
   // connection is then not the room's). It is sent its welcome and every
-  // bundle so far, and everyone the seats' holders.
+  // bundle so far, and everyone the seats' holders: at once for the host,
+  // for the others once the host has named the room's settings.
   int Join(int connection, const std::string& holder, uint64_t now_ns);
   // The connection is gone: its seat is kept for its player a while (away),
   // then free again. Without the host the game stops.
@@ -91,6 +98,8 @@ class Room {
   // The connections in the room, to be closed once it has stopped.
   std::vector<int> Connections() const;
   uint64_t CurrentTick() const { return tick_; }
+  // The room's settings record, named once the host has sent it.
+  const StartSettings& Settings() const { return settings_; }
   uint32_t StartCount() const { return start_count_; }
   int SeatOf(int connection) const;
   // Who holds each seat (seat 1 first); empty for a free seat.
@@ -107,6 +116,7 @@ class Room {
     int keys_this_tick = 0;
     std::vector<std::string> waiting;  // keys for the coming bundles
     bool starting_again = false;       // told `again`: its hashes count no more
+    bool welcomed = false;             // sent its welcome: the room's messages go to it
   };
   // A seat taken: by a connection, or away (kept for its player).
   struct Seat {
@@ -128,9 +138,16 @@ class Room {
   // A seated device's hash differs from the host's at `tick`.
   void Differs(int connection, uint64_t tick);
   void TakeBack(int connection, Connection& sender, const std::string& token);
+  // The host names the room's settings: the log begins, the devices
+  // waiting for them are welcomed.
+  void TakeSettings(const std::optional<std::string>& bytes);
+  // The log's first lines, once: the settings (if named) and the clock.
+  void BeginLog();
   // The welcome and the log so far, to a connection.
   void Welcome(int connection, int seat);
   void KeepSeatsFor(uint64_t now_ns);
+  // The log's ticks and keys up to where it trails the clock.
+  void LogBehindClock();
   // The log's ticks and keys up to `tick`, of which only so many keys.
   void LogUpTo(uint64_t tick, size_t keys_of_last_tick = SIZE_MAX);
   void EndLog(uint64_t tick, uint64_t taken_keys);
@@ -150,6 +167,8 @@ class Room {
   uint64_t log_tick_ = 0;      // the log has the ticks up to this one
   size_t log_bundles_ = 0;     // and so many of history_'s bundles
   bool log_ended_ = false;
+  bool log_begun_ = false;
+  StartSettings settings_;  // the host's, once it has named them
   std::vector<SeatKeys> game_seats_;       // as the host last reported; empty outside a game
   std::vector<Seat> seats_ = std::vector<Seat>(kRoomSeats);  // seat 1 first
   std::map<uint64_t, uint64_t> host_hashes_;  // tick -> the host's hash of it

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@
 class StepRecorder {
  public:
   virtual ~StepRecorder() = default;
+  // The settings file's record the run starts from (nullopt: no file),
+  // before Begin; a recorder that keeps no settings leaves it.
+  virtual void SetStartSettings(const std::optional<std::string>& /*bytes*/) {}
   // The BIOS count at which the run starts.
   virtual void Begin(uint32_t start_count) = 0;
   virtual void NextTick() = 0;

@@ -34,7 +34,7 @@ class ScriptRecorder : public StepRecorder {
   // The settings file's first bytes as the run begins (nullopt: there is
   // none), written as a `settings` line after the clock line, so that the
   // recording replays on them. Without it the recording names none.
-  void SetStartSettings(const std::optional<std::string>& bytes);
+  void SetStartSettings(const std::optional<std::string>& bytes) override;
 
   void Begin(uint32_t start_count) override;
   void NextTick() override;
