@@ -225,15 +225,3 @@ class RawWebSocket {
   std::string close_reason_;
   int receive_buffer_ = 0;
 };
-
-// A client welcomed to seat 1 is the room's host: it names the room's
-// settings (no file) at once, as the host's device does, so that the
-// relay welcomes the others. True unless the sending failed.
-inline bool NameSettingsIfHost(RawWebSocket& client) {
-  for (const std::string& message : client.Messages()) {
-    if (message.rfind("welcome ", 0) != 0) continue;
-    if (message.rfind("welcome 4 1 ", 0) != 0) return true;
-    return client.SendText("settings none");
-  }
-  return true;
-}

@@ -20,6 +20,7 @@
 #include "terminal/proxy_process.h"
 #include "terminal/raw_websocket.h"
 #include "terminal/relay_process.h"
+#include "terminal/welcomed_seat.h"
 
 namespace {
 

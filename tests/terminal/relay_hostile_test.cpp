@@ -15,6 +15,7 @@
 
 #include "terminal/raw_websocket.h"
 #include "terminal/relay_process.h"
+#include "terminal/welcomed_seat.h"
 
 namespace {
 
