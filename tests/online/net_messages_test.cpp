@@ -120,3 +120,23 @@ TEST(NetMessages, TheClockTextNamesTheTickItStartsIn) {
 }
 
 }  // namespace
+
+// A tick's keys may come spelled shorter than the relay spells them (raw
+// bytes for escapes); one whose own line would be longer than a relay's
+// line is refused, so that every tick read can be written and read again.
+TEST(NetMessages, ATickWhoseOwnLineWouldBeTooLongIsRefused) {
+  std::string raw = "tick 7";
+  std::string plain = "tick 7";
+  for (int i = 0; i < 600; ++i) {
+    raw += std::string(" \0s", 3);  // an extended key as its two raw bytes
+    if (i < 300) plain += " a";
+  }
+  ASSERT_LE(raw.size(), kMaxRelayLineBytes);
+  RelayMessage message;
+  std::string error;
+  EXPECT_FALSE(ParseRelayMessage(raw, message, error));
+  ASSERT_TRUE(ParseRelayMessage(plain, message, error)) << error;
+  RelayMessage again;
+  EXPECT_TRUE(ParseRelayMessage(FormatRelayMessage(message), again, error)) << error;
+  EXPECT_EQ(again.keys.size(), 300u);
+}

@@ -19,7 +19,7 @@
 namespace {
 
 // A relay's message is at most this long; a longer one is dropped.
-constexpr size_t kMaxRelayMessageBytes = 4 * kMaxMessageBytes;
+constexpr size_t kMaxRelayMessageBytes = kMaxRelayLineBytes;
 
 int Callback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in, size_t length) {
   auto* client = static_cast<RelayClient*>(lws_context_user(lws_get_context(wsi)));

@@ -198,7 +198,7 @@ bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::st
 bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::string& error) {
   message = RelayMessage{};
   error = "not a message of the relay";
-  if (text.size() > kMaxMessageBytes * 4) return false;
+  if (text.size() > kMaxRelayLineBytes) return false;
   const std::vector<std::string_view> words = Words(text);
   if (words[0] == "welcome" && words.size() >= 3) {
     message.kind = RelayMessage::kWelcome;
@@ -232,7 +232,9 @@ bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::stri
       if (!OneKey(words[i], key)) return false;
       message.keys.push_back(key);
     }
-    return true;
+    // Keys may be spelled shorter than their own spelling (raw bytes for
+    // escapes): a tick whose own line would be too long is no message.
+    return FormatRelayMessage(message).size() <= kMaxRelayLineBytes;
   }
   if (words[0] == "holders" && words.size() == 1 + kRoomSeats) {
     message.kind = RelayMessage::kHolders;

@@ -62,6 +62,9 @@
 inline constexpr int kRoomProtocolVersion = 4;
 // A message is at most this long; a longer one closes the connection.
 inline constexpr size_t kMaxMessageBytes = 512;
+// A line of the relay is at most this long: a tick carries the keys of
+// every seat.
+inline constexpr size_t kMaxRelayLineBytes = 4 * kMaxMessageBytes;
 // The seats of a room: the host's is seat 1.
 inline constexpr int kRoomSeats = 4;
 // Every device sends a hash of its screen memory after every tick that is
