@@ -1,10 +1,11 @@
 // What the bench tools read of a process from /proc (its CPU time, its
-// memory), and the percentile of a set of measures.
+// memory), the time since a moment, and the percentile of a set of measures.
 #pragma once
 
 #include <sys/types.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,4 +44,9 @@ inline double Percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return -1;
   std::sort(values.begin(), values.end());
   return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
+}
+
+// Microseconds on the steady clock since `start`.
+inline double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }

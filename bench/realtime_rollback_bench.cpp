@@ -14,6 +14,7 @@
 
 #include "pc/realtime/realtime_machine.h"
 #include "pc/recording/script_player.h"
+#include "process_figures.h"
 #include "realtime/fake_parts.h"
 #include "shell/program_records.h"
 #include "shell/shell.h"
@@ -23,15 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MicrosecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+// The middle of the measures.
+double Median(const std::vector<double>& values) { return Percentile(values, 0.5); }
 
 class BenchMachine : public RealTimeMachine {
  public:

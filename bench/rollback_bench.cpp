@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pc/sim/resumable_run.h"
+#include "process_figures.h"
 #include "shell/program_records.h"
 #include "shell/shell.h"
 #include "support/run_sim.h"
@@ -28,15 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MicrosecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+// The middle of the measures.
+double Median(const std::vector<double>& values) { return Percentile(values, 0.5); }
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

@@ -78,6 +78,20 @@ function rawGet(port, requestPath) {
   });
 }
 
+// Esc on the host asks to quit, but only cuts a sound short while one
+// plays: pressed again until the question shows.
+async function askToQuit(host) {
+  let asked = false;
+  for (let attempt = 0; attempt < 15 && !asked; ++attempt) {
+    host.keys('Escape');
+    try {
+      await waitUntil('the question', function () { return host.screen().includes('Really Quit?(Y/N)'); }, 2000);
+      asked = true;
+    } catch (error) { /* a sound was cut short: again */ }
+  }
+  assert.ok(asked, host.screen());
+}
+
 const held = { dir: null, port: 0, host: null, browser: null, other: null };
 
 before(async function () {
@@ -203,16 +217,7 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
     await page.evaluate(function () { return window.gurdo.holdKeys(7, 'p'); });
     await new Promise(function (resolve) { setTimeout(resolve, 100); });
     await page.evaluate(function () { window.gurdo.releaseKeys(7); });
-    // Esc asks to quit, but only cuts a sound short while one plays.
-    let asked = false;
-    for (let attempt = 0; attempt < 15 && !asked; ++attempt) {
-      host.keys('Escape');
-      try {
-        await waitUntil('the question', function () { return host.screen().includes('Really Quit?(Y/N)'); }, 2000);
-        asked = true;
-      } catch (error) { /* a sound was cut short: again */ }
-    }
-    assert.ok(asked, host.screen());
+    await askToQuit(host);
     await waitUntil('the question on the page', async function () { return (await pageScreen()).includes('Really Quit?(Y/N)'); });
     host.keys('y');
     await waitUntil('Try Again on the host', function () { return host.screen().includes('Try Again?(Y/N)'); });
@@ -306,15 +311,7 @@ test('a page loaded again mid-game takes its seat back', async function () {
     }, { timeout: 20000 });
     await waitUntil('the game again', async function () { return (await pageScreen()).includes('Gurdo for LX (Linux)'); });
     await typedUntilLogged('p');
-    let asked = false;
-    for (let attempt = 0; attempt < 15 && !asked; ++attempt) {
-      host.keys('Escape');
-      try {
-        await waitUntil('the question', function () { return host.screen().includes('Really Quit?(Y/N)'); }, 2000);
-        asked = true;
-      } catch (error) { /* a sound was cut short: again */ }
-    }
-    assert.ok(asked, host.screen());
+    await askToQuit(host);
     host.keys('y');
     await waitUntil('Try Again on the host', function () { return host.screen().includes('Try Again?(Y/N)'); });
     host.keys('n');

@@ -22,6 +22,16 @@ void ProgramFiber::RunBody() {
   on_fiber_ = false;
 }
 
+// Back on the caller's stack: what the body threw is thrown here.
+bool ProgramFiber::Resumed() {
+  if (ended_ && thrown_) {
+    std::exception_ptr thrown = thrown_;
+    thrown_ = nullptr;
+    std::rethrow_exception(thrown);
+  }
+  return !ended_;
+}
+
 #ifdef __EMSCRIPTEN__
 
 // The page: emscripten's fibers, whose entry never returns.
@@ -43,12 +53,7 @@ bool ProgramFiber::Resume() {
   }
   on_fiber_ = true;
   emscripten_fiber_swap(&caller_context_, &fiber_context_);
-  if (ended_ && thrown_) {
-    std::exception_ptr thrown = thrown_;
-    thrown_ = nullptr;
-    std::rethrow_exception(thrown);
-  }
-  return !ended_;
+  return Resumed();
 }
 
 void ProgramFiber::Yield() {
@@ -96,12 +101,7 @@ bool ProgramFiber::Resume() {
   }
   on_fiber_ = true;
   swapcontext(&caller_context_, &fiber_context_);
-  if (ended_ && thrown_) {
-    std::exception_ptr thrown = thrown_;
-    thrown_ = nullptr;
-    std::rethrow_exception(thrown);
-  }
-  return !ended_;
+  return Resumed();
 }
 
 void ProgramFiber::Yield() {

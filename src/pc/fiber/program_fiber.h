@@ -56,6 +56,7 @@ class ProgramFiber {
  private:
   static void Start(unsigned high, unsigned low);
   void RunBody();
+  bool Resumed();
   uint8_t* StackTop() const { return stack_.get() + stack_bytes_; }
 
   std::function<void()> body_;
