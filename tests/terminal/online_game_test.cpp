@@ -218,7 +218,8 @@ TEST_F(OnlineGameTest, TheTerminalsShowTheRoomsLinkItsCodeAndTheSeats) {
   EXPECT_TRUE(std::regex_match(page_link, std::regex("http://([0-9.]+|\\[[0-9a-f:]+\\]):[0-9]+/\\?join=ws://.*")))
       << page_link;
   EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Page: " + page_link); })) << devices_[0]->Capture();
-  EXPECT_TRUE(Shows(0, "Seats: 1 127.0.0.1, 2 free, 3 free, 4 free")) << devices_[0]->Capture();
+  // The seats come with the relay's welcome, which may follow the link.
+  EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Seats: 1 127.0.0.1, 2 free, 3 free, 4 free"); })) << devices_[0]->Capture();
   // 80 columns leave 19 beside the frame: no room for the code.
   EXPECT_EQ(devices_[0]->Capture().find("\u2584"), std::string::npos) << devices_[0]->Capture();
   ASSERT_TRUE(Launch(1, "--join ws://127.0.0.1:" + std::to_string(port_) + "/" + code)) << skip_reason_;
@@ -226,7 +227,7 @@ TEST_F(OnlineGameTest, TheTerminalsShowTheRoomsLinkItsCodeAndTheSeats) {
       << devices_[1]->Capture();
   EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free"); }))
       << devices_[0]->Capture();
-  EXPECT_TRUE(Shows(1, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free")) << devices_[1]->Capture();
+  EXPECT_TRUE(WaitUntil([&] { return Shows(1, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free"); })) << devices_[1]->Capture();
   // The room plays a two-player game; the host's terminal grows.
   for (int i = 0; i < 2; ++i) devices_[0]->SendKeys({"Right"});
   devices_[0]->SendKeys({"Enter"});
@@ -239,8 +240,8 @@ TEST_F(OnlineGameTest, TheTerminalsShowTheRoomsLinkItsCodeAndTheSeats) {
     read = ReadQrFromCells(devices_[0]->Capture(), &zbar);
     return !zbar || read == page_link;
   });
-  EXPECT_TRUE(Shows(0, "Page: " + page_link)) << devices_[0]->Capture();
-  EXPECT_TRUE(Shows(0, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free")) << devices_[0]->Capture();
+  EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Page: " + page_link); })) << devices_[0]->Capture();
+  EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free"); })) << devices_[0]->Capture();
   // The program's window is whole beside the sign.
   EXPECT_NE(devices_[0]->CaptureFrame().find("Gurdo for LX (Linux)"), std::string::npos) << devices_[0]->Capture();
   if (!zbar) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
