@@ -74,7 +74,7 @@ TEST(DeviceSession, TheWelcomeFirstThenWhatCameWithItForTheFeed) {
   DeviceSession session(socket);
   EXPECT_EQ(session.Seat(), -1);
   // Before the welcome nothing is the room's yet.
-  socket.Arrive({"tick 1 q", "welcome 4 2 10:00:00.00 0123456789abcdef0123456789abcdef none", "holders 10.0.0.1 10.0.0.2 - -", "tick 3 u"});
+  socket.Arrive({"tick 1 q", "welcome 5 2 10:00:00.00 0123456789abcdef0123456789abcdef none", "holders 10.0.0.1 10.0.0.2 - -", "tick 3 u"});
   StepText log;
   std::string error;
   ASSERT_TRUE(session.Join(Room(), std::nullopt, &log, error)) << error;
@@ -105,7 +105,7 @@ TEST(DeviceSession, TheWelcomeFirstThenWhatCameWithItForTheFeed) {
 TEST(DeviceSession, ALateWatchersHistoryIsPlayedWholeWhileLiveTicksFollowIt) {
   FakeSocket socket;
   DeviceSession session(socket);
-  socket.Arrive({"welcome 4 watch 10:00:00.00 - none"});
+  socket.Arrive({"welcome 5 watch 10:00:00.00 - none"});
   std::string error;
   ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
   const std::vector<std::vector<std::string>> arrivals = {
@@ -134,14 +134,14 @@ TEST(DeviceSession, AJoinRefusedSaysWhy) {
       {{"tick 4"}, RelaySocket::Ended::kClosed, "", "the relay refused the room"},
       // Another version of the room's messages: refused at once, by number.
       {{"welcome 1 12:00:00.00", "tick 1"}, RelaySocket::Ended::kNo, "",
-       "the relay speaks room protocol 1, this program 4"},
+       "the relay speaks room protocol 1, this program 5"},
       {{"welcome 2 1 12:00:00.00", "tick 1"}, RelaySocket::Ended::kNo, "",
-       "the relay speaks room protocol 2, this program 4"},
-      {{"welcome 3 2 12:00:00.00 -"}, RelaySocket::Ended::kNo, "", "the relay speaks room protocol 3, this program 4"},
+       "the relay speaks room protocol 2, this program 5"},
+      {{"welcome 3 2 12:00:00.00 -"}, RelaySocket::Ended::kNo, "", "the relay speaks room protocol 3, this program 5"},
       // A welcome of this version names the room's settings to a seat other than the host's.
-      {{"welcome 4 2 12:00:00.00 - -"}, RelaySocket::Ended::kNo, "", "the relay named no settings for the room"},
-      {{"welcome 5 1 12:00:00.00 seat-token 0100"}, RelaySocket::Ended::kNo, "",
-       "the relay speaks room protocol 5, this program 4"},
+      {{"welcome 5 2 12:00:00.00 - -"}, RelaySocket::Ended::kNo, "", "the relay named no settings for the room"},
+      {{"welcome 6 1 12:00:00.00 seat-token 0100"}, RelaySocket::Ended::kNo, "",
+       "the relay speaks room protocol 6, this program 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -169,14 +169,14 @@ TEST(DeviceSession, TheRoomPlaysOnTheHostsSettings) {
     bool own_settings;
     const char* logged;
   };
-  const std::string host = "welcome 4 1 10:00:00.00 " + kTokenA + " -";
+  const std::string host = "welcome 5 1 10:00:00.00 " + kTokenA + " -";
   const Case cases[] = {
       {host.c_str(), std::string("\x02\0\0\0\0\0\0\0", 8), {"settings 0200000000000000"}, std::string("\x02\0\0\0\0\0\0\0", 8), true,
        "0200000000000000"},
       {host.c_str(), std::nullopt, {"settings none"}, std::nullopt, true, "none"},
-      {"welcome 4 2 10:00:00.00 - 0300000001000000", std::string("\x01\0\0\0\0\0\0\0", 8), {},
+      {"welcome 5 2 10:00:00.00 - 0300000001000000", std::string("\x01\0\0\0\0\0\0\0", 8), {},
        std::string("\x03\0\0\0\x01\0\0\0", 8), false, "0300000001000000"},
-      {"welcome 4 watch 10:00:00.00 - none", std::string("\x01\0\0\0\0\0\0\0", 8), {}, std::nullopt, false, "none"},
+      {"welcome 5 watch 10:00:00.00 - none", std::string("\x01\0\0\0\0\0\0\0", 8), {}, std::nullopt, false, "none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.welcome);
@@ -208,7 +208,7 @@ TEST(DeviceSession, ALostConnectionEndsTheHostsGameAfterWhatCameBeforeIt) {
   for (const Case& c : cases) {
     FakeSocket socket;
     DeviceSession session(socket);
-    socket.Arrive({"welcome 4 1 10:00:00.00 0123456789abcdef0123456789abcdef -"});
+    socket.Arrive({"welcome 5 1 10:00:00.00 0123456789abcdef0123456789abcdef -"});
     std::string error;
     ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
     socket.Arrive({"tick 1"});
@@ -228,11 +228,11 @@ TEST(DeviceSession, TheRoomsWordsForThePageAndTheWindow) {
     const char* title;
   };
   const Case cases[] = {
-      {"welcome 4 1 10:00:00.00 0123456789abcdef0123456789abcdef -", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+      {"welcome 5 1 10:00:00.00 0123456789abcdef0123456789abcdef -", "Seat 1. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
        "Gurdo - seat 1 - buffer 0 ticks - seats 1 10.0.0.1, 2 free, 3 free, 4 free"},
-      {"welcome 4 2 10:00:00.00 0123456789abcdef0123456789abcdef none", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
+      {"welcome 5 2 10:00:00.00 0123456789abcdef0123456789abcdef none", "Seat 2. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
        "Gurdo - seat 2 - buffer 0 ticks"},
-      {"welcome 4 watch 10:00:00.00 - none",
+      {"welcome 5 watch 10:00:00.00 - none",
        "Watching the room. Seats: 1 10.0.0.1, 2 free, 3 free, 4 free. Jitter buffer: 0 ticks (0 ms).",
        "Gurdo - watching - buffer 0 ticks"},
   };
@@ -258,12 +258,12 @@ TEST(DeviceSession, AKeptTokenTakesTheSeatBack) {
     std::string stored;
     std::vector<std::string> sent;
   };
-  const std::string seat_b = "welcome 4 2 10:00:00.00 " + kTokenB + " none";
+  const std::string seat_b = "welcome 5 2 10:00:00.00 " + kTokenB + " none";
   const Case cases[] = {
       {"", {seat_b, "tick 2 k"}, 2, kTokenB, {}},
-      {kTokenA.c_str(), {"welcome 4 watch 10:00:00.00 - none", "tick 2 z", seat_b, "tick 2 k"}, 2, kTokenB, {"back " + kTokenA}},
+      {kTokenA.c_str(), {"welcome 5 watch 10:00:00.00 - none", "tick 2 z", seat_b, "tick 2 k"}, 2, kTokenB, {"back " + kTokenA}},
       // The relay keeps the seat no more: the device watches.
-      {kTokenA.c_str(), {"welcome 4 4 10:00:00.00 " + kTokenB + " none", "welcome 4 watch 10:00:00.00 - none", "tick 2 k"}, 0, "",
+      {kTokenA.c_str(), {"welcome 5 4 10:00:00.00 " + kTokenB + " none", "welcome 5 watch 10:00:00.00 - none", "tick 2 k"}, 0, "",
        {"back " + kTokenA}},
   };
   for (const Case& c : cases) {
@@ -311,7 +311,7 @@ TEST(DeviceSession, ALostConnectionIsMadeAgainAndTheSeatTakenBack) {
     SCOPED_TRACE(c.clock);
     FakeSocket socket;
     DeviceSession session(socket);
-    socket.Arrive({"welcome 4 3 10:00:00.00 " + kTokenA + " none", "holders 10.0.0.1 - 10.0.0.3 -", "tick 1", "tick 2 k", "tick 3"});
+    socket.Arrive({"welcome 5 3 10:00:00.00 " + kTokenA + " none", "holders 10.0.0.1 - 10.0.0.3 -", "tick 1", "tick 2 k", "tick 3"});
     std::string error;
     ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
     // With no jitter buffer every tick that came is played at once.
@@ -326,11 +326,11 @@ TEST(DeviceSession, ALostConnectionIsMadeAgainAndTheSeatTakenBack) {
       StepsAt(session, 1);
     }
     ASSERT_EQ(socket.opens, 2);
-    socket.Arrive({std::string("welcome 4 watch ") + c.clock + " - none", "tick 2 k", "tick 4"});
+    socket.Arrive({std::string("welcome 5 watch ") + c.clock + " - none", "tick 2 k", "tick 4"});
     std::string steps = StepsAt(session, 2);
     if (std::string(c.clock) == "10:00:00.00") {
       EXPECT_EQ(socket.sent.back(), "back " + kTokenA);
-      socket.Arrive({"welcome 4 3 10:00:00.00 " + kTokenA + " none", "tick 2 k", "tick 4 m", "tick 5", "tick 6"});
+      socket.Arrive({"welcome 5 3 10:00:00.00 " + kTokenA + " none", "tick 2 k", "tick 4 m", "tick 5", "tick 6"});
       steps += StepsAt(session, 3);
     }
     EXPECT_EQ(steps, c.steps);
@@ -349,7 +349,7 @@ TEST(DeviceSession, AgainEndsTheRunAndStartsTheProgramAgain) {
     FakeSeats seats;
     DeviceSession session(socket, &seats);
     if (can_start_again) session.OnStartAgain([] { ++started_again; });
-    socket.Arrive({"welcome 4 2 10:00:00.00 " + kTokenA + " none", "tick 1", "tick 2", "again", "tick 3"});
+    socket.Arrive({"welcome 5 2 10:00:00.00 " + kTokenA + " none", "tick 1", "tick 2", "again", "tick 3"});
     std::string error;
     ASSERT_TRUE(session.Join(Room(), std::nullopt, nullptr, error)) << error;
     // Each tick once, and the end once: the run ends at its first end.

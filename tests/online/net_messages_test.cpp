@@ -26,8 +26,8 @@ TEST(NetMessages, DeviceMessagesReadBackAsWritten) {
 
 TEST(NetMessages, RelayMessagesReadBackAsWritten) {
   const char* const texts[] = {
-      "welcome 4 1 11:59:59.99 0123456789abcdef0123456789abcdef -", "welcome 4 watch 23:59:59.80 - none",
-      "welcome 4 2 11:59:59.99 0123456789abcdef0123456789abcdef 03000000B9000000", "tick 1", "tick 99 q {f1} \\e",
+      "welcome 5 1 11:59:59.99 0123456789abcdef0123456789abcdef -", "welcome 5 watch 23:59:59.80 - none",
+      "welcome 5 2 11:59:59.99 0123456789abcdef0123456789abcdef 03000000B9000000", "tick 1", "tick 99 q {f1} \\e",
       "holders 127.0.0.1 - 10.0.0.2 -", "holders 127.0.0.1 away - -", "stop 40 the host left", "again",
   };
   for (const char* text : texts) {
@@ -51,11 +51,11 @@ TEST(NetMessages, WhatIsNotAMessageIsRefused) {
     EXPECT_FALSE(ParseDeviceMessage(text, message, error)) << text;
   }
   const std::string relay[] = {
-      "", "welcome 4 5 12:00:00.00 0123456789abcdef0123456789abcdef -", "welcome 4 0 12:00:00.00 0123456789abcdef0123456789abcdef -", "welcome 1", "welcome 4 1 25:00:00.00 0123456789abcdef0123456789abcdef -",
-      "welcome 4 1 12:00:00.00 x -", "welcome 4 1 12:00:00.00", "welcome 4 1 12:00:00.00 0123456789ABCDEF0123456789ABCDEF -",
-      "welcome 4 1 12:00:00.00 0123 -", "again now", "welcome x 1 12:00:00.00", "welcome 0 1 12:00:00.00",
-      "welcome 4 1 12:00:00.00 0123456789abcdef0123456789abcdef", "welcome 4 2 12:00:00.00 - 012", "welcome 4 2 12:00:00.00 - x",
-      "welcome 4 2 12:00:00.00 - none 01",
+      "", "welcome 5 5 12:00:00.00 0123456789abcdef0123456789abcdef -", "welcome 5 0 12:00:00.00 0123456789abcdef0123456789abcdef -", "welcome 1", "welcome 5 1 25:00:00.00 0123456789abcdef0123456789abcdef -",
+      "welcome 5 1 12:00:00.00 x -", "welcome 5 1 12:00:00.00", "welcome 5 1 12:00:00.00 0123456789ABCDEF0123456789ABCDEF -",
+      "welcome 5 1 12:00:00.00 0123 -", "again now", "welcome x 1 12:00:00.00", "welcome 0 1 12:00:00.00",
+      "welcome 5 1 12:00:00.00 0123456789abcdef0123456789abcdef", "welcome 5 2 12:00:00.00 - 012", "welcome 5 2 12:00:00.00 - x",
+      "welcome 5 2 12:00:00.00 - none 01",
       "tick 0", "tick", "tick 1 qq", "holders - -", "stop", "stop x why",
   };
   for (const std::string& text : relay) {
@@ -73,12 +73,12 @@ TEST(NetMessages, AWelcomeOfAnyVersionSaysWhichItIs) {
     int version;
   };
   const Case cases[] = {
-      {"welcome 4 3 10:00:00.00 0123456789abcdef0123456789abcdef none", kRoomProtocolVersion},
+      {"welcome 5 3 10:00:00.00 0123456789abcdef0123456789abcdef none", kRoomProtocolVersion},
       {"welcome 3 3 10:00:00.00 0123456789abcdef0123456789abcdef", 3},
       {"welcome 1 10:00:00.00", 1},
       {"welcome watch 10:00:00.00", 1},
       {"welcome 2 2 10:00:00.00", 2},
-      {"welcome 5 seat=1 10:00:00.00 token=abc", 5},
+      {"welcome 6 seat=1 10:00:00.00 token=abc", 6},
       {"welcome 17 x y", 17},
   };
   for (const Case& c : cases) {
@@ -92,12 +92,12 @@ TEST(NetMessages, AWelcomeOfAnyVersionSaysWhichItIs) {
 
 // Each message by name writes the line the other side reads.
 TEST(NetMessages, MessagesByName) {
-  EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(0, 0)), "welcome 4 watch 00:00:00.00 - -");
+  EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(0, 0)), "welcome 5 watch 00:00:00.00 - -");
   EXPECT_EQ(FormatRelayMessage(RelayMessage::Tick(7, {"q", std::string("\0H", 2)})), "tick 7 q {up}");
   EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(2, 0, std::string(32, 'e'), {true, std::nullopt})),
-            "welcome 4 2 00:00:00.00 " + std::string(32, 'e') + " none");
+            "welcome 5 2 00:00:00.00 " + std::string(32, 'e') + " none");
   EXPECT_EQ(FormatRelayMessage(RelayMessage::Welcome(0, 0, {}, {true, std::string("\x01\0\xff", 3)})),
-            "welcome 4 watch 00:00:00.00 - 0100FF");
+            "welcome 5 watch 00:00:00.00 - 0100FF");
   EXPECT_EQ(FormatDeviceMessage(DeviceMessage::Settings(std::string("\x02\0\0\0\0\0\0\0", 8))), "settings 0200000000000000");
   EXPECT_EQ(FormatDeviceMessage(DeviceMessage::Settings(std::nullopt)), "settings none");
   EXPECT_EQ(FormatRelayMessage(RelayMessage::Holders({"a", "", "b", ""})), "holders a - b -");

@@ -35,7 +35,7 @@ class RoomTest : public ::testing::Test {
   // The token of a welcome to `seat`, "" if it is not one: the host's
   // names no settings, every other names the host's.
   static std::string WelcomeToken(const std::string& welcome, const std::string& seat) {
-    const std::string start = "welcome 4 " + seat + " 00:00:54.93 ";
+    const std::string start = "welcome 5 " + seat + " 00:00:54.93 ";
     const std::string settings = seat == "1" ? " -" : " " + kHostSettings;
     if (welcome.rfind(start, 0) != 0 || welcome.size() != start.size() + kSeatTokenChars + settings.size() ||
         !welcome.ends_with(settings)) {
@@ -68,7 +68,7 @@ TEST_F(RoomTest, SeatsGoInJoinOrderAndTheRestWatch) {
   EXPECT_EQ(room.Join(9, "c", now), 3);
   EXPECT_EQ(room.Join(10, "d", now), 4);
   EXPECT_EQ(room.Join(11, "e", now), 0);
-  EXPECT_EQ(output.Take(11), (Messages{"welcome 4 watch 00:00:54.93 - " + kHostSettings}));
+  EXPECT_EQ(output.Take(11), (Messages{"welcome 5 watch 00:00:54.93 - " + kHostSettings}));
   EXPECT_EQ(output.Take(7).back(), "holders host b c d");
   // Every seat its own secret.
   EXPECT_NE(WelcomeToken(output.Take(8).at(0), "2"), WelcomeToken(output.Take(9).at(0), "3"));
@@ -135,7 +135,7 @@ TEST_F(RoomTest, ALateJoinerGetsTheLogAndWatchesAGameThatHasStarted) {
   room.Tick(now);
   HostShowsTwoPlayerGame();
   EXPECT_EQ(room.Join(20, "late", now), 0);  // seat 4 is free, but the game runs
-  EXPECT_EQ(output.Take(20), (Messages{"welcome 4 watch 00:00:54.93 - " + kHostSettings, "tick 1 2", "tick 7 \\r", "tick 8"}));
+  EXPECT_EQ(output.Take(20), (Messages{"welcome 5 watch 00:00:54.93 - " + kHostSettings, "tick 1 2", "tick 7 \\r", "tick 8"}));
   // Back at the menu, a free seat is given again, once seat 4's player
   // has been away too long.
   room.Receive(1, "game 0", now);
@@ -272,9 +272,9 @@ TEST_F(RoomTest, ASeatIsTakenBackByItsToken) {
   ASSERT_EQ(room.Join(7, "10.0.0.7", now), 0);
   output.Take(7);
   room.Receive(7, "back " + std::string(kSeatTokenChars, 'f'), now);
-  EXPECT_EQ(output.Take(7), (Messages{"welcome 4 watch 00:00:54.93 - " + kHostSettings, "tick 1 a"}));
+  EXPECT_EQ(output.Take(7), (Messages{"welcome 5 watch 00:00:54.93 - " + kHostSettings, "tick 1 a"}));
   room.Receive(7, "back " + tokens[2], now);
-  EXPECT_EQ(output.Take(7), (Messages{"welcome 4 2 00:00:54.93 " + tokens[2] + " " + kHostSettings, "tick 1 a",
+  EXPECT_EQ(output.Take(7), (Messages{"welcome 5 2 00:00:54.93 " + tokens[2] + " " + kHostSettings, "tick 1 a",
                                       "holders 10.0.0.1 10.0.0.7 10.0.0.3 10.0.0.4"}));
   EXPECT_EQ(room.SeatOf(7), 2);
   room.Receive(7, "key u", now);  // seat 2's key, kept

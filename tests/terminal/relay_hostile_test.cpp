@@ -46,7 +46,7 @@ class RelayHostileTest : public ::testing::Test {
   }
   std::string Path() const { return std::string("/") + kCode; }
 
-  // A client of the room, welcomed with `welcome` (e.g. "welcome 4 2": version 4, seat 2).
+  // A client of the room, welcomed with `welcome` (e.g. "welcome 5 2": version 5, seat 2).
   std::unique_ptr<RawWebSocket> Joined(const std::string& welcome, const std::string& path = "") {
     auto client = std::make_unique<RawWebSocket>();
     EXPECT_EQ(client->Open(relay_.Port(), path.empty() ? Path() : path), 101);
@@ -70,8 +70,8 @@ class RelayHostileTest : public ::testing::Test {
   // The host and seat 2 in a game.
   void StartGame() {
     StartRelay();
-    host_ = Joined("welcome 4 1");
-    seat2_ = Joined("welcome 4 2");
+    host_ = Joined("welcome 5 1");
+    seat2_ = Joined("welcome 5 2");
     ASSERT_TRUE(host_->SendText(kScene));
     Settle();
   }
@@ -112,12 +112,12 @@ TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
   ASSERT_TRUE(host_->WaitFor(BundleWith("u")));
   // A path that names a seat gets none: the game has started, it watches,
   // and its keys count for nothing.
-  auto claimant = Joined("welcome 4 watch", Path() + "?seat=1");
+  auto claimant = Joined("welcome 5 watch", Path() + "?seat=1");
   ASSERT_TRUE(claimant->SendText("key z"));
   ASSERT_TRUE(claimant->SendText("key i"));
   // A device that says it was welcomed to seat 1 sends no message of the
   // room, and is closed.
-  auto pretender = Joined("welcome 4 watch");
+  auto pretender = Joined("welcome 5 watch");
   ASSERT_TRUE(pretender->SendText("welcome 1 12:00:00.00"));
   EXPECT_TRUE(pretender->WaitClosed());
   GameGoesOn("x", "o");
@@ -131,7 +131,7 @@ TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
 TEST_F(RelayHostileTest, ALateJoinerGetsTheLogSoFarAndWatches) {
   StartGame();
   GameGoesOn("z", "u");
-  auto late = Joined("welcome 4 watch");
+  auto late = Joined("welcome 5 watch");
   // The bundles so far, then the game as it goes on.
   EXPECT_TRUE(late->WaitFor(BundleWith("z")));
   EXPECT_TRUE(late->WaitFor(BundleWith("u")));
@@ -180,11 +180,11 @@ TEST_F(RelayHostileTest, BadMessagesCloseTheirConnectionAndTheGameGoesOn) {
       {"not UTF-8", [](RawWebSocket& c) { c.SendText("key b\xff"); }, nullptr},
   };
   StartRelay();
-  host_ = Joined("welcome 4 1");
-  seat2_ = Joined("welcome 4 2");
+  host_ = Joined("welcome 5 1");
+  seat2_ = Joined("welcome 5 2");
   for (const BadMessages& bad : cases) {
     SCOPED_TRACE(bad.name);
-    auto attacker = Joined("welcome 4 3");
+    auto attacker = Joined("welcome 5 3");
     ASSERT_TRUE(host_->SendText("game 3 zx c uio p bn m"));
     Settle();
     bad.send(*attacker);
@@ -246,7 +246,7 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
   // So many at once: a fourth is refused until one of three has left.
   StartRelay({"--joins-at-once", "3"});
   std::vector<std::unique_ptr<RawWebSocket>> open;
-  for (const char* welcome : {"welcome 4 1", "welcome 4 2", "welcome 4 3"}) open.push_back(Joined(welcome));
+  for (const char* welcome : {"welcome 5 1", "welcome 5 2", "welcome 5 3"}) open.push_back(Joined(welcome));
   RawWebSocket fourth;
   EXPECT_NE(fourth.Open(relay_.Port(), Path()), 101);
   open.pop_back();
@@ -259,7 +259,7 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
   // So many attempts a minute, those with a wrong code too: then the
   // right code is refused as well, and the one that got in plays on.
   StartRelay({"--joins-per-minute", "4"});
-  host_ = Joined("welcome 4 1");
+  host_ = Joined("welcome 5 1");
   for (int i = 0; i < 3; ++i) {
     RawWebSocket wrong;
     EXPECT_NE(wrong.Open(relay_.Port(), "/wrongroom"), 101);
@@ -275,10 +275,10 @@ TEST_F(RelayHostileTest, JoinsFromOneAddressAreLimited) {
 // go alone when it differs again. The room plays on.
 TEST_F(RelayHostileTest, OddHashesEndNothingForTheOthers) {
   StartGame();
-  auto watcher = Joined("welcome 4 watch");
+  auto watcher = Joined("welcome 5 watch");
   const std::string seat2_welcome = seat2_->Messages()[0];
-  // welcome 4 2 CLOCK TOKEN SETTINGS
-  const size_t token_at = seat2_welcome.find(' ', std::string("welcome 4 2 ").size()) + 1;
+  // welcome 5 2 CLOCK TOKEN SETTINGS
+  const size_t token_at = seat2_welcome.find(' ', std::string("welcome 5 2 ").size()) + 1;
   const std::string token = seat2_welcome.substr(token_at, 32);
   ASSERT_EQ(seat2_welcome.substr(token_at + 32), " none") << seat2_welcome;
   // Past tick 36, so that both hashed ticks have come.
@@ -290,10 +290,10 @@ TEST_F(RelayHostileTest, OddHashesEndNothingForTheOthers) {
   ASSERT_TRUE(seat2_->WaitFor([](const std::string& m) { return m == "again"; }));
   seat2_.reset();
   // The program started again: a new connection, its token given back.
-  auto again = Joined("welcome 4 watch");
+  auto again = Joined("welcome 5 watch");
   const size_t before_back = again->Messages().size();
   ASSERT_TRUE(again->SendText("back " + token));
-  ASSERT_TRUE(again->WaitFor([&](const std::string& m) { return StartsWith(m, "welcome 4 2 ") && m.ends_with(token + " none"); }, 30000, before_back));
+  ASSERT_TRUE(again->WaitFor([&](const std::string& m) { return StartsWith(m, "welcome 5 2 ") && m.ends_with(token + " none"); }, 30000, before_back));
   ASSERT_TRUE(host_->SendText("hash 36 00000000000000cc"));
   ASSERT_TRUE(again->SendText("hash 18 00000000000000aa"));
   ASSERT_TRUE(again->SendText("hash 36 00000000000000cd"));

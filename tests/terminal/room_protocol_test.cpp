@@ -18,10 +18,11 @@ TEST(RoomProtocolTest, ARelayOfAnotherVersionIsRefusedAtJoinInOneLine) {
     const char* versions;
   };
   const Case cases[] = {
-      {"welcome 1 12:00:00.00", "the relay speaks room protocol 1, this program 4"},
-      {"welcome 2 2 12:00:00.00", "the relay speaks room protocol 2, this program 4"},
-      {"welcome 3 2 12:00:00.00 -", "the relay speaks room protocol 3, this program 4"},
-      {"welcome 5 2 12:00:00.00 - none", "the relay speaks room protocol 5, this program 4"},
+      {"welcome 1 12:00:00.00", "the relay speaks room protocol 1, this program 5"},
+      {"welcome 2 2 12:00:00.00", "the relay speaks room protocol 2, this program 5"},
+      {"welcome 3 2 12:00:00.00 -", "the relay speaks room protocol 3, this program 5"},
+      {"welcome 4 2 12:00:00.00 - none", "the relay speaks room protocol 4, this program 5"},
+      {"welcome 6 2 12:00:00.00 - none", "the relay speaks room protocol 6, this program 5"},
   };
   for (const Case& c : cases) {
     FakeRelay relay({c.welcome, "tick 1", "tick 2"});

@@ -81,6 +81,8 @@ void LiveFeed::Receive(const std::string& text) {
       stop_tick_ = std::min(message.tick, newest_tick_);
       stop_reason_ = ShownText(message.reason);
       return;
+    case RelayMessage::kPlaced:
+    case RelayMessage::kPong:
     case RelayMessage::kWelcome:
     case RelayMessage::kAgain:  // the session's
       return;

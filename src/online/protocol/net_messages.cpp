@@ -61,7 +61,11 @@ bool SeatToken(std::string_view word) {
 
 }  // namespace
 
-DeviceMessage DeviceMessage::Key(std::string key) { return {.kind = kKey, .key = std::move(key)}; }
+DeviceMessage DeviceMessage::Key(std::string key, uint64_t tick) {
+  return {.kind = kKey, .key = std::move(key), .tick = tick};
+}
+
+DeviceMessage DeviceMessage::Ping(uint64_t number) { return {.kind = kPing, .tick = number}; }
 
 DeviceMessage DeviceMessage::Game(std::vector<SeatKeys> seats) { return {.kind = kGame, .seats = std::move(seats)}; }
 
@@ -96,6 +100,10 @@ RelayMessage RelayMessage::Stop(uint64_t tick, std::string reason) {
 
 RelayMessage RelayMessage::Again() { return {.kind = kAgain}; }
 
+RelayMessage RelayMessage::Placed(uint64_t tick) { return {.kind = kPlaced, .tick = tick}; }
+
+RelayMessage RelayMessage::Pong(uint64_t number, uint64_t tick) { return {.kind = kPong, .tick = tick, .number = number}; }
+
 std::string StartClockText(uint32_t start_count) {
   return ClockText(FirstTimeOfDayInTick(start_count));
 }
@@ -109,7 +117,10 @@ bool ParseStartClock(std::string_view text, uint32_t& start_count) {
 
 std::string FormatDeviceMessage(const DeviceMessage& message) {
   switch (message.kind) {
-    case DeviceMessage::kKey: return "key " + KeyText(message.key);
+    case DeviceMessage::kKey:
+      return message.tick == 0 ? "key " + KeyText(message.key)
+                               : "key " + std::to_string(message.tick) + " " + KeyText(message.key);
+    case DeviceMessage::kPing: return "ping " + std::to_string(message.tick);
     case DeviceMessage::kGame: {
       std::string text = "game " + std::to_string(message.seats.size());
       for (const SeatKeys& seat : message.seats) text += " " + KeyText(seat.aim) + " " + KeyText(seat.fire);
@@ -149,6 +160,8 @@ std::string FormatRelayMessage(const RelayMessage& message) {
     }
     case RelayMessage::kStop: return "stop " + std::to_string(message.tick) + " " + message.reason;
     case RelayMessage::kAgain: return "again";
+    case RelayMessage::kPlaced: return "placed " + std::to_string(message.tick);
+    case RelayMessage::kPong: return "pong " + std::to_string(message.number) + " " + std::to_string(message.tick);
   }
   return {};
 }
@@ -161,6 +174,14 @@ bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::st
   if (words[0] == "key" && words.size() == 2) {
     message.kind = DeviceMessage::kKey;
     return OneKey(words[1], message.key);
+  }
+  if (words[0] == "key" && words.size() == 3) {
+    message.kind = DeviceMessage::kKey;
+    return Number(words[1], message.tick) && message.tick > 0 && OneKey(words[2], message.key);
+  }
+  if (words[0] == "ping" && words.size() == 2) {
+    message.kind = DeviceMessage::kPing;
+    return Number(words[1], message.tick);
   }
   if (words[0] == "game" && words.size() >= 2) {
     uint64_t count = 0;
@@ -245,6 +266,14 @@ bool ParseRelayMessage(const std::string& text, RelayMessage& message, std::stri
       message.holders.emplace_back(words[i] == "-" || away ? std::string_view() : words[i]);
     }
     return true;
+  }
+  if (words[0] == "placed" && words.size() == 2) {
+    message.kind = RelayMessage::kPlaced;
+    return Number(words[1], message.tick);
+  }
+  if (words[0] == "pong" && words.size() == 3) {
+    message.kind = RelayMessage::kPong;
+    return Number(words[1], message.number) && Number(words[2], message.tick);
   }
   if (words[0] == "again" && words.size() == 1) {
     message.kind = RelayMessage::kAgain;

@@ -25,8 +25,18 @@
 //                              host's: start the program again and take
 //                              the seat back, to be sent the log anew
 //   stop T WORDS...            the game stops after tick T, and why
+//   placed T                   this device's oldest key not yet answered
+//                              went into tick T's bundle (0: it was
+//                              dropped); every key is answered once, in
+//                              the order they were sent
+//   pong N T                   the answer to `ping N`, sent at once; T is
+//                              the tick the relay's clock is at
 // Device to relay:
-//   key KEY                    one key typed on the device
+//   key KEY                    one key typed on the device, for the
+//                              earliest bundle not sent yet
+//   key T KEY                  one key typed in tick T of a device that
+//                              runs ahead: into tick T's bundle if it has
+//                              not been sent, else the earliest not sent
 //   game N [AIM FIRE] x N      the host's game scene: N seats and each
 //                              seat's aim and fire keys; `game 0` outside
 //                              a game
@@ -41,6 +51,8 @@
 //                              as soon as it is welcomed: the room's; the
 //                              relay welcomes the other devices only once
 //                              it has it
+//   ping N                     asks for a `pong N` at once, to time the
+//                              round trip
 //
 // The version: the relay speaks first, and the word after `welcome` is the
 // version in every version of the protocol, so that a device reads it from
@@ -59,7 +71,7 @@
 #include "pc/text/settings_text.h"
 
 // The version of the messages above.
-inline constexpr int kRoomProtocolVersion = 4;
+inline constexpr int kRoomProtocolVersion = 5;
 // A message is at most this long; a longer one closes the connection.
 inline constexpr size_t kMaxMessageBytes = 512;
 // A line of the relay is at most this long: a tick carries the keys of
@@ -75,6 +87,9 @@ inline constexpr uint64_t kHashEveryTicks = 18;
 // bundle and any room's history can hold.
 inline constexpr int kSeatKeysPerTick = 4;
 inline constexpr size_t kRoomKeys = 1000000;
+// A key stamped further ahead of the relay's clock than this goes into the
+// earliest bundle not sent: no device runs so far ahead (two seconds).
+inline constexpr uint64_t kMostLeadTicks = 36;
 // A seat's token: 128 random bits in hexadecimal.
 inline constexpr size_t kSeatTokenChars = 32;
 // A seat whose device dropped is kept for its player so long.
@@ -86,18 +101,19 @@ struct SeatKeys {
 };
 
 struct DeviceMessage {
-  enum Kind { kKey, kGame, kHash, kEnd, kBack, kSettings };
+  enum Kind { kKey, kGame, kHash, kEnd, kBack, kSettings, kPing };
   Kind kind = kKey;
   std::string key{};              // kKey: the bytes of one key
   std::vector<SeatKeys> seats{};  // kGame: empty outside a game
-  uint64_t tick = 0;              // kHash, kEnd
+  uint64_t tick = 0;              // kHash, kEnd; kKey: its tick, 0 for none; kPing: its number
   uint64_t hash = 0;              // kHash
   uint64_t taken_keys = 0;        // kEnd
   std::string token{};            // kBack
   std::optional<std::string> settings{};  // kSettings: the record, nullopt for no file
 
   // Each message by name, as its sender makes it.
-  static DeviceMessage Key(std::string key);
+  static DeviceMessage Key(std::string key, uint64_t tick = 0);
+  static DeviceMessage Ping(uint64_t number);
   static DeviceMessage Game(std::vector<SeatKeys> seats);
   static DeviceMessage Hash(uint64_t tick, uint64_t hash);
   static DeviceMessage End(uint64_t tick, uint64_t taken_keys);
@@ -106,14 +122,15 @@ struct DeviceMessage {
 };
 
 struct RelayMessage {
-  enum Kind { kWelcome, kTick, kHolders, kStop, kAgain };
+  enum Kind { kWelcome, kTick, kHolders, kStop, kAgain, kPlaced, kPong };
   Kind kind = kTick;
   int version = kRoomProtocolVersion;  // kWelcome: another one has nothing more read
   int seat = 0;                        // kWelcome: 1 to 4, 0 to watch
   uint32_t start_count = 0;            // kWelcome: the BIOS count at the start
   std::string token{};                 // kWelcome: the seat's, empty watching
   StartSettings settings{};            // kWelcome: the room's, not named in the host's own
-  uint64_t tick = 0;                   // kTick, kStop
+  uint64_t tick = 0;                   // kTick, kStop, kPlaced, kPong
+  uint64_t number = 0;                 // kPong: the ping's
   std::vector<std::string> keys{};     // kTick: each the bytes of one key
   std::vector<std::string> holders{};  // kHolders: kRoomSeats, empty when free
   std::vector<bool> away{};            // kHolders: kRoomSeats, true for a seat kept for its player
@@ -126,6 +143,8 @@ struct RelayMessage {
   static RelayMessage Holders(std::vector<std::string> holders, std::vector<bool> away = {});
   static RelayMessage Stop(uint64_t tick, std::string reason);
   static RelayMessage Again();
+  static RelayMessage Placed(uint64_t tick);
+  static RelayMessage Pong(uint64_t number, uint64_t tick);
 };
 
 std::string FormatDeviceMessage(const DeviceMessage& message);

@@ -259,6 +259,9 @@ void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& 
     case DeviceMessage::kSettings:
       if (sender.seat == 1 && !settings_.named) TakeSettings(message.settings);
       return;
+    case DeviceMessage::kPing:
+      output_.Send(connection, FormatRelayMessage(RelayMessage::Pong(message.tick, tick_)));
+      return;
   }
 }
 
