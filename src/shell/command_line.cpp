@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay, kDataHome, kHost, kJoin, kCode, kSite };
+enum class Option { kHelp, kVersion, kWindow, kLook, kRecord, kReplay, kDataHome, kHost, kJoin, kCode, kSite, kNoPredict };
 
 struct KnownOption {
   Option option;
@@ -34,6 +34,7 @@ constexpr KnownOption kOptions[] = {
     {Option::kJoin,    "--join",    "URL",  "take a seat in the room at URL (ws://HOST:PORT/CODE)"},
     {Option::kCode,    "--code",    "CODE", "with --host: the room's code instead of a random one"},
     {Option::kSite,    "--site",    "DIR",  "with --host: serve the page from DIR (the installed one)"},
+    {Option::kNoPredict, "--no-predict", "", "in a room's game: show own keys only once the relay has them"},
 };
 
 // An argument in brackets may be left out: it is then the next word only
@@ -109,6 +110,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       case Option::kJoin: line.join_url = value; break;
       case Option::kCode: line.room_code = value; break;
       case Option::kSite: line.site_dir = value; site_given = true; break;
+      case Option::kNoPredict: line.no_predict = true; break;
     }
   }
   if (help) {
@@ -125,6 +127,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return Refused("--code names the room of --host");
   } else if (site_given && !line.host) {
     return Refused("--site names the page of --host");
+  } else if (line.no_predict && !line.host && line.join_url.empty()) {
+    return Refused("--no-predict is for a room's game (--host or --join)");
   }
   return line;
 }
@@ -163,6 +167,8 @@ std::string HelpText() {
       "\n"
       "A room's players each play on their own device: the host runs the menu,\n"
       "the others aim and fire at their seats; --record writes the room's log.\n"
+      "In a room's game each device shows its own keys at once and puts its\n"
+      "picture right when the others' keys come (--no-predict: as the relay says).\n"
       "The host also serves the page on its port: a browser joins by the link\n"
       "it prints, http://HOST:PORT/?join=ws://HOST:PORT/CODE.\n"
       "A recording is a gurdo-sim script: gurdo-sim FILE replays it on a simulated\n"

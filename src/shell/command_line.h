@@ -23,6 +23,7 @@ struct CommandLine {
   std::string join_url;     // --join URL: a seat in the room there
   std::string room_code;    // --code CODE: the hosted room's code
   std::string site_dir;     // --site DIR: the page the host serves; empty: the installed one
+  bool no_predict = false;  // --no-predict: a room's game played as the relay says, not ahead
   std::string error;        // kError: what is wrong, for one line on standard error
 };
 

@@ -117,16 +117,19 @@ int main(int argc, char** argv) {
     } else {
       online.Session().SetLinks({false, {options.join_url}, {}});
     }
+    online.Session().AskToRunAhead(!options.no_predict);
     if (!online.Join(options.join_url, options.record_path, PeekSettingsFile(), error)) return Refuse(error);
     DeviceSession& session = online.Session();
+    MomentRewinder* rewinder = session.RunsAhead() ? &session : nullptr;
     // A joined device plays on the host's settings, in a folder of its own:
     // its own gurdo.cfg is neither read nor written.
     static PrivateSettings host_settings;
     room_settings = &host_settings;
     if (!session.OwnSettings() && !host_settings.Open(session.RoomSettings(), error)) return Refuse(error);
     session.OnStartAgain(StartAgain);
-    if (options.window) RunInWindow(*look, session.Input(), &session, RunOnlineProgram, TheProgramMemory());
+    if (options.window) RunInWindow(*look, session.Input(), &session, RunOnlineProgram, TheProgramMemory(), rewinder);
     TerminalMachine machine(session.Input(), &session);
+    if (rewinder != nullptr) machine.RewindWith(rewinder);
     machine.Run(RunOnlineProgram, TheProgramMemory());
   }
   RecordedRun run;

@@ -18,7 +18,8 @@ const LookColours* WindowLook(std::string_view look_name, std::string& error) {
 }
 
 void RunInWindow(const LookColours& look, SteppedInput* stepped, const DeviceSession* room,
-                 void (*program)(Machine&), const ProgramMemory& memory) {
+                 void (*program)(Machine&), const ProgramMemory& memory, MomentRewinder* rewinder) {
   WindowMachine machine(look, stepped, room);
+  if (rewinder != nullptr) machine.RewindWith(rewinder);
   machine.Run(program, memory);
 }

@@ -18,4 +18,5 @@ const LookColours* WindowLook(std::string_view look_name, std::string& error);
 // recorded or played back; `room`: the device's session in a game room;
 // `memory`: the program's records, for a run on the program's own stack.
 [[noreturn]] void RunInWindow(const LookColours& look, SteppedInput* stepped, const DeviceSession* room,
-                              void (*program)(Machine&), const ProgramMemory& memory);
+                              void (*program)(Machine&), const ProgramMemory& memory,
+                              MomentRewinder* rewinder = nullptr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "pc/clock/bios_clock.h"
 #include "pc/text/shown_text.h"
 
 namespace {
@@ -52,6 +53,7 @@ bool DeviceSession::Join(const RoomAddress& address, const std::optional<std::st
   }
   if (recorder != nullptr) recorder->SetStartSettings(settings_);
   feed_.emplace(welcome_->start_count, welcome_->seat, static_cast<DeviceLink&>(*this));
+  feed_->RunAhead(run_ahead_asked_ && recorder == nullptr);
   input_.emplace(*this, recorder);
   Hand(std::move(incoming));
   return true;
@@ -105,7 +107,7 @@ void DeviceSession::Hand(RelaySocket::Incoming incoming) {
       feed_->ConnectionLost(start_again_ != nullptr ? "this device's game differs from the host's: it starts again"
                                                     : "this device's game differs from the host's");
     }
-    feed_->Receive(line);
+    feed_->Receive(line, static_cast<int64_t>(SteadyNs()));
   }
   if (incoming.ended == RelaySocket::Ended::kNo || link_ != Link::kOpen) return;
   // While the room plays, a seat other than the host's is kept for its
@@ -163,6 +165,7 @@ void DeviceSession::Rejoin() {
   if (welcome.seat != Seat()) return Lost(kLostText);
   trying_ = false;
   link_ = Link::kOpen;
+  feed_->ConnectionMadeAgain();
   Hand(std::move(rejoin_lines_));
 }
 
@@ -196,13 +199,22 @@ uint32_t DeviceSession::StartCount() const { return feed_->StartCount(); }
 
 void DeviceSession::KeyTyped(std::string_view bytes) { feed_->KeyTyped(bytes); }
 
-IdleStep DeviceSession::Take(const LiveMoment& moment) {
+void DeviceSession::LookAtSocket() {
   if (link_ == Link::kOpen) {
     Hand(socket_.Take());
   } else if (link_ == Link::kRejoining) {
     Rejoin();
   }
+}
+
+IdleStep DeviceSession::Take(const LiveMoment& moment) {
+  LookAtSocket();
   return feed_->Take(moment);
+}
+
+void DeviceSession::AtIdlePoint(RealTimeMachine& machine) {
+  LookAtSocket();
+  feed_->AtIdlePoint(machine);
 }
 
 // The seat's token is forgotten once the run is over, unless the program

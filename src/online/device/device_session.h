@@ -40,8 +40,9 @@
 #include "online/protocol/room_address.h"
 #include "pc/input/live_steps.h"
 #include "pc/input/stepped_input.h"
+#include "pc/realtime/moment_rewinder.h"
 
-class DeviceSession : public LiveSteps, private DeviceLink {
+class DeviceSession : public LiveSteps, public MomentRewinder, private DeviceLink {
  public:
   // How long the relay has to welcome a device.
   static constexpr int kWelcomeWaitMs = 10000;
@@ -79,6 +80,13 @@ class DeviceSession : public LiveSteps, private DeviceLink {
 
   // After joining: the run's steps (the clock and keys of the room).
   SteppedInput* Input() { return input_ ? &*input_ : nullptr; }
+  // Whether the device runs ahead of the relay in games: asked for before
+  // joining, and only for a seat whose run is not recorded (a recording
+  // holds the room's steps as they come).
+  void AskToRunAhead(bool ask) { run_ahead_asked_ = ask; }
+  bool RunsAhead() const { return feed_ && feed_->RunsAhead(); }
+  // MomentRewinder: what came in handed to the feed, which may go back.
+  void AtIdlePoint(RealTimeMachine& machine) override;
   // The screen memory hashed and, on the host's device, read for the
   // game's seats after each tick.
   void WatchScreen(const uint8_t* screen_memory);
@@ -120,6 +128,8 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   // What came in, handed to the feed in order; a lost connection is made
   // again where the seat can be taken back.
   void Hand(RelaySocket::Incoming incoming);
+  // The relay's lines and the connection's state, looked at.
+  void LookAtSocket();
   // Making the connection again, a step at each idle point.
   void Rejoin();
   void RejoinLater();
@@ -141,6 +151,7 @@ class DeviceSession : public LiveSteps, private DeviceLink {
   enum class Link { kOpen, kRejoining, kEnded };
   Link link_ = Link::kOpen;
   bool asked_again_ = false;  // the relay asked the program to start again
+  bool run_ahead_asked_ = false;
   // Making it again: the next try, the last, the wait, and how far it got.
   Clock::time_point next_try_{};
   Clock::time_point give_up_{};

@@ -7,45 +7,21 @@
 #include <algorithm>
 #include <utility>
 
-#include "assist/screen_scene.h"
 #include "online/device/room_status.h"
+#include "online/device/screen_report.h"
 #include "online/protocol/net_messages.h"
 #include "pc/clock/bios_clock.h"
 #include "pc/machine.h"
 #include "pc/text/shown_text.h"
 #include "pc/text/stdout_lines.h"
 
-namespace {
-
-// FNV-1a over the screen memory.
-uint64_t ScreenHash(const uint8_t* screen) {
-  uint64_t hash = 14695981039346656037ull;
-  for (int i = 0; i < kScreenBytes; ++i) {
-    hash ^= screen[i];
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-std::string GameMessage(const uint8_t* screen) {
-  const Scene scene = ReadScene(screen);
-  std::vector<SeatKeys> seats;
-  if (scene.kind == SceneKind::kGame) {
-    for (int seat = 0; seat < scene.seat_count; ++seat) {
-      seats.push_back({scene.seats[seat].aim_keys, scene.seats[seat].fire_keys});
-    }
-  }
-  return FormatDeviceMessage(DeviceMessage::Game(std::move(seats)));
-}
-
-}  // namespace
 
 LiveFeed::LiveFeed(uint32_t start_count, int seat, DeviceLink& link)
     : start_count_(start_count), seat_(seat), link_(link), reported_game_(FormatDeviceMessage(DeviceMessage::Game({}))) {}
 
 void LiveFeed::WatchScreen(const uint8_t* screen_memory) { screen_ = screen_memory; }
 
-void LiveFeed::Receive(const std::string& text) {
+void LiveFeed::Receive(const std::string& text, int64_t now_ns) {
   RelayMessage message;
   std::string error;
   if (!ParseRelayMessage(text, message, error)) return;
@@ -59,6 +35,7 @@ void LiveFeed::Receive(const std::string& text) {
         return;
       }
       newest_tick_ = message.tick;
+      own_keys_.ConfirmedUpTo(newest_tick_);
       if (message.keys.empty()) return;
       Bundle bundle{message.tick, {}};
       for (const std::string& key : message.keys) {
@@ -82,7 +59,11 @@ void LiveFeed::Receive(const std::string& text) {
       stop_reason_ = ShownText(message.reason);
       return;
     case RelayMessage::kPlaced:
+      if (run_ahead_) own_keys_.Placed(message.tick);
+      return;
     case RelayMessage::kPong:
+      if (run_ahead_ && now_ns > 0) round_trip_.Pong(message.number, now_ns);
+      return;
     case RelayMessage::kWelcome:
     case RelayMessage::kAgain:  // the session's
       return;
@@ -107,9 +88,17 @@ void LiveFeed::Misbehaved(const std::string& what) {
   keys_due_.clear();
 }
 
+// Running ahead, a key is the next tick's: the program takes it after that
+// tick's step, as it would have taken it at that tick's edge alone.
 void LiveFeed::KeyTyped(std::string_view bytes) {
   if (seat_ == 0) return;  // a spectator's keys go nowhere
-  link_.Send(FormatDeviceMessage(DeviceMessage::Key(std::string(bytes))));
+  const std::string key(bytes);
+  uint64_t stamp = 0;
+  if (run_ahead_) {
+    if (ahead_) stamp = std::max(played_ticks_, run_again_to_) + 1;
+    own_keys_.Sent(key, stamp);
+  }
+  link_.Send(FormatDeviceMessage(DeviceMessage::Key(key, stamp)));
 }
 
 // After a step of ticks and the last one's keys: the screen hashed if
@@ -117,16 +106,17 @@ void LiveFeed::KeyTyped(std::string_view bytes) {
 // it), and the host's game seats.
 void LiveFeed::AfterTicks() {
   if (screen_ == nullptr) return;
-  if (played_ticks_ > hashed_up_to_ && played_ticks_ % kHashEveryTicks == 0) {
-    link_.Send(FormatDeviceMessage(DeviceMessage::Hash(played_ticks_, ScreenHash(screen_))));
+  Report(played_ticks_, ScreenHash(screen_), seat_ == 1 ? GameMessage(screen_) : std::string());
+}
+
+void LiveFeed::Report(uint64_t tick, uint64_t hash, const std::string& game) {
+  if (tick > hashed_up_to_ && tick % kHashEveryTicks == 0) {
+    link_.Send(FormatDeviceMessage(DeviceMessage::Hash(tick, hash)));
   }
-  hashed_up_to_ = played_ticks_;
-  if (seat_ == 1) {
-    std::string game = GameMessage(screen_);
-    if (game != reported_game_) {
-      reported_game_ = game;
-      link_.Send(game);
-    }
+  hashed_up_to_ = std::max(hashed_up_to_, tick);
+  if (seat_ == 1 && game != reported_game_) {
+    reported_game_ = game;
+    link_.Send(game);
   }
 }
 
@@ -180,6 +170,8 @@ uint64_t LiveFeed::LastDueTick(uint64_t next, int64_t now_ns) const {
 
 IdleStep LiveFeed::Take(const LiveMoment& moment) {
   real_ticks_ = moment.real_ticks;
+  if (run_ahead_) SendPing(static_cast<int64_t>(moment.now_ns));
+  if (ahead_) return TakeAhead(moment);
   if (!keys_due_.empty()) {
     IdleStep step{IdleStep::kKeys, 0, std::move(keys_due_.front())};
     keys_due_.pop_front();
@@ -230,10 +222,7 @@ IdleStep LiveFeed::Play(uint64_t ticks) {
   played_ticks_ += ticks;
   keys_of_tick_ = 0;
   if (!bundles_.empty() && bundles_.front().tick == played_ticks_) {
-    const std::string& keys = bundles_.front().keys;
-    for (size_t at = 0; at < keys.size(); at += 1 + static_cast<uint8_t>(keys[at])) {
-      keys_due_.push_back(keys.substr(at + 1, static_cast<uint8_t>(keys[at])));
-    }
+    for (std::string& key : bundles_.front().KeyList()) keys_due_.push_back(std::move(key));
     keys_of_tick_ = keys_due_.size();
     bundles_.pop_front();
   }
@@ -241,10 +230,19 @@ IdleStep LiveFeed::Play(uint64_t ticks) {
   return IdleStep{IdleStep::kNextTick, ticks, {}};
 }
 
+std::vector<std::string> LiveFeed::Bundle::KeyList() const {
+  std::vector<std::string> list;
+  for (size_t at = 0; at < keys.size(); at += 1 + static_cast<uint8_t>(keys[at])) {
+    list.push_back(keys.substr(at + 1, static_cast<uint8_t>(keys[at])));
+  }
+  return list;
+}
+
 int LiveFeed::End(int exit_code) {
   // Every player is told how far behind the relay the game was shown.
   WriteAll(STDERR_FILENO, "gurdo: the jitter buffer was " + std::to_string(jitter_ticks_) + " ticks at the end, " +
                               std::to_string(largest_jitter_ticks_) + " at most\n");
+  if (run_ahead_) WriteAll(STDERR_FILENO, AheadFiguresText(rollbacks_, ticks_run_again_, most_ahead_, played_ticks_) + "\n");
   // The host is told, outside the program's picture, who held each seat.
   if (seat_ == 1) {
     if (!holders_.empty()) {

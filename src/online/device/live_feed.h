@@ -24,6 +24,19 @@
 //
 // A relay that sends more than a room's game can make (RelayBounds) ends
 // the run at once: the bundles not played are let go.
+//
+// Running ahead (a device that may, on the program's own stack): during a
+// game the device plays each tick when the relay will be at it by the time
+// a key sent now reaches it (a round trip before its bundle comes), with
+// this device's own keys at once, in the tick they were typed in, and
+// nobody else's. Each tick's end is saved. When a bundle comes that differs
+// from what was played for its tick, the moment before it is put back and
+// the ticks played since are run again at once, with the bundle's keys and
+// the own keys still expected. Only ticks whose bundle matched what was
+// played are the room's: their screen hashes are sent then, and the
+// settings file is written only in them. Outside a game (the menus, the
+// calculator, the questions) the device waits until every tick played is
+// confirmed, then plays behind the relay as above.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +44,11 @@
 #include <string>
 #include <vector>
 
+#include "online/device/own_keys.h"
 #include "online/device/relay_bounds.h"
 #include "online/device/room_status.h"
 #include "pc/input/live_steps.h"
+#include "pc/realtime/realtime_machine.h"
 
 // Where a device's messages go: the connection to the relay.
 class DeviceLink {
@@ -49,6 +64,9 @@ class DeviceLink {
 // host gone, or the devices' games found to differ.
 inline constexpr int kGameStoppedExitCode = 4;
 
+// The figures of running ahead, as a device says them at its end.
+std::string AheadFiguresText(uint64_t rollbacks, uint64_t ticks_run_again, uint64_t most_ahead, uint64_t ticks);
+
 class LiveFeed : public LiveSteps {
  public:
   static constexpr uint64_t kFirstJitterTicks = 0;
@@ -63,15 +81,36 @@ class LiveFeed : public LiveSteps {
   // device on a busy machine, not jitter: half a tick.
   static constexpr int64_t kLateSlackNs = 27000000;
 
+  // The most ticks played ahead of the last the relay confirmed: the device
+  // waits for the relay beyond it.
+  static constexpr uint64_t kMostAheadTicks = 18;
+  // A key sent this much before its tick's bundle leaves the relay makes it,
+  // over the round trip: the slack for the link's and machines' jitter.
+  static constexpr int64_t kLeadSlackNs = 10000000;
+
   // seat: 1 to 4, or 0 watching; start_count: the relay's start.
   LiveFeed(uint32_t start_count, int seat, DeviceLink& link);
+
+  // Running ahead in games (off unless asked; a seat only). Before the run.
+  void RunAhead(bool on) { run_ahead_ = on && seat_ > 0; }
+  bool RunsAhead() const { return run_ahead_; }
+  // Playing a game ahead of the relay now.
+  bool Ahead() const { return ahead_; }
+  // At every idle point of the run and after each sleep there, on the
+  // machine's stack: the tick's end saved, the relay's bundles checked
+  // against what was played, and a moment put back and run on from.
+  void AtIdlePoint(RealTimeMachine& machine);
+  // The connection was made anew: keys it did not answer are the relay's
+  // now, in the log it sends again.
+  void ConnectionMadeAgain() { own_keys_.ForgetUnanswered(); }
 
   // The screen memory hashed, and for the host read for the game's seats,
   // at the idle point after each tick; none until it is given.
   void WatchScreen(const uint8_t* screen_memory);
 
-  // One message of the relay, or the connection's loss.
-  void Receive(const std::string& message);
+  // One message of the relay (at now_ns on the steady clock), or the
+  // connection's loss.
+  void Receive(const std::string& message, int64_t now_ns = 0);
   void ConnectionLost(const std::string& why);
 
   // LiveSteps, on the program's thread.
@@ -91,6 +130,10 @@ class LiveFeed : public LiveSteps {
   std::string StopReason() const;
   // The seat, the holders, the buffer and the stop, for the room's words.
   RoomState State() const;
+  // Running ahead: moments put back, ticks run again, the most ticks ahead.
+  uint64_t Rollbacks() const { return rollbacks_; }
+  uint64_t TicksRunAgain() const { return ticks_run_again_; }
+  uint64_t MostTicksAhead() const { return most_ahead_; }
 
  private:
   void AfterTicks();
@@ -105,6 +148,29 @@ class LiveFeed : public LiveSteps {
   uint64_t LastDueTick(uint64_t next, int64_t now_ns) const;
   IdleStep Play(uint64_t ticks);
   void Misbehaved(const std::string& what);
+  // The hash and the host's seats sent for a tick the room has.
+  void Report(uint64_t tick, uint64_t hash, const std::string& game);
+
+  // Running ahead (live_feed_ahead.cpp).
+  IdleStep TakeAhead(const LiveMoment& moment);
+  IdleStep PlayAhead(uint64_t tick);
+  // The keys of `tick`: its bundle's if it is in, else the own keys expected.
+  std::vector<std::string> KeysOf(uint64_t tick) const;
+  // When tick T is played ahead, on the steady clock.
+  int64_t AheadDueNs(uint64_t tick) const;
+  // The end of the tick played last: its hash and seats kept, its moment saved.
+  void EndOfTick(RealTimeMachine& machine);
+  // The ticks played that the bundles in confirm; a moment put back where
+  // they differ.
+  void CheckPlayed(RealTimeMachine& machine);
+  // Puts back the moment after the last confirmed tick and runs to where
+  // the run was, the settings file written in `write_through_tick` only.
+  void RunAgain(RealTimeMachine& machine, uint64_t write_through_tick);
+  void StartAhead(RealTimeMachine& machine);
+  void SaveMoment(RealTimeMachine& machine);
+  // Writes are held while the program runs a tick the room may yet undo.
+  bool TickMayBeUndone() const;
+  void SendPing(int64_t now_ns);
 
   const uint32_t start_count_;
   const int seat_;
@@ -114,6 +180,7 @@ class LiveFeed : public LiveSteps {
   struct Bundle {
     uint64_t tick;
     std::string keys;  // each key's length in a byte, then its bytes
+    std::vector<std::string> KeyList() const;
   };
   std::deque<Bundle> bundles_;  // not played yet, those with keys only
   uint64_t newest_tick_ = 0;
@@ -139,4 +206,28 @@ class LiveFeed : public LiveSteps {
   uint64_t largest_jitter_ticks_ = kFirstJitterTicks;  // told at the end
   bool ended_here_ = false;     // the run ended because the game stopped
   std::string reported_game_;   // the host's last `game` message
+
+  // Running ahead.
+  struct PlayedTick {
+    std::vector<std::string> keys;  // as played
+    uint64_t hash = 0;              // of the screen at its end
+    std::string game;               // the host's seats then
+    uint64_t held_writes = 0;       // settings writes held in it
+  };
+  bool run_ahead_ = false;
+  bool ahead_ = false;          // ticks played may pass the relay's
+  bool may_go_on_ = false;      // the tick played last ended in a game, saved
+  uint64_t checked_ = 0;        // the ticks up to it were confirmed as played
+  std::deque<PlayedTick> played_;  // ticks checked_ + 1 to played_ticks_
+  // The moments at the ends of ticks checked_ to played_ticks_, and spares.
+  std::deque<RealTimeMachine::State> moments_;
+  std::vector<RealTimeMachine::State> spare_moments_;
+  uint64_t run_again_to_ = 0;   // while running again: the tick to run to
+  uint64_t held_writes_seen_ = 0;
+  uint64_t written_through_tick_ = 0;
+  OwnKeys own_keys_;
+  RoundTrip round_trip_;
+  uint64_t rollbacks_ = 0;
+  uint64_t ticks_run_again_ = 0;
+  uint64_t most_ahead_ = 0;
 };

@@ -113,6 +113,7 @@ void RealTimeCore::IdleNow() {
 // a key is pressed.
 void RealTimeCore::GoIdleStepped() {
   for (;;) {
+    if (idle_check_) idle_check_();
     const uint64_t now = parts_.time.NowNs();
     Update(now);
     const IdleStep step = TakeStep(now);
@@ -311,6 +312,13 @@ bool RealTimeCore::RunToIdle() {
 }
 
 void RealTimeCore::PassIdlePoint() { IdleNow(); }
+
+bool RealTimeCore::StepQuietly() {
+  const IdleStep step = TakeStep(parts_.time.NowNs());
+  if (step.kind != IdleStep::kKeys && step.kind != IdleStep::kNextTick && step.kind != IdleStep::kNothing) return false;
+  active_since_idle_ = false;
+  return true;
+}
 
 RealTimeCore::State RealTimeCore::SavedState() const {
   std::optional<SteppedInput::Progress> stepped;

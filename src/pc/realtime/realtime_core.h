@@ -89,6 +89,13 @@ class RealTimeCore : public HeldKeySink {
   // Calls `call` on the machine's stack: at once there, or from the fiber
   // by a switch out and back.
   void OnMachineStack(std::function<void()> call);
+  // `check` is called on the machine's stack at every idle point of a
+  // stepped run, before its step and again after each sleep there.
+  void CheckAtIdlePoints(std::function<void()> check) { idle_check_ = std::move(check); }
+  // From the machine's stack, after RunToIdle, for a run put back: the
+  // next step taken at once, without a picture or a sleep. False when no
+  // step is due (the step source would have the run sleep or end).
+  bool StepQuietly();
 
   // What the core holds at an idle point, to be put back there. The
   // speaker's calls are kept as how many the run had made.
@@ -162,6 +169,7 @@ class RealTimeCore : public HeldKeySink {
   // On the fiber alone.
   ProgramFiber* fiber_ = nullptr;
   std::function<void()> machine_call_;  // asked for from the fiber, made on the machine's stack
+  std::function<void()> idle_check_;    // at every idle point of a stepped run
   // The speaker as the run has it, and the calls sent to the output, of
   // which the first heard_first_ are forgotten (no state goes back so far).
   uint64_t speaker_calls_ = 0;

@@ -22,6 +22,14 @@ void RealTimeMachine::StartOnFiber(void (*program)(Machine&), const ProgramMemor
   on_fiber_ = true;
   fiber_ = std::make_unique<ProgramFiber>([this, program] { program(*this); });
   core_.RunsOn(fiber_.get());
+  if (rewinder_ != nullptr) core_.CheckAtIdlePoints([this] { rewinder_->AtIdlePoint(*this); });
+}
+
+bool RealTimeMachine::FileWritesHeld() {
+  if (!on_fiber_) return false;
+  const bool held = rewinder_ != nullptr ? hold_file_writes_ : idle_points_ < furthest_idle_points_;
+  if (held) ++held_file_writes_;
+  return held;
 }
 
 bool RealTimeMachine::RunToIdle() {

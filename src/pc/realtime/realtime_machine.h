@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/fiber/program_fiber.h"
+#include "pc/realtime/moment_rewinder.h"
 #include "pc/machine.h"
 #include "pc/program_memory.h"
 #include "pc/realtime/realtime_core.h"
@@ -29,8 +30,9 @@ class RealTimeMachine : public Machine {
   // The banner, with a Linux line end ("\n" for "\r\n").
   void WriteStdout(std::string_view bytes) override { WriteStdoutLines(bytes); }
   [[noreturn]] void EndProcess(int code) override { core_.End(code); }
-  // While the program runs again over idle points it has already passed.
-  bool FileWritesHeld() override { return on_fiber_ && idle_points_ < furthest_idle_points_; }
+  // While the program runs again over idle points it has already passed,
+  // or, under a rewinder, while it says so.
+  bool FileWritesHeld() override;
 
   // Runs `program` on this machine: on the machine's own stack, as by
   // default; with the fiber asked for (UseFiber, or GURDO_TEST_FIBER=1 for
@@ -38,6 +40,21 @@ class RealTimeMachine : public Machine {
   // its idle points.
   [[noreturn]] void Run(void (*program)(Machine&), const ProgramMemory& memory);
   void UseFiber() { fiber_asked_ = true; }
+  // The program runs on its own stack, and `rewinder` is asked at every
+  // idle point whether to go back (a stepped run only). Before Run.
+  void RewindWith(MomentRewinder* rewinder) {
+    rewinder_ = rewinder;
+    fiber_asked_ = true;
+  }
+  // Under a rewinder: the program's file writes held or let through (held
+  // while it runs ahead of what is known, or over ticks run before), and
+  // how many writes were held so far.
+  void HoldFileWrites(bool held) { hold_file_writes_ = held; }
+  uint64_t HeldFileWrites() const { return held_file_writes_; }
+  // For a run put back: the next step taken at once (RealTimeCore::StepQuietly).
+  bool StepQuietly() { return core_.StepQuietly(); }
+  // A run put back has caught up with the present (RealTimeCore::CaughtUp).
+  void CaughtUp() { core_.CaughtUp(); }
 
   // The program on its own stack, for a driver that saves and puts back its
   // moments: started, then run one idle point at a time.
@@ -82,4 +99,7 @@ class RealTimeMachine : public Machine {
   std::unique_ptr<ProgramFiber> fiber_;
   uint64_t idle_points_ = 0;
   uint64_t furthest_idle_points_ = 0;
+  MomentRewinder* rewinder_ = nullptr;
+  bool hold_file_writes_ = false;
+  uint64_t held_file_writes_ = 0;
 };

@@ -1,0 +1,13 @@
+// What a device tells the room of its screen after a tick: the screen
+// memory's hash, and on the host's device the game's seats read from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// FNV-1a over the screen memory.
+uint64_t ScreenHash(const uint8_t* screen);
+// The `game` message of the scene on the screen (`game 0` outside a game).
+std::string GameMessage(const uint8_t* screen);
+// Whether the screen shows a game being played.
+bool ShowsGame(const uint8_t* screen);
