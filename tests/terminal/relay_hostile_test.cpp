@@ -302,16 +302,16 @@ TEST_F(RelayHostileTest, OddHashesEndNothingForTheOthers) {
   EXPECT_TRUE(std::any_of(again->Messages().begin(), again->Messages().end(), [](const std::string& m) {
     return StartsWith(m, "stop ") && m.ends_with(" this device's game differs from the host's at tick 36");
   }));
-  // The host and the watcher play on, told of nothing but the seats.
+  // The host and the watcher play on, told of nothing but the seats: the
+  // seat let go comes to the host when the relay has let the device go.
   Settle();
   ASSERT_TRUE(watcher->WaitFor(BundleWith(std::string(1, "0123456789"[settled_ - 1]))));
+  EXPECT_TRUE(host_->WaitFor([](const std::string& m) { return m == "holders 127.0.0.1 - - -"; }));
   for (RawWebSocket* device : {host_.get(), watcher.get()}) {
     device->Drain();
     EXPECT_FALSE(device->Closed());
     for (const std::string& message : device->Messages()) EXPECT_FALSE(StartsWith(message, "stop ")) << message;
   }
-  EXPECT_TRUE(std::any_of(host_->Messages().begin(), host_->Messages().end(),
-                          [](const std::string& m) { return m == "holders 127.0.0.1 - - -"; }));
 }
 
 }  // namespace
