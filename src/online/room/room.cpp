@@ -231,7 +231,7 @@ uint64_t Room::PlaceKey(int connection, const std::string& key, uint64_t named_t
       coming_[tick].push_back({connection, key});
       return tick;
     }
-    if (found == coming_.end()) return 0;
+    if (found == coming_.end()) return 0;  // limits that let no key into a bundle
   }
 }
 
