@@ -4,7 +4,7 @@
 #include <algorithm>
 
 void OwnKeys::Sent(const std::string& key, uint64_t stamp) {
-  keys_.push_back({key, stamp, false, 0});
+  keys_.push_back({key, stamp, std::max(stamp, confirmed_ + 1), false, 0});
   if (keys_.size() > kMostKept) keys_.pop_front();
 }
 
@@ -23,7 +23,9 @@ bool OwnKeys::Placed(uint64_t tick) {
 
 void OwnKeys::ConfirmedUpTo(uint64_t tick) {
   confirmed_ = std::max(confirmed_, tick);
-  std::erase_if(keys_, [this](const Key& key) { return key.answered && key.placed <= confirmed_; });
+  std::erase_if(keys_, [this](const Key& key) {
+    return key.answered ? key.placed <= confirmed_ : key.sent_for + kAnswerGivenUpTicks < confirmed_;
+  });
 }
 
 void OwnKeys::ForgetUnanswered() {

@@ -14,6 +14,10 @@ class OwnKeys {
  public:
   // A relay that never answers keeps no more than this many.
   static constexpr size_t kMostKept = 64;
+  // The relay answers a key at once: one not answered when the bundles are
+  // in this many ticks past the one it was sent for was never taken (a
+  // message over the relay's rate is dropped unanswered).
+  static constexpr uint64_t kAnswerGivenUpTicks = 36;
 
   // A key sent, typed in tick `stamp` (0: for the earliest bundle).
   void Sent(const std::string& key, uint64_t stamp);
@@ -33,6 +37,7 @@ class OwnKeys {
   struct Key {
     std::string bytes;
     uint64_t stamp;
+    uint64_t sent_for;  // the tick it was sent for, or the earliest not in then
     bool answered;
     uint64_t placed;
   };
