@@ -93,6 +93,8 @@ std::string PageLookName() { return PageText("look").value_or(""); }
 
 std::string PageJoinAddress() { return PageText("join").value_or(""); }
 
+bool PageOwnKeysAtOnce() { return PageText("own-keys-at-once").value_or("on") != "off"; }
+
 void PageShowRoom(const std::string& text) { JsShowRoom(text.c_str()); }
 
 std::string PageSeatToken() { return PageText("seat").value_or(""); }

@@ -21,6 +21,10 @@ std::string PageLookName();
 // The room the page joins by its address's join=..., or "".
 std::string PageJoinAddress();
 
+// Whether the player lets the page show its own keys at once in a room's
+// game (the page's "Show own keys at once" switch, on unless turned off).
+bool PageOwnKeysAtOnce();
+
 // The words on the page's game room, shown beside the picture.
 void PageShowRoom(const std::string& text);
 
