@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontends/page/browser_machine.h"
+#include "frontends/page/fiber_check.h"
 #include "frontends/page/page_calls.h"
 #include "frontends/page/page_room_run.h"
 #include "frontends/page/settings_mirror.h"
@@ -12,6 +13,8 @@
 #include "shell/shell.h"
 
 int main() {
+  // For the page's tests: moments of a stack of its own put back here.
+  if (PageCheckName() == "fiber") PageStdout(FiberCheckText());
   static PageRoomRun room;
   SteppedInput* input = nullptr;
   if (const std::string url = PageJoinAddress(); !url.empty()) {

@@ -360,6 +360,10 @@ async function playRoomGame(host, page) {
   await askToQuit(host);
   await waitUntil('the question on the page', async function () {
     return (await support.screenOf(page)).includes('Really Quit?(Y/N)');
+  }).catch(async function (error) {
+    assert.fail(error.message + '\n' + await support.screenOf(page) + await page.evaluate(function () {
+      return window.gurdo.room() + '\nexit ' + window.gurdo.exitCode();
+    }) + '\n' + page.consoleLines.join('\n') + '\nthe host\n' + host.screen() + host.file('stderr.txt'));
   });
   host.keys('y');
   await waitUntil('Try Again on the host', function () { return host.screen().includes('Try Again?(Y/N)'); });

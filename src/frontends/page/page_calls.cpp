@@ -91,6 +91,8 @@ uint64_t PageTimeOfDayNs() { return LocalTimeOfDayNs(); }
 
 std::string PageLookName() { return PageText("look").value_or(""); }
 
+std::string PageCheckName() { return PageText("check").value_or(""); }
+
 std::string PageJoinAddress() { return PageText("join").value_or(""); }
 
 bool PageOwnKeysAtOnce() { return PageText("own-keys-at-once").value_or("on") != "off"; }

@@ -18,6 +18,10 @@ uint64_t PageTimeOfDayNs();
 // The look the page asks for by name (its address's look=...), or "".
 std::string PageLookName();
 
+// A check the page's tests ask the program to make before it starts (its
+// address's check=...), or "".
+std::string PageCheckName();
+
 // The room the page joins by its address's join=..., or "".
 std::string PageJoinAddress();
 
