@@ -7,7 +7,9 @@
 // host's byte for byte, and gurdo-sim replays that log. The first page has
 // settings of its own stored (another choice, a high score): it plays the
 // host's, and its storage is left as it was. A page loaded again mid-game
-// takes its seat back.
+// takes its seat back. A seated page runs ahead of the relay in a game and
+// goes back for the host's keys; with its Join form's switch off it plays
+// in lockstep.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -124,6 +126,29 @@ async function endRoom(host, page) {
   await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
   assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), 1,
     await page.evaluate(function () { return window.gurdo.room(); }));
+}
+
+// A room of its own for one test: a host on a free port, at its menu.
+// The body gets the host and the room (its port, its address, and `open`,
+// which opens a page at the host's site with puppeteer's options); the
+// pages' contexts are closed after it, and the host stopped.
+async function withOwnRoom(code, body) {
+  const dir = fs.mkdtempSync(path.join(held.dir, code + '-'));
+  const port = await freePort();
+  const host = new Host(dir, port, code);
+  const contexts = [];
+  const open = async function (options) {
+    const opened = await support.openPage(held.browser, 'http://127.0.0.1:' + port + '/', options);
+    contexts.push(opened.context);
+    return opened.page;
+  };
+  try {
+    await waitUntil('the host\'s menu', function () { return host.screen().includes('HIGH:'); });
+    await body(host, { port: port, address: 'ws://127.0.0.1:' + port + '/' + code, open: open });
+  } finally {
+    for (const context of contexts) await context.close();
+    host.stop();
+  }
 }
 
 const held = { dir: null, port: 0, host: null, browser: null, other: null };
@@ -293,15 +318,8 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
 // tab's sessionStorage): it replays the room's log to where the room is,
 // its keys reach the game again, and its log is the host's.
 test('a page loaded again mid-game takes its seat back', async function () {
-  const dir = fs.mkdtempSync(path.join(held.dir, 'again-'));
-  const port = await freePort();
-  const host = new Host(dir, port, 'pageagaintest');
-  let opened = null;
-  try {
-    await waitUntil('the host\'s menu', function () { return host.screen().includes('HIGH:'); });
-    opened = await support.openPage(held.browser, 'http://127.0.0.1:' + port + '/',
-      { query: '?join=ws://127.0.0.1:' + port + '/pageagaintest' });
-    const page = opened.page;
+  await withOwnRoom('pageagaintest', async function (host, joined) {
+    const page = await joined.open({ query: '?join=' + joined.address });
     const room = function () { return page.evaluate(function () { return window.gurdo.room(); }); };
     const pageScreen = function () { return page.evaluate(function () { return window.gurdo.screen(); }); };
     await waitUntil('seat 2', async function () { return (await room()).startsWith('Seat 2.'); });
@@ -328,10 +346,7 @@ test('a page loaded again mid-game takes its seat back', async function () {
     await waitUntil('Try Again on the host', function () { return host.screen().includes('Try Again?(Y/N)'); });
     await endRoom(host, page);
     assert.equal(await page.evaluate(function () { return window.gurdo.roomLog(); }), host.file('host.log'));
-  } finally {
-    if (opened) await opened.context.close();
-    host.stop();
-  }
+  });
 });
 
 // A page's seat in a room's game: the page and the host each type their
@@ -392,39 +407,24 @@ function momentsPutBack(page) {
 // host's exact game (the room's hashes agreed, or the relay would have
 // stopped it; the same picture, the same log).
 test('a seated page shows its own keys at once and puts moments back when others\' keys come', async function () {
-  const dir = fs.mkdtempSync(path.join(held.dir, 'ahead-'));
-  const port = await freePort();
-  const host = new Host(dir, port, 'pageaheadtest');
-  let opened = null;
-  try {
-    await waitUntil('the host\'s menu', function () { return host.screen().includes('HIGH:'); });
-    opened = await support.openPage(held.browser, 'http://127.0.0.1:' + port + '/',
-      { query: '?join=ws://127.0.0.1:' + port + '/pageaheadtest' });
-    await playRoomGame(host, opened.page);
-    const putBack = momentsPutBack(opened.page);
-    assert.ok(putBack !== null && putBack > 0, opened.page.consoleLines.join('\n'));
-  } finally {
-    if (opened) await opened.context.close();
-    host.stop();
-  }
+  await withOwnRoom('pageaheadtest', async function (host, joined) {
+    const page = await joined.open({ query: '?join=' + joined.address });
+    await playRoomGame(host, page);
+    const putBack = momentsPutBack(page);
+    assert.ok(putBack !== null && putBack > 0, page.consoleLines.join('\n'));
+  });
 });
 
 // The Join form's switch, turned off, is kept in the page's storage, and
 // the page it loads plays the room's game as the relay says, in lockstep.
 test('with "Show own keys at once" off the page plays the room\'s game in lockstep', async function () {
-  const dir = fs.mkdtempSync(path.join(held.dir, 'lockstep-'));
-  const port = await freePort();
-  const host = new Host(dir, port, 'pagelocksteptest');
-  let opened = null;
-  try {
-    await waitUntil('the host\'s menu', function () { return host.screen().includes('HIGH:'); });
-    opened = await support.openPage(held.browser, 'http://127.0.0.1:' + port + '/');
-    const page = opened.page;
+  await withOwnRoom('pagelocksteptest', async function (host, joined) {
+    const page = await joined.open({});
     await page.click('#join-open');
     assert.equal(await page.evaluate(function () { return document.getElementById('own-keys-at-once').checked; }), true);
     await page.click('#own-keys-at-once');
     await page.focus('#join-address');
-    await page.keyboard.type('ws://127.0.0.1:' + port + '/pagelocksteptest');
+    await page.keyboard.type(joined.address);
     await page.keyboard.press('Enter');
     await page.waitForNavigation();
     await support.waitForFirstScreen(page);
@@ -432,8 +432,5 @@ test('with "Show own keys at once" off the page plays the room\'s game in lockst
     assert.equal(await page.evaluate(function () { return document.getElementById('own-keys-at-once').checked; }), false);
     await playRoomGame(host, page);
     assert.equal(momentsPutBack(page), null, page.consoleLines.join('\n'));
-  } finally {
-    if (opened) await opened.context.close();
-    host.stop();
-  }
+  });
 });
