@@ -1,7 +1,8 @@
 // The page as a device of a game room: the room's address from ?join=...
 // or from the Join form, which loads the page again with it; the room's
 // words (the seat, who holds each seat, the jitter buffer) and the link
-// others join by beside the picture, the help line naming the seat;
+// others join by beside the picture, the help line naming the seat; the
+// form's switch for showing the page's own keys at once in a game;
 // window.gurdo.room() for tests and tools.
 'use strict';
 
@@ -43,6 +44,28 @@
     if (token) sessionStorage.setItem(seatKey, token); else sessionStorage.removeItem(seatKey);
   });
   gurdo.handle('startAgain', function () { window.location.reload(); });
+
+  // The form's "Show own keys at once" switch, kept in localStorage beside
+  // the settings; the program reads it as it joins, so a change counts from
+  // the next join (the form's Join, which loads the page again).
+  const kOwnKeysKey = 'gurdo.own-keys-at-once';
+  const ownKeys = document.getElementById('own-keys-at-once');
+  function storedOwnKeys() {
+    try {
+      return window.localStorage.getItem(kOwnKeysKey) !== 'off';
+    } catch (error) {
+      return true;  // storage switched off: the switch's default
+    }
+  }
+  ownKeys.checked = storedOwnKeys();
+  ownKeys.addEventListener('change', function () {
+    try {
+      window.localStorage.setItem(kOwnKeysKey, ownKeys.checked ? 'on' : 'off');
+    } catch (error) {
+      // Full or switched off: the switch holds for this page only.
+    }
+  });
+  gurdo.provideText('own-keys-at-once', function () { return ownKeys.checked ? 'on' : 'off'; });
 
   function showForm(shown) {
     form.classList.toggle('shown', shown);

@@ -233,6 +233,8 @@
   gurdo.handle('storeSettings', storeSettings);
   gurdo.provideText('settings', loadSettings);
   gurdo.provideText('look', function () { return new URLSearchParams(window.location.search).get('look'); });
+  // For the page's tests: a check the program makes before it starts.
+  gurdo.provideText('check', function () { return new URLSearchParams(window.location.search).get('check'); });
   gurdo.onEnd(programEnded);
 
   // For tests and tools: the notes placed, when the first screen came,

@@ -7,7 +7,9 @@
 // host's byte for byte, and gurdo-sim replays that log. The first page has
 // settings of its own stored (another choice, a high score): it plays the
 // host's, and its storage is left as it was. A page loaded again mid-game
-// takes its seat back.
+// takes its seat back. A seated page runs ahead of the relay in a game and
+// goes back for the host's keys; with its Join form's switch off it plays
+// in lockstep.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -90,6 +92,63 @@ async function askToQuit(host) {
     } catch (error) { /* a sound was cut short: again */ }
   }
   assert.ok(asked, host.screen());
+}
+
+// The same picture: every row of the page's screen is a row of the host's
+// terminal, in the same order, one under the other. The terminal blinks the
+// question itself: its picture is taken in the question's visible phase, as
+// screen memory always shows it.
+async function assertSamePicture(host, page) {
+  let hostScreen = host.screen();
+  for (let look = 0; look < 40 && !hostScreen.includes('Try Again?(Y/N)'); ++look) {
+    await new Promise(function (resolve) { setTimeout(resolve, 50); });
+    hostScreen = host.screen();
+  }
+  const pageText = await page.evaluate(function () { return window.gurdo.screen(); });
+  const pageLines = pageText.split('\n').slice(0, -1).map(function (line) { return line.trimEnd(); });
+  const hostLines = hostScreen.split('\n').map(function (line) { return line.trimEnd(); });
+  const first = hostLines.findIndex(function (line, at) {
+    return pageLines.every(function (pageLine, row) {
+      return hostLines[at + row] !== undefined && hostLines[at + row].includes(pageLine);
+    });
+  });
+  assert.notEqual(first, -1, 'the page shows\n' + pageLines.join('\n') + '\nthe host\n' + hostLines.join('\n'));
+}
+
+// From Try Again on the host: no, then Esc at the menu ends the room; the
+// host's exit code, and the page's once it has seen the end.
+async function endRoom(host, page) {
+  host.keys('n');
+  await waitUntil('the menu', function () { return host.screen().includes('[ESC]/[CR]'); });
+  host.keys('Escape');
+  await waitUntil('the host\'s end', function () { return host.file('exit.code') !== ''; });
+  assert.equal(host.file('exit.code'), '1\n', host.file('stderr.txt'));
+  await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
+  assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), 1,
+    await page.evaluate(function () { return window.gurdo.room(); }));
+}
+
+// A room of its own for one test: a host on a free port, at its menu.
+// The body gets the host and the room (its port, its address, and `open`,
+// which opens a page at the host's site with puppeteer's options); the
+// pages' contexts are closed after it, and the host stopped.
+async function withOwnRoom(code, body) {
+  const dir = fs.mkdtempSync(path.join(held.dir, code + '-'));
+  const port = await freePort();
+  const host = new Host(dir, port, code);
+  const contexts = [];
+  const open = async function (options) {
+    const opened = await support.openPage(held.browser, 'http://127.0.0.1:' + port + '/', options);
+    contexts.push(opened.context);
+    return opened.page;
+  };
+  try {
+    await waitUntil('the host\'s menu', function () { return host.screen().includes('HIGH:'); });
+    await body(host, { port: port, address: 'ws://127.0.0.1:' + port + '/' + code, open: open });
+  } finally {
+    for (const context of contexts) await context.close();
+    host.stop();
+  }
 }
 
 const held = { dir: null, port: 0, host: null, browser: null, other: null };
@@ -222,36 +281,14 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
     host.keys('y');
     await waitUntil('Try Again on the host', function () { return host.screen().includes('Try Again?(Y/N)'); });
     await waitUntil('Try Again on the page', async function () { return (await pageScreen()).includes('Try Again?(Y/N)'); });
-    // The same picture: every row of the page's screen is a row of the
-    // host's terminal, in the same order, one under the other.
-    // The terminal blinks the question itself: its picture is taken in the
-    // question's visible phase, as screen memory always shows it.
-    let hostScreen = host.screen();
-    for (let look = 0; look < 40 && !hostScreen.includes('Try Again?(Y/N)'); ++look) {
-      await new Promise(function (resolve) { setTimeout(resolve, 50); });
-      hostScreen = host.screen();
-    }
-    const pageLines = (await pageScreen()).split('\n').slice(0, -1).map(function (line) { return line.trimEnd(); });
-    const hostLines = hostScreen.split('\n').map(function (line) { return line.trimEnd(); });
-    const first = hostLines.findIndex(function (line, at) {
-      return pageLines.every(function (pageLine, row) {
-        return hostLines[at + row] !== undefined && hostLines[at + row].includes(pageLine);
-      });
-    });
-    assert.notEqual(first, -1, 'the page shows\n' + pageLines.join('\n') + '\nthe host\n' + hostLines.join('\n'));
+    await assertSamePicture(host, page);
     // The same picture as gurdo-sim playing the host's log to this point.
     const logSoFar = host.file('host.log');
     const simDir = fs.mkdtempSync(path.join(held.dir, 'sim-'));
     const simScreen = childProcess.execFileSync(kSimPath, [], { cwd: simDir, input: logSoFar + 'screen\n' }).toString();
     assert.equal(support.simDumps(simScreen, 'screen').pop(), await pageScreen());
 
-    host.keys('n');
-    await waitUntil('the menu', function () { return host.screen().includes('[ESC]/[CR]'); });
-    host.keys('Escape');
-    await waitUntil('the host\'s end', function () { return host.file('exit.code') !== ''; });
-    assert.equal(host.file('exit.code'), '1\n', host.file('stderr.txt'));
-    await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
-    assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), 1);
+    await endRoom(host, page);
 
     const hostLog = host.file('host.log');
     const pageLog = await page.evaluate(function () { return window.gurdo.roomLog(); });
@@ -281,15 +318,8 @@ test('the page takes seat 2 of a two-player game and plays the host\'s exact gam
 // tab's sessionStorage): it replays the room's log to where the room is,
 // its keys reach the game again, and its log is the host's.
 test('a page loaded again mid-game takes its seat back', async function () {
-  const dir = fs.mkdtempSync(path.join(held.dir, 'again-'));
-  const port = await freePort();
-  const host = new Host(dir, port, 'pageagaintest');
-  let opened = null;
-  try {
-    await waitUntil('the host\'s menu', function () { return host.screen().includes('HIGH:'); });
-    opened = await support.openPage(held.browser, 'http://127.0.0.1:' + port + '/',
-      { query: '?join=ws://127.0.0.1:' + port + '/pageagaintest' });
-    const page = opened.page;
+  await withOwnRoom('pageagaintest', async function (host, joined) {
+    const page = await joined.open({ query: '?join=' + joined.address });
     const room = function () { return page.evaluate(function () { return window.gurdo.room(); }); };
     const pageScreen = function () { return page.evaluate(function () { return window.gurdo.screen(); }); };
     await waitUntil('seat 2', async function () { return (await room()).startsWith('Seat 2.'); });
@@ -314,15 +344,93 @@ test('a page loaded again mid-game takes its seat back', async function () {
     await askToQuit(host);
     host.keys('y');
     await waitUntil('Try Again on the host', function () { return host.screen().includes('Try Again?(Y/N)'); });
-    host.keys('n');
-    await waitUntil('the menu', function () { return host.screen().includes('[ESC]/[CR]'); });
-    host.keys('Escape');
-    await waitUntil('the host\'s end', function () { return host.file('exit.code') !== ''; });
-    await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
-    assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), 1, await room());
+    await endRoom(host, page);
     assert.equal(await page.evaluate(function () { return window.gurdo.roomLog(); }), host.file('host.log'));
-  } finally {
-    if (opened) await opened.context.close();
-    host.stop();
+  });
+});
+
+// A page's seat in a room's game: the page and the host each type their
+// seat's keys for a few seconds, then the host quits the game. What the page
+// wrote to its console (the device's standard error) is kept.
+async function playRoomGame(host, page) {
+  page.consoleLines = [];
+  page.on('console', function (message) { page.consoleLines.push(message.text()); });
+  await waitUntil('seat 2', async function () {
+    return (await page.evaluate(function () { return window.gurdo.room(); })).startsWith('Seat 2.');
+  });
+  host.keys('Right');
+  host.keys('Right');
+  host.keys('Enter');
+  await waitUntil('the game on the page', async function () {
+    return (await support.screenOf(page)).includes('Gurdo for LX (Linux)');
+  });
+  // Seat 1's keys (w aims, r fires) come to the page a round trip after the
+  // tick they are in: the page, having played that tick on its own keys
+  // alone, must put it right.
+  for (let round = 0; round < 6; ++round) {
+    host.keys(round % 2 === 0 ? 'w' : 'r');
+    await page.keyboard.press(round % 2 === 0 ? 'u' : 'p');
+    await new Promise(function (resolve) { setTimeout(resolve, 250); });
   }
+  await askToQuit(host);
+  await waitUntil('the question on the page', async function () {
+    return (await support.screenOf(page)).includes('Really Quit?(Y/N)');
+  }).catch(async function (error) {
+    assert.fail(error.message + '\n' + await support.screenOf(page) + await page.evaluate(function () {
+      return window.gurdo.room() + '\nexit ' + window.gurdo.exitCode();
+    }) + '\n' + page.consoleLines.join('\n') + '\nthe host\n' + host.screen() + host.file('stderr.txt'));
+  });
+  host.keys('y');
+  await waitUntil('Try Again on the host', function () { return host.screen().includes('Try Again?(Y/N)'); });
+  await waitUntil('Try Again on the page', async function () {
+    return (await support.screenOf(page)).includes('Try Again?(Y/N)');
+  });
+  await assertSamePicture(host, page);
+  await endRoom(host, page);
+  const hostLog = host.file('host.log');
+  assert.equal(await page.evaluate(function () { return window.gurdo.roomLog(); }), hostLog);
+  assert.ok(/type [wr]\n/.test(hostLog) && /type [up]\n/.test(hostLog), hostLog);
+  assert.deepEqual(page.pageErrors, [], 'errors in the page');
+}
+
+// The device's figures at its end: "N moments put back ...", or null.
+function momentsPutBack(page) {
+  for (const line of page.consoleLines) {
+    const figures = /^gurdo: running ahead: (\d+) moments put back/.exec(line);
+    if (figures) return Number(figures[1]);
+  }
+  return null;
+}
+
+// By default a seated page runs ahead of the relay in a game: the host's
+// keys make it put moments back and run them again, and still it plays the
+// host's exact game (the room's hashes agreed, or the relay would have
+// stopped it; the same picture, the same log).
+test('a seated page shows its own keys at once and puts moments back when others\' keys come', async function () {
+  await withOwnRoom('pageaheadtest', async function (host, joined) {
+    const page = await joined.open({ query: '?join=' + joined.address });
+    await playRoomGame(host, page);
+    const putBack = momentsPutBack(page);
+    assert.ok(putBack !== null && putBack > 0, page.consoleLines.join('\n'));
+  });
+});
+
+// The Join form's switch, turned off, is kept in the page's storage, and
+// the page it loads plays the room's game as the relay says, in lockstep.
+test('with "Show own keys at once" off the page plays the room\'s game in lockstep', async function () {
+  await withOwnRoom('pagelocksteptest', async function (host, joined) {
+    const page = await joined.open({});
+    await page.click('#join-open');
+    assert.equal(await page.evaluate(function () { return document.getElementById('own-keys-at-once').checked; }), true);
+    await page.click('#own-keys-at-once');
+    await page.focus('#join-address');
+    await page.keyboard.type(joined.address);
+    await page.keyboard.press('Enter');
+    await page.waitForNavigation();
+    await support.waitForFirstScreen(page);
+    assert.equal(await page.evaluate(function () { return localStorage.getItem('gurdo.own-keys-at-once'); }), 'off');
+    assert.equal(await page.evaluate(function () { return document.getElementById('own-keys-at-once').checked; }), false);
+    await playRoomGame(host, page);
+    assert.equal(momentsPutBack(page), null, page.consoleLines.join('\n'));
+  });
 });

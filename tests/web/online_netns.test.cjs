@@ -2,10 +2,11 @@
 // loss: gurdo-relay serves the room and the page in a network namespace of
 // its own; the host, a device played by a game pad and a device played by
 // keys are the real program in terminals, and the page in headless chromium
-// plays by touch, each in a namespace of its own behind a wire of 10 to 80 ms
-// one way and 2% loss. A four-player contest game from the menu to its end:
-// every device shows the same end, the logs are byte-identical, and
-// gurdo-sim plays the log to that picture.
+// plays by touch (running ahead of the relay on its own keys), each in a
+// namespace of its own behind a wire of 10 to 80 ms one way and 2% loss. A
+// four-player contest game from the menu to its end: every device shows the
+// same end, the logs are byte-identical, and gurdo-sim plays the log to
+// that picture.
 'use strict';
 
 const { test, after } = require('node:test');
@@ -189,6 +190,8 @@ test('a host, a pad, a keyboard and a touch page behind delay and loss play one 
     const opened = await support.openPage(held.browser, 'http://' + kRelayHost + '/',
       { query: '?join=' + kRoom, viewport: kTablet });
     const page = opened.page;
+    const consoleLines = [];
+    page.on('console', function (message) { consoleLines.push(message.text()); });
     const pageCall = function (name) { return page.evaluate(function (call) { return window.gurdo[call](); }, name); };
     await waitUntil('seat 3 on the page', async function () { return (await pageCall('room')).startsWith('Seat 3.'); });
 
@@ -261,6 +264,11 @@ test('a host, a pad, a keyboard and a touch page behind delay and loss play one 
     }
     await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 20000 });
     assert.equal(await pageCall('exitCode'), 1);
+    // The page ran ahead of the relay on its own keys, and went back for
+    // the others' keys.
+    const ahead = consoleLines.map(function (line) { return /^gurdo: running ahead: (\d+) moments put back/.exec(line); })
+      .find(Boolean);
+    assert.ok(ahead && Number(ahead[1]) > 0, consoleLines.join('\n'));
 
     // One log on every device, byte for byte, with every seat's keys.
     const log = readText(path.join(held.dir, 'log1'));

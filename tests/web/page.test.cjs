@@ -36,6 +36,20 @@ test('the title shows exactly what gurdo-sim shows', async function () {
   });
 });
 
+// The program's own stack as a room's game puts its moments back: a body
+// that keeps its state in wasm locals and on its C stack, run once straight
+// and once going back three times (over frames of other depths too), makes
+// every step's result the same; then the program starts as ever.
+test('a stack of its own, put back on the page, runs on as straight through', async function () {
+  const sim = support.runSim('screen\n');
+  await withPage({ query: '?check=fiber' }, async function (page) {
+    assert.deepEqual(await page.evaluate(function () { return window.gurdo.stdout(); }).then(function (lines) {
+      return lines.filter(function (line) { return line.startsWith('fiber check:'); });
+    }), ['fiber check: ok, 3 moments put back in 200 steps']);
+    assert.equal(await screenOf(page), support.simDumps(sim.output, 'screen')[0]);
+  });
+});
+
 test('keys start a game, and its board and stage label come at their ticks', async function () {
   const sim = support.runSim('type {right}\\r\nscreen\nwait 31\nscreen\n');
   const [board, stage] = support.simDumps(sim.output, 'screen');

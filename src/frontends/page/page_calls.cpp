@@ -91,7 +91,11 @@ uint64_t PageTimeOfDayNs() { return LocalTimeOfDayNs(); }
 
 std::string PageLookName() { return PageText("look").value_or(""); }
 
+std::string PageCheckName() { return PageText("check").value_or(""); }
+
 std::string PageJoinAddress() { return PageText("join").value_or(""); }
+
+bool PageOwnKeysAtOnce() { return PageText("own-keys-at-once").value_or("on") != "off"; }
 
 void PageShowRoom(const std::string& text) { JsShowRoom(text.c_str()); }
 

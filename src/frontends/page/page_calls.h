@@ -18,8 +18,16 @@ uint64_t PageTimeOfDayNs();
 // The look the page asks for by name (its address's look=...), or "".
 std::string PageLookName();
 
+// A check the page's tests ask the program to make before it starts (its
+// address's check=...), or "".
+std::string PageCheckName();
+
 // The room the page joins by its address's join=..., or "".
 std::string PageJoinAddress();
+
+// Whether the player lets the page show its own keys at once in a room's
+// game (the page's "Show own keys at once" switch, on unless turned off).
+bool PageOwnKeysAtOnce();
 
 // The words on the page's game room, shown beside the picture.
 void PageShowRoom(const std::string& text);

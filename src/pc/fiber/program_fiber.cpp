@@ -1,6 +1,7 @@
-// The program's own stack, switched to and from with ucontext. A state is
-// the registers saved at the yield and the stack's bytes from there up: put
-// back at the same addresses, every pointer into the stack holds again.
+// The program's own stack, switched to and from with ucontext (on the page,
+// emscripten's fibers). A state is the registers saved at the yield and the
+// stack's bytes from there up: put back at the same addresses, every pointer
+// into the stack holds again.
 #include "pc/fiber/program_fiber.h"
 
 #include <algorithm>
@@ -62,12 +63,32 @@ void ProgramFiber::Yield() {
   on_fiber_ = true;
 }
 
-void ProgramFiber::Save(Saved& /*saved*/) const {
-  throw std::logic_error("a fiber's state is not saved on the page yet");
+// At a yield the fiber's wasm frames are unwound into its Asyncify buffer,
+// which grows up from its start to the context's asyncify_data.stack_ptr,
+// and what of them lives in memory is on its C stack, which grows down from
+// its base to the context's stack_ptr (the stack pointer at the switch:
+// every frame still live is making a call, so none keeps bytes below it).
+// The next switch to the fiber rewinds from exactly these.
+void ProgramFiber::Save(Saved& saved) const {
+  if (!Waiting() || on_fiber_) throw std::logic_error("a fiber is saved only while it waits");
+  saved.context = fiber_context_;
+  saved.unwound.assign(fiber_asyncify_.get(), static_cast<uint8_t*>(fiber_context_.asyncify_data.stack_ptr));
+  saved.stack.assign(static_cast<uint8_t*>(fiber_context_.stack_ptr), StackTop());
 }
 
-void ProgramFiber::Restore(const Saved& /*saved*/) {
-  throw std::logic_error("a fiber's state is not put back on the page yet");
+void ProgramFiber::Restore(const Saved& saved) {
+  const auto* unwound_end = static_cast<const uint8_t*>(saved.context.asyncify_data.stack_ptr);
+  const auto* stack_from = static_cast<const uint8_t*>(saved.context.stack_ptr);
+  if (on_fiber_ || !fiber_asyncify_ || unwound_end != fiber_asyncify_.get() + saved.unwound.size() ||
+      stack_from != StackTop() - saved.stack.size()) {
+    throw std::logic_error("a fiber is restored only from outside, from its own state");
+  }
+  fiber_context_ = saved.context;
+  std::memcpy(fiber_asyncify_.get(), saved.unwound.data(), saved.unwound.size());
+  std::memcpy(StackTop() - saved.stack.size(), saved.stack.data(), saved.stack.size());
+  started_ = true;
+  ended_ = false;
+  thrown_ = nullptr;
 }
 
 #else

@@ -1,8 +1,8 @@
 // The program on a stack of its own: it runs until it yields back (at an idle
 // point), and while it waits there its stack's used part and its registers
 // can be copied out and put back, to go on from that moment again.
-// On the page the switches are emscripten's fibers (on Asyncify); a state
-// is not yet saved there.
+// On the page the switches are emscripten's fibers (on Asyncify), and a
+// state holds the wasm frames Asyncify unwound besides the C stack.
 #pragma once
 
 #ifdef __EMSCRIPTEN__
@@ -21,10 +21,14 @@
 class ProgramFiber {
  public:
   // Where the fiber stood when it yielded: its registers and the bytes of
-  // its stack from below the yield up to the top. Only for this fiber: the
-  // stack's addresses are its own.
+  // its stack from below the yield up to the top; on the page, its context
+  // (the C stack's pointer, the place reached in its Asyncify buffer) and
+  // the buffer's used part. Only for this fiber: the addresses are its own.
   struct Saved {
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+    emscripten_fiber_t context;
+    std::vector<uint8_t> unwound;  // the Asyncify buffer from its start
+#else
     ucontext_t context;
 #endif
     std::vector<uint8_t> stack;  // the used part, lowest address first
@@ -54,7 +58,6 @@ class ProgramFiber {
   static constexpr size_t kStackBytes = 256 * 1024;
 
  private:
-  static void Start(unsigned high, unsigned low);
   void RunBody();
   bool Resumed();
   uint8_t* StackTop() const { return stack_.get() + stack_bytes_; }
@@ -71,10 +74,11 @@ class ProgramFiber {
   emscripten_fiber_t fiber_context_;
   emscripten_fiber_t caller_context_;
 #else
+  static void Start(unsigned high, unsigned low);
   ucontext_t fiber_context_;
   ucontext_t caller_context_;
-#endif
   uint8_t* used_from_ = nullptr;  // the lowest stack byte in use at the last yield
+#endif
   bool started_ = false;
   bool ended_ = false;
   bool on_fiber_ = false;
