@@ -1,6 +1,7 @@
 // A room fed arbitrary lines from several connections, with joins, leaves
 // and ticks between them: every message it sends parses as the relay's,
-// and it sends only to connections it has.
+// it sends only to connections it has, and a key it places goes into a
+// bundle not sent yet.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,11 +20,13 @@ void Require(bool condition) {
 class CheckedOutput : public RoomOutput {
  public:
   std::set<int> open;
+  const Room* room = nullptr;
   void Send(int connection, const std::string& message) override {
     Require(open.count(connection) == 1);
     RelayMessage parsed;
     std::string error;
     Require(ParseRelayMessage(message, parsed, error));
+    if (parsed.kind == RelayMessage::kPlaced) Require(parsed.tick == 0 || parsed.tick > room->CurrentTick());
   }
   void Close(int connection, const std::string& why) override {
     Require(open.erase(connection) == 1);
@@ -40,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RoomLimits limits;
   limits.lone_host_ns = 1000000000ull;
   Room room(123456, output, nullptr, limits);
+  output.room = &room;
   uint64_t now = 1;
   for (size_t at = 0; at < size;) {
     const uint8_t step = data[at++];

@@ -1,10 +1,13 @@
 // The room with fake connections and a fake clock: seats in the order of
 // joining, keys stamped with the seat and filtered by it, one bundle a tick
-// into the log, late joiners caught up, the limits, the host's departure,
+// into the log, each key placed in the tick it names and answered, late
+// joiners caught up, the limits, the host's departure,
 // seats kept for their players and taken back by token, and the screen
 // hashes compared with the host's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,17 +23,25 @@ constexpr uint64_t kSecondNs = 1000000000;
 // The host's settings record: a two-player choice.
 const std::string kHostSettings = "0200000000000000";
 
+// Host and three more joined to `room` as connections 1 to 4, the joins'
+// messages forgotten; each seat's welcome.
+std::map<int, std::string> JoinFourTo(Room& room, FakeRoomOutput& output, uint64_t now) {
+  std::map<int, std::string> welcomes;
+  for (int id = 1; id <= 4; ++id) {
+    EXPECT_EQ(room.Join(id, "10.0.0." + std::to_string(id), now), id);
+    if (id == 1) room.Receive(1, "settings " + kHostSettings, now);
+    welcomes[id] = output.Take(id).at(0);
+  }
+  for (int id = 1; id <= 4; ++id) output.Take(id);
+  return welcomes;
+}
+
 class RoomTest : public ::testing::Test {
  protected:
   // Host and three more joined, the joins' messages forgotten but each
   // seat's token.
   void JoinFour() {
-    for (int id = 1; id <= 4; ++id) {
-      ASSERT_EQ(room.Join(id, "10.0.0." + std::to_string(id), now), id);
-      if (id == 1) room.Receive(1, "settings " + kHostSettings, now);
-      tokens[id] = WelcomeToken(output.Take(id).at(0), std::to_string(id));
-    }
-    for (int id = 1; id <= 4; ++id) output.Take(id);
+    for (const auto& [id, welcome] : JoinFourTo(room, output, now)) tokens[id] = WelcomeToken(welcome, std::to_string(id));
   }
   // The token of a welcome to `seat`, "" if it is not one: the host's
   // names no settings, every other names the host's.
@@ -202,6 +213,131 @@ TEST_F(RoomTest, APlayersPaceIsNeverDroppedButKeysPerTickAreBounded) {
   room.Tick(now);
   room.Tick(now);
   EXPECT_EQ(output.Take(2), (Messages{"tick 2 q q q q", "tick 3 q q q q", "tick 4 q q q q", "tick 5 q q q q", "tick 6"}));
+}
+
+// Runs of equal values, (count, value) each: a case's ticks written short.
+std::vector<uint64_t> Runs(std::initializer_list<std::pair<size_t, uint64_t>> runs) {
+  std::vector<uint64_t> values;
+  for (const auto& [count, value] : runs) values.insert(values.end(), count, value);
+  return values;
+}
+
+// Where a key goes, by the tick it names (0: none) and the limits: into
+// that tick's bundle if it has not been sent and is at most kMostLeadTicks
+// ahead, else the next; four of a connection a bundle, sixteen beyond the
+// next bundle at most, more dropped. Each case's keys are the host's, a b
+// c ... in turn, sent with the clock at `clock`; each is answered with the
+// tick it went into, and every bundle then carries the keys placed in it,
+// in order.
+TEST(RoomPlacingTest, EachKeyGoesWhereItsTickAndTheLimitsSay) {
+  struct Case {
+    const char* name;
+    uint64_t clock;
+    std::vector<uint64_t> named;   // each key's tick, 0 for none
+    std::vector<uint64_t> placed;  // each key's answer
+  };
+  const Case cases[] = {
+      {"a coming tick", 5, {8}, {8}},
+      {"the next tick", 5, {6}, {6}},
+      {"ticks already sent", 5, {5, 2}, {6, 6}},
+      {"no tick", 5, {0}, {6}},
+      {"the furthest lead", 5, {5 + kMostLeadTicks, 9}, {5 + kMostLeadTicks, 9}},
+      {"beyond the lead", 5, {6 + kMostLeadTicks, UINT64_MAX}, {6, 6}},
+      {"a fifth key of one tick goes into the next", 0, Runs({{5, 3}}), Runs({{4, 3}, {1, 4}})},
+      {"a tick named after keys that came too fast", 0, Runs({{5, 0}, {2, 2}, {1, 1}}), Runs({{4, 1}, {4, 2}})},
+      {"too many unstamped keys", 0, Runs({{22, 0}}), Runs({{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {2, 0}})},
+      {"keys named ahead wait too, but the next bundle is no waiting", 0, Runs({{16, 3}, {1, 2}, {1, 1}, {1, 0}, {1, 9}}),
+       Runs({{4, 3}, {4, 4}, {4, 5}, {4, 6}, {1, 0}, {2, 1}, {1, 0}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.named.size(), c.placed.size());
+    FakeRoomOutput output;
+    Room room{1000, output};
+    JoinFourTo(room, output, 0);
+    for (uint64_t tick = 0; tick < c.clock; ++tick) room.Tick(0);
+    output.Take(1);
+    output.Take(2);
+    Messages answers;
+    for (size_t i = 0; i < c.named.size(); ++i) {
+      const std::string key(1, static_cast<char>('a' + i));
+      room.Receive(1, c.named[i] == 0 ? "key " + key : "key " + std::to_string(c.named[i]) + " " + key, 0);
+      answers.push_back("placed " + std::to_string(c.placed[i]));
+    }
+    EXPECT_EQ(output.Take(1), answers);
+    Messages bundles;
+    for (uint64_t tick = c.clock + 1; tick <= *std::max_element(c.placed.begin(), c.placed.end()); ++tick) {
+      room.Tick(0);
+      bundles.push_back("tick " + std::to_string(tick));
+      for (size_t i = 0; i < c.placed.size(); ++i) {
+        if (c.placed[i] == tick) bundles.back() += std::string(" ") + static_cast<char>('a' + i);
+      }
+    }
+    EXPECT_EQ(output.Take(2), bundles);
+  }
+}
+
+// Every key taken is answered to its sender alone, in the order sent, at
+// once: kept, not its seat's, a spectator's, past what may wait. A device
+// thus knows where each of its keys went before that bundle comes.
+TEST_F(RoomTest, EveryKeyIsAnsweredToItsSenderAloneInOrderBeforeItsBundle) {
+  JoinFour();
+  ASSERT_EQ(room.Join(5, "watcher", now), 0);
+  HostShowsTwoPlayerGame();
+  room.Tick(now);
+  for (int id = 1; id <= 5; ++id) output.Take(id);
+  const std::pair<int, const char*> sent[] = {
+      {2, "key u"},    // seat 2's own key
+      {2, "key q"},    // seat 1's
+      {2, "key 4 j"},  // its own, ahead
+      {5, "key u"},    // a spectator's
+      {3, "key 3 u"},  // no seat 3 in a two-player game
+      {2, "key 1 p"},  // a tick sent already
+      {1, "key 3 q"},
+  };
+  for (const auto& [connection, text] : sent) room.Receive(connection, text, now);
+  // Then more of seat 2's own than a bundle and its waiting hold.
+  for (int i = 0; i < 18; ++i) room.Receive(2, "key 7", now);
+  room.Receive(2, "key 2 u", now);
+  room.Tick(now);
+  Messages seat2 = {"placed 2", "placed 0", "placed 4", "placed 2"};
+  for (const uint64_t tick : Runs({{2, 2}, {4, 3}, {3, 4}, {4, 5}, {4, 6}, {1, 0}, {1, 0}})) {
+    seat2.push_back("placed " + std::to_string(tick));
+  }
+  seat2.push_back("tick 2 u p 7 7");
+  EXPECT_EQ(output.Take(2), seat2);
+  EXPECT_EQ(output.Take(1), (Messages{"placed 3", "tick 2 u p 7 7"}));
+  EXPECT_EQ(output.Take(3), (Messages{"placed 0", "tick 2 u p 7 7"}));
+  EXPECT_EQ(output.Take(4), (Messages{"tick 2 u p 7 7"}));
+  EXPECT_EQ(output.Take(5), (Messages{"placed 0", "tick 2 u p 7 7"}));
+  // With tick 2 sent, tick 3 is the next bundle and waits no more: room
+  // for a key beyond the ticks full of seat 2's keys.
+  room.Receive(2, "key 7", now);
+  EXPECT_EQ(output.Take(2), (Messages{"placed 7"}));
+  for (int i = 0; i < 5; ++i) room.Tick(now);
+  EXPECT_EQ(output.Take(4), (Messages{"tick 3 q 7 7 7 7", "tick 4 j 7 7 7", "tick 5 7 7 7 7", "tick 6 7 7 7 7", "tick 7 7"}));
+  EXPECT_EQ(output.closed.size(), 0u);
+}
+
+// A bundle holds four keys of each seat at most: a seat taken back on a new
+// connection brings no room for more.
+TEST_F(RoomTest, ASeatTakenBackInATickAddsNoRoomToItsBundle) {
+  JoinFour();
+  room.Receive(1, "game 4 a b c d e f g h", now);
+  const std::pair<int, const char*> seat_keys[] = {{1, "a"}, {2, "c"}, {3, "e"}, {4, "g"}};
+  for (const auto& [connection, key] : seat_keys) {
+    for (int i = 0; i < 4; ++i) room.Receive(connection, std::string("key 2 ") + key, now);
+  }
+  ASSERT_EQ(room.Join(7, "10.0.0.7", now), 0);
+  room.Receive(7, "back " + tokens[2], now);
+  output.Take(7);
+  room.Receive(7, "key 2 d", now);
+  EXPECT_EQ(output.Take(7), (Messages{"placed 3"}));
+  room.Tick(now);
+  room.Tick(now);
+  room.Tick(now);
+  EXPECT_EQ(output.Take(4).back(), "tick 3 d");
+  EXPECT_EQ(log.text, "begin 1000;tt[a][a][a][a][c][c][c][c][e][e][e][e][g][g][g][g]t[d]");
 }
 
 TEST_F(RoomTest, IdleConnectionsAreClosed) {

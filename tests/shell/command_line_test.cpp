@@ -49,6 +49,8 @@ const CommandLineCase kCases[] = {
     {"LookWithoutName",     {"--window", "--look"},                  CommandLine::kError,   false, "",     "",      "",      "option '--look' needs a NAME"},
     {"ValueForPlainOption", {"--window=yes"},                        CommandLine::kError,   false, "",     "",      "",      "option '--window' takes no argument"},
     {"RecordAndReplay",     {"--record", "a", "--replay", "b"},      CommandLine::kError,   false, "",     "",      "",      "--record and --replay cannot go together"},
+    {"NoPredictOutsideARoom", {"--no-predict"},                     CommandLine::kError,   false, "",     "",      "",      "--no-predict is for a room's game (--host or --join)"},
+    {"NoPredictInARoom",    {"--join", "ws://h:1/code", "--no-predict"}, CommandLine::kPlay, false, "",     "",      "",      ""},
     {"FirstFaultNamed",     {"--bad", "--record"},                   CommandLine::kError,   false, "",     "",      "",      "unknown option '--bad'"},
     {"EscapesInOptionShown", {"--\x1b]2;x\x07"},                    CommandLine::kError,   false, "",     "",      "",      "unknown option '--\\e]2;x\\x07'"},
     {"EscapesInArgumentShown", {"\x1b[2J\xc3\xa9"},                   CommandLine::kError,   false, "",     "",      "",      "unexpected argument '\\e[2J\\xC3\\xA9'"},

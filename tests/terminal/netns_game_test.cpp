@@ -2,15 +2,17 @@
 // namespace of its own and four devices, the real program in terminals, in
 // four more, each behind a wire of 10 to 80 ms one way and 2% loss. They
 // play a four-player contest game from the menu to its end, which three
-// seats bring on by spending their shots; every device shows the same end,
-// the logs are byte-identical, and gurdo-sim plays the log to the same
-// picture.
+// seats bring on by spending their shots; three devices run ahead of the
+// relay, going back when the others' keys come, and one plays as the relay
+// says (--no-predict). Every device shows the same end, the logs are
+// byte-identical, and gurdo-sim plays the log to the same picture.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ TEST_F(NetnsGameTest, FourDevicesBehindDelayAndLossPlayOneContestGame) {
   ASSERT_TRUE(LaunchRelay(kCode));
   // Seats are given in the order of joining: each device waits for the one
   // before it, and the first is the host.
-  for (int n = 1; n <= kDevices; ++n) ASSERT_TRUE(JoinToMenu(n, kCode));
+  for (int n = 1; n <= kDevices; ++n) ASSERT_TRUE(JoinToMenu(n, kCode, n == 3 ? "--no-predict" : ""));
   // The host chooses four players and contest play, and starts.
   for (int i = 0; i < 4; ++i) Device(1).SendKeys({"Right"});
   Device(1).SendKeys({"Down"});
@@ -98,6 +100,15 @@ TEST_F(NetnsGameTest, FourDevicesBehindDelayAndLossPlayOneContestGame) {
   }
   const std::string log = File("log1");
   for (int n = 2; n <= kDevices; ++n) EXPECT_EQ(File("log" + std::to_string(n)), log) << "log " << n;
+  // The devices that ran ahead went back when the others' keys came.
+  for (int n = 1; n <= kDevices; ++n) {
+    const std::string said = File("device" + std::to_string(n) + "/stderr.txt");
+    std::smatch went_back;
+    const bool ahead = std::regex_search(said, went_back, std::regex("running ahead: ([0-9]+) moments put back"));
+    EXPECT_EQ(ahead, n != 3) << said;
+    EXPECT_EQ(said.find("differs"), std::string::npos) << "the screens' hashes agreed\n" << said;
+    if (ahead) EXPECT_GT(std::stoi(went_back[1]), 0) << said;
+  }
   for (const SeatKeys& keys : kSeatKeys) {
     for (const std::string& key : keys.own) EXPECT_NE(log.find("type " + key + "\n"), std::string::npos) << key;
     if (!keys.other.empty()) {

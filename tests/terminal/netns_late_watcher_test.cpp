@@ -69,7 +69,8 @@ TEST_F(NetnsLateWatcherTest, AWatcherBehindEightyMsJoinsALongGameAndTheRoomPlays
   ASSERT_TRUE(Launch("3", "device3", std::string(GURDO_PATH) + " --join ws://10.199.0.1:7681/" + kCode + " --record ../log3"));
   while (!Shows(3, "Gurdo for LX (Linux)") && in_time()) BothSeatsAim();
   ASSERT_TRUE(Shows(3, "Gurdo for LX (Linux)")) << Device(3).Capture() << File("device3/stderr.txt");
-  EXPECT_GT(KeyBundles(File("log1")), history);
+  // The keys typed during the join reach the host's log in their own time.
+  EXPECT_TRUE(WaitUntil([&] { return KeyBundles(File("log1")) > history; })) << history;
   // Seat 2 fires until it is out of shots, which ends a two-player game;
   // the host's aim goes on beside it.
   while (!Shows(1, "Try Again?(Y/N)") && in_time()) {

@@ -73,10 +73,12 @@ class NetnsRoomTest : public ::testing::Test {
   }
   // Device n (1, 2, ...) joins the room `code` from namespace NAME-n, its
   // log in logN, and is at the menu.
-  bool JoinToMenu(int n, const std::string& code) {
+  // `options`: more of the device's command line.
+  bool JoinToMenu(int n, const std::string& code, const std::string& options = "") {
     const std::string n_text = std::to_string(n);
     if (!Launch(n_text, "device" + n_text,
-                std::string(GURDO_PATH) + " --join ws://10.199.0.1:7681/" + code + " --record ../log" + n_text)) {
+                std::string(GURDO_PATH) + " --join ws://10.199.0.1:7681/" + code + " --record ../log" + n_text +
+                    (options.empty() ? "" : " " + options))) {
       return false;
     }
     const bool menu = WaitUntil([&] { return Shows(n, "HIGH:"); });

@@ -64,11 +64,23 @@ TEST(OnlineDropTest, FourPlayersPlayOnWhenOneDeviceIsDropped) {
     usleep(300000);
   };
   for (int round = 0; round < 2; ++round) play_round({1, 2, 3});
-  // Seat 3's device goes; the others play on.
-  ASSERT_TRUE(WaitUntil([&] { return devices.Log(2).find("type 9\n") != std::string::npos; }));
+  // Seat 3's device goes once both its rounds are in the game; the others
+  // play on.
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string log = devices.Log(2);
+    return Occurrences(log, "type 3\n") >= 2 && Occurrences(log, "type 9\n") >= 2;
+  })) << devices.Log(2);
   devices.Drop(2);
   ASSERT_TRUE(WaitUntil([&] { return !devices.ExitCode(2).empty(); }));
   for (int round = 0; round < 2; ++round) play_round({1, 3});
+  // The last round's keys are in the game before the host asks to quit.
+  const std::vector<std::pair<std::string, size_t>> typed = {
+      {"q", 4}, {"z", 4}, {"3", 2}, {"9", 2}, {"7", 4}, {"r", 4}, {"c", 0}};
+  WaitUntil([&] {
+    const std::string log = devices.Log(0);
+    return std::all_of(typed.begin(), typed.end(),
+                       [&](const auto& key) { return Occurrences(log, "type " + key.first + "\n") >= key.second; });
+  });
   ASSERT_TRUE(AskToQuit(devices)) << devices[0].Capture();
   ASSERT_TRUE(WaitUntil([&] { return devices.AllShow(staying, "Really Quit?(Y/N)"); })) << devices[1].Capture();
   devices[0].SendKeys({"y"});
@@ -91,8 +103,6 @@ TEST(OnlineDropTest, FourPlayersPlayOnWhenOneDeviceIsDropped) {
   for (const int n : staying) EXPECT_EQ(devices.Log(n), log) << "log " << n;
   EXPECT_TRUE(LogBegins(devices.Log(2), log)) << devices.Log(2);
   // Every seat's own keys, as often as it typed them; none of another's.
-  const std::vector<std::pair<std::string, size_t>> typed = {
-      {"q", 4}, {"z", 4}, {"3", 2}, {"9", 2}, {"7", 4}, {"r", 4}, {"c", 0}};
   for (const auto& [key, times] : typed) EXPECT_EQ(Occurrences(log, "type " + key + "\n"), times) << key;
   EXPECT_NE(devices.Stderr(0).find("the room's seats were held by: 1 127.0.0.1, 2 127.0.0.1, 3 127.0.0.1, 4 127.0.0.1"),
             std::string::npos)

@@ -22,6 +22,12 @@
 
 namespace {
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 class OnlineGameTest : public ::testing::Test {
  protected:
   static constexpr int kDevices = 4;
@@ -90,6 +96,9 @@ TEST_F(OnlineGameTest, FourDevicesPlayOneExactGame) {
     }
     usleep(300000);
   }
+  // Seat 2's keys of the last round are in the host's game before it asks
+  // to quit.
+  WaitUntil([&] { return Occurrences(File("log0"), "type u\n") >= 3 && Occurrences(File("log0"), "type p\n") >= 3; });
   // Esc asks to quit, but only cuts a sound short while one plays: it is
   // pressed again until the host asks.
   bool asked = false;
@@ -132,9 +141,7 @@ TEST_F(OnlineGameTest, FourDevicesPlayOneExactGame) {
     EXPECT_EQ(log.find(dropped), std::string::npos) << dropped;
   }
   // Seats 3 and 4 typed the same keys as seat 2, which count for seat 2 only.
-  size_t seat_two_keys = 0;
-  for (size_t at = log.find("type u\n"); at != std::string::npos; at = log.find("type u\n", at + 1)) ++seat_two_keys;
-  EXPECT_EQ(seat_two_keys, 3u);
+  EXPECT_EQ(Occurrences(log, "type u\n"), 3u);
   EXPECT_NE(File("device0/stderr.txt").find("the room's seats were held by: 1 127.0.0.1, 2 127.0.0.1, 3 127.0.0.1, 4 127.0.0.1"),
             std::string::npos)
       << File("device0/stderr.txt");
@@ -242,8 +249,10 @@ TEST_F(OnlineGameTest, TheTerminalsShowTheRoomsLinkItsCodeAndTheSeats) {
   });
   EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Page: " + page_link); })) << devices_[0]->Capture();
   EXPECT_TRUE(WaitUntil([&] { return Shows(0, "Seats: 1 127.0.0.1, 2 127.0.0.1, 3 free, 4 free"); })) << devices_[0]->Capture();
-  // The program's window is whole beside the sign.
-  EXPECT_NE(devices_[0]->CaptureFrame().find("Gurdo for LX (Linux)"), std::string::npos) << devices_[0]->Capture();
+  // The program's window is whole beside the sign, once drawn anew at the
+  // terminal's new size.
+  EXPECT_TRUE(WaitUntil([&] { return devices_[0]->CaptureFrame().find("Gurdo for LX (Linux)") != std::string::npos; }))
+      << devices_[0]->Capture();
   if (!zbar) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
   EXPECT_TRUE(scanned) << "read: " << read << ", the link: " << page_link << "\n" << devices_[0]->Capture();
 }

@@ -137,11 +137,20 @@ class RealTerminal : public ::testing::Test {
     ExpectTerminalGivenBack();
   }
 
-  // The terminal as the shell found it before the program ran.
+  // The terminal as the shell found it before the program ran. The
+  // settings are the shell's own reading; tmux reads the program's last
+  // bytes in its own time, so its state is waited for (nothing the shell
+  // does after the program sets it).
   void ExpectTerminalGivenBack() {
     EXPECT_EQ(ReadFileText(dir_ + "/stty.before"), ReadFileText(dir_ + "/stty.after"));
     EXPECT_FALSE(ReadFileText(dir_ + "/stty.after").empty());
-    EXPECT_EQ(TerminalState(), kSaneTerminal);
+    ExpectTerminalState(kSaneTerminal);
+  }
+
+  // The pane's state becomes `expected`, once tmux has read what was sent.
+  void ExpectTerminalState(const std::string& expected) {
+    std::string state;
+    EXPECT_TRUE(WaitUntil([&] { return (state = TerminalState()) == expected; })) << state;
   }
 
   std::string dir_;

@@ -27,7 +27,7 @@ TEST_F(RealTerminal, WindowInItsFrameThenEscLeavesAsFound) {
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
   ExpectShownThenEscLeavesAsFound();
   // The banner stays on the shell's screen, on a line of its own.
-  EXPECT_NE(tmux_.Capture().find(kBanner + "\n"), std::string::npos) << tmux_.Capture();
+  EXPECT_TRUE(WaitUntil([&] { return tmux_.Capture().find(kBanner + "\n") != std::string::npos; })) << tmux_.Capture();
 }
 
 TEST_F(RealTerminal, ExtendedKeysReachTheProgramAsZeroAndScanCode) {
@@ -71,7 +71,7 @@ TEST_F(RealTerminal, CtrlZSuspendsAndResumesWithTheWholePicture) {
   ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(dir_ + "/stty.stopped").empty(); }))
       << tmux_.Capture();
   EXPECT_EQ(ReadFileText(dir_ + "/stty.stopped"), ReadFileText(dir_ + "/stty.before"));
-  EXPECT_EQ(TerminalState(), kSaneTerminal);
+  ExpectTerminalState(kSaneTerminal);
   std::ofstream(dir_ + "/go").close();
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
   ExpectShownThenEscLeavesAsFound();
@@ -111,7 +111,8 @@ TEST_F(RealTerminal, StopThenFgTakesTheTerminalBackInTheProgramsModes) {
       << tmux_.Capture();
   const tcflag_t line_modes = ICANON | ECHO;
   ASSERT_EQ(PaneLocalModes(tmux_) & line_modes, line_modes);
-  ASSERT_FALSE(FrameShown()) << tmux_.Capture();
+  // The shell's clearing reaches tmux in its own time.
+  ASSERT_TRUE(WaitUntil([&] { return !FrameShown(); })) << tmux_.Capture();
 
   std::ofstream(dir_ + "/go").close();
   EXPECT_TRUE(WaitForFrame()) << "drawn anew\n" << tmux_.Capture();
@@ -219,7 +220,11 @@ class TerminalFault : public RealTerminal, public ::testing::WithParamInterface<
 TEST_P(TerminalFault, LeavesTheTerminalAsFound) {
   const FaultCase& fault = GetParam();
   const bool redirected = fault.redirection == kOutputToFiles;
-  if (!Launch(std::string(fault.environment) + " " + GURDO_PATH + " " + fault.redirection)) {
+  // With the output redirected, the shell's word after the program's end
+  // shows that tmux has read all the program sent the terminal.
+  const std::string shell_goes_on = "shell goes on";
+  if (!Launch(std::string(fault.environment) + " " + GURDO_PATH + " " + fault.redirection,
+              redirected ? "echo " + shell_goes_on : "")) {
     GTEST_SKIP() << skip_reason_;
   }
   ASSERT_TRUE(WaitForFrame()) << tmux_.Capture();
@@ -234,7 +239,7 @@ TEST_P(TerminalFault, LeavesTheTerminalAsFound) {
     tmux_.Resize(80, 25);
     EXPECT_TRUE(WaitForFrame()) << tmux_.Capture();
     ExpectTitleBand();
-    EXPECT_TRUE(Shows(fault.place->shows)) << tmux_.Capture();
+    EXPECT_TRUE(WaitUntil([&] { return Shows(fault.place->shows); })) << tmux_.Capture();
   }
 
   if (fault.signal_number == 0) {
@@ -262,6 +267,7 @@ TEST_P(TerminalFault, LeavesTheTerminalAsFound) {
     // is no sound.
     EXPECT_EQ(ReadFileText(dir_ + "/out.txt"), kBanner + "\n");
     EXPECT_EQ(ReadFileText(dir_ + "/err.txt"), "");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(shell_goes_on.c_str()); })) << tmux_.Capture();
     EXPECT_EQ(tmux_.Capture().find("Gurdo for LX ver"), std::string::npos);
   }
 }

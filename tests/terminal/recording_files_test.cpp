@@ -163,7 +163,8 @@ TEST_F(RecordingInTerminal, ATerminalItCannotDriveLeavesTheFileAsItWas) {
     GTEST_SKIP() << skip_reason_;
   }
   EXPECT_EQ(ExitCode(), 2) << tmux_.Capture();
-  EXPECT_TRUE(Shows("cannot drive this terminal")) << tmux_.Capture();
+  // Said before the end, but tmux reads it in its own time.
+  EXPECT_TRUE(WaitUntil([&] { return Shows("cannot drive this terminal"); })) << tmux_.Capture();
   EXPECT_EQ(Snapshot(dir_), before);
 }
 
@@ -232,7 +233,8 @@ TEST_P(FullDisk, LeavesAWholeRecordingAndSaysSoOnceTheTerminalIsBack) {
   tmux_.SendKeys({"Escape"});
   EXPECT_EQ(ExitCode(), 3) << tmux_.Capture();
   // Said after the screen was given back: on the shell's screen, once.
-  const std::string screen = Screen();
+  std::string screen;
+  WaitUntil([&] { return (screen = Screen()).find(row.said) != std::string::npos; });
   const size_t said = screen.find(row.said);
   EXPECT_NE(said, std::string::npos) << screen;
   EXPECT_EQ(screen.find(row.said, said + 1), std::string::npos) << screen;
@@ -272,9 +274,9 @@ TEST_F(RecordingInTerminal, AFullFileSystemKeepsTheOldRecordingAndSaysSo) {
   if (ReadFileText(top_ + "/exit.code") == "99\n") GTEST_SKIP() << "cannot mount a tmpfs here";
   tmux_.SendKeys({"Right", "Escape"});
   EXPECT_EQ(ExitCode(), 3) << tmux_.Capture();
-  EXPECT_TRUE(Shows("gurdo: cannot write the recording disk/rec.txt: No space left on device "
-                    "(nothing was recorded)"))
-      << tmux_.Capture();
+  EXPECT_TRUE(WaitUntil([&] {
+    return Shows("gurdo: cannot write the recording disk/rec.txt: No space left on device (nothing was recorded)");
+  })) << tmux_.Capture();
   EXPECT_EQ(ReadFileText(top_ + "/kept.txt"), "data\n");
 }
 

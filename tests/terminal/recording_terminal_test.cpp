@@ -196,6 +196,17 @@ class RecordedGames : public ::testing::Test {
     }
   }
 
+  // gurdo-sim's end for the recording as far as it has been written, up to
+  // and with its first line that starts `upto`, and `ticks_after` more.
+  SimEnd SimSoFar(const std::string& upto, int ticks_after) {
+    const std::string so_far = ReadFileText(dir_ + "/game.txt");
+    const size_t at = so_far.find("\n" + upto);
+    if (at == std::string::npos) return {};
+    std::ofstream(dir_ + "/so-far.txt") << so_far.substr(0, so_far.find('\n', at + 1) + 1) << "wait " << ticks_after
+                                        << "\n";
+    return RunInSim(dir_ + "/so-far.txt");
+  }
+
   std::string dir_;
   std::string skip_reason_;
   TmuxSession tmux_;
@@ -224,7 +235,13 @@ TEST_F(RecordedGames, AGameRecordedInTheTerminalReplaysInGurdoSimToTheVeryScreen
       << tmux_.Capture();
   tmux_.SendKeys({"Escape"});
   ASSERT_TRUE(WaitUntil([&] { return Shows("Really Quit?(Y/N)"); })) << tmux_.Capture();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The question drawn and its sound made: the terminal and its speaker
+  // calls are gurdo-sim's a little after the recording's ESC (nothing
+  // changes after that until a key).
+  WaitUntil([&] {
+    const SimEnd sim = SimSoFar("type \\e\n", 10);
+    return SameScreen(sim, TerminalWindow()) && ReadFileText(speaker_log) == sim.sound;
+  });
   const std::vector<std::vector<std::string>> terminal = TerminalWindow();
   const std::string terminal_sound = ReadFileText(speaker_log);
   // Ctrl-C ends the game; the recording is whole up to that moment.
@@ -305,7 +322,9 @@ TEST_F(RecordedGames, CtrlCEndsAReplayAndGivesTheTerminalBack) {
   ASSERT_TRUE(WaitUntil([&] { return Shows("HIGH:"); })) << tmux_.Capture();
   tmux_.SendKeys({"C-c"});
   EXPECT_EQ(ExitCode(), 130) << tmux_.Capture();
-  EXPECT_EQ(tmux_.Query("#{alternate_on} #{cursor_flag}"), "0 1");
+  // tmux reads the program's last bytes in its own time.
+  std::string state;
+  EXPECT_TRUE(WaitUntil([&] { return (state = tmux_.Query("#{alternate_on} #{cursor_flag}")) == "0 1"; })) << state;
 }
 
 // --- the settings a recording starts from ---
@@ -335,7 +354,9 @@ TEST_F(RecordedGames, ARecordingNamesTheSettingsItStartedFromAndReplaysOnThemInA
   if (!Launch("--record game.txt")) GTEST_SKIP() << skip_reason_;
   ASSERT_TRUE(WaitUntil([&] { return Shows("HIGH:  4321"); })) << tmux_.Capture();
   tmux_.SendKeys({"Right", "Down"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Both keys taken and drawn: the terminal shows gurdo-sim's screen a
+  // little after the recording's last key.
+  WaitUntil([&] { return SameScreen(SimSoFar("type {down}\n", 10), TerminalWindow()); });
   const std::vector<std::vector<std::string>> terminal = TerminalWindow();
   tmux_.SendKeys({"C-c"});
   EXPECT_EQ(ExitCode(), 130) << tmux_.Capture();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,16 @@ std::function<bool(const std::string&)> BundleWith(const std::string& key) {
   return [key](const std::string& message) {
     return StartsWith(message, "tick ") && (message + " ").find(" " + key + " ", 5) != std::string::npos;
   };
+}
+
+// The relay's answers to a client's keys (`placed T`, in order) read before
+// the first message `until` takes.
+std::vector<std::string> AnswersBefore(const RawWebSocket& client, const std::function<bool(const std::string&)>& until) {
+  const std::vector<std::string>& read = client.Messages();
+  std::vector<std::string> answers;
+  std::copy_if(read.begin(), std::find_if(read.begin(), read.end(), until), std::back_inserter(answers),
+               [](const std::string& m) { return StartsWith(m, "placed "); });
+  return answers;
 }
 
 class RelayHostileTest : public ::testing::Test {
@@ -110,6 +121,14 @@ TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
     ASSERT_TRUE(seat2_->SendText(message));
   }
   ASSERT_TRUE(host_->WaitFor(BundleWith("u")));
+  // Seat 2 alone is told of each of its keys, before the bundle with its
+  // own: dropped, but that one.
+  ASSERT_TRUE(seat2_->WaitFor(BundleWith("u")));
+  const auto own = std::find_if(seat2_->Messages().begin(), seat2_->Messages().end(), BundleWith("u"));
+  std::vector<std::string> answers(5, "placed 0");
+  answers.push_back("placed " + own->substr(5, own->find(' ', 5) - 5));
+  EXPECT_EQ(AnswersBefore(*seat2_, BundleWith("u")), answers);
+  EXPECT_EQ(AnswersBefore(*host_, BundleWith("u")).size(), settled_);
   // A path that names a seat gets none: the game has started, it watches,
   // and its keys count for nothing.
   auto claimant = Joined("welcome 5 watch", Path() + "?seat=1");
@@ -121,6 +140,8 @@ TEST_F(RelayHostileTest, AClientCannotNameItsSeatNorTakeAnotherSeatsKeys) {
   ASSERT_TRUE(pretender->SendText("welcome 1 12:00:00.00"));
   EXPECT_TRUE(pretender->WaitClosed());
   GameGoesOn("x", "o");
+  ASSERT_TRUE(claimant->WaitFor(BundleWith("o")));
+  EXPECT_EQ(AnswersBefore(*claimant, BundleWith("o")), (std::vector<std::string>{"placed 0", "placed 0"}));
   const std::string log = FinalLog();
   EXPECT_NE(log.find("type u\n"), std::string::npos) << log;
   for (const char* dropped : {"type z\n", "type c\n", "type \\r\n", "type \\e\n", "type i\n"}) {
@@ -302,16 +323,16 @@ TEST_F(RelayHostileTest, OddHashesEndNothingForTheOthers) {
   EXPECT_TRUE(std::any_of(again->Messages().begin(), again->Messages().end(), [](const std::string& m) {
     return StartsWith(m, "stop ") && m.ends_with(" this device's game differs from the host's at tick 36");
   }));
-  // The host and the watcher play on, told of nothing but the seats.
+  // The host and the watcher play on, told of nothing but the seats: the
+  // seat let go comes to the host when the relay has let the device go.
   Settle();
   ASSERT_TRUE(watcher->WaitFor(BundleWith(std::string(1, "0123456789"[settled_ - 1]))));
+  EXPECT_TRUE(host_->WaitFor([](const std::string& m) { return m == "holders 127.0.0.1 - - -"; }));
   for (RawWebSocket* device : {host_.get(), watcher.get()}) {
     device->Drain();
     EXPECT_FALSE(device->Closed());
     for (const std::string& message : device->Messages()) EXPECT_FALSE(StartsWith(message, "stop ")) << message;
   }
-  EXPECT_TRUE(std::any_of(host_->Messages().begin(), host_->Messages().end(),
-                          [](const std::string& m) { return m == "holders 127.0.0.1 - - -"; }));
 }
 
 }  // namespace

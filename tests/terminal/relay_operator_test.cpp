@@ -80,6 +80,8 @@ class RelayOperatorTest : public ::testing::Test {
   void StartRelay(std::vector<std::string> extra) {
     extra.insert(extra.end(), {"--metrics", "127.0.0.1:" + std::to_string(metrics_port_)});
     ASSERT_TRUE(relay_.Start(kCode, dir_ + "/room.log", extra, dir_ + "/stderr.txt"));
+    // The operator's port opens a moment after the public one.
+    ASSERT_TRUE(WaitUntil([&] { return LoopbackListening(metrics_port_); }));
   }
   std::string Metrics() { return Get(metrics_port_, "/metrics").body; }
   std::unique_ptr<RawWebSocket> Joined(const std::string& path, const std::string& source = "127.0.0.1") {
@@ -109,12 +111,14 @@ TEST_F(RelayOperatorTest, MetricsCountRoomsConnectionsRefusalsBundlesAndLateness
   ASSERT_TRUE(player);
   RawWebSocket wrong;
   EXPECT_NE(wrong.Open(relay_.Port(), "/notaroomcode", "", 10000), 101);
-  // Bundles reach the player; the figures follow within a tick or two.
+  // Bundles reach the player; the figures follow within a tick or two (a
+  // bundle is counted once it has been written, the player may read it first).
   ASSERT_TRUE(player->WaitFor([](const std::string& m) { return StartsWith(m, "tick 20"); }));
   std::string page;
   ASSERT_TRUE(WaitUntil([&] {
     page = Metrics();
-    return Sample(page, "gurdo_relay_room_connections") == 1;
+    return Sample(page, "gurdo_relay_room_connections") == 1 && Sample(page, "gurdo_relay_bundles_sent_total") >= 20 &&
+           Sample(page, "gurdo_relay_bundle_lateness_seconds_count") > 20;
   })) << page;
   EXPECT_EQ(Sample(page, "gurdo_relay_connections"), 1) << page;
   EXPECT_EQ(Sample(page, "gurdo_relay_joins_refused_total{reason=\"no room of that code\"}"), 1) << page;

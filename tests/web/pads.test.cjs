@@ -108,6 +108,8 @@ test('a pad lost while it holds a direction lets go of it', async function () {
     // this one is lost before.
     await setButton(page, 1, 'right', true);
     await disconnect(page, 1);
+    // The right taken in the page's own time; then no repeat of it.
+    await waitForScreen(page, simScreen('type {right}\nwait 1\n'), 'the held right went on');
     await new Promise(function (done) { setTimeout(done, 1200); });
     assert.equal(await screenOf(page), simScreen('type {right}\nwait 1\n'), 'the held right went on');
     // A pad that holds it longer repeats it, to four players.

@@ -172,6 +172,10 @@ test('eight fingers at once all reach the program, each let go on its own', asyn
     }), ['3', '7', '9', 'b', 'q', 'r', 'z']);
     await takenKeys(page, true);
     await sleep(1200);
+    // The others' repeats, in the page's own time; none of the lifted pad's
+    // all the while.
+    await support.waitUntil('the others\' repeats', async function () { return /[bqz397r]/.test(await takenKeys(page, false)); })
+      .catch(function () { /* the assertion below says what was taken */ });
     const afterLift = await takenKeys(page, false);
     assert.ok(!afterLift.includes('c'), 'no repeat of the lifted pad: ' + afterLift);
     assert.ok(/[bqz397r]/.test(afterLift), 'the others still repeat: ' + afterLift);

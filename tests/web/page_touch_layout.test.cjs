@@ -224,21 +224,27 @@ test('the quit and try-again questions are answered on every seat\'s edge by key
     await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'game'; }, 'the game');
     assert.deepEqual(await shownAnswers(page), [], 'no answers while nothing is asked');
     await escUntilAsked(page);
-    await sleep(100);
     const byQuestion = function (question) {
       const found = [];
       for (let seat = 1; seat <= 4; ++seat) found.push({ name: question + ' Yes', seat: seat }, { name: question + ' No', seat: seat });
       return found;
     };
-    const quit = await shownAnswers(page);
+    // The controls follow the program's scene at the page's next frame.
+    const answersFor = async function (question) {
+      const wanted = JSON.stringify(byQuestion(question));
+      await support.waitUntil('the answers to ' + question, async function () {
+        return JSON.stringify((await shownAnswers(page)).map(function (a) { return { name: a.name, seat: a.seat }; })) === wanted;
+      }).catch(function () { /* the assertion below says what was shown */ });
+      return shownAnswers(page);
+    };
+    const quit = await answersFor('Quit?');
     assert.deepEqual(quit.map(function (a) { return { name: a.name, seat: a.seat }; }), byQuestion('Quit?'));
     for (const answer of quit) assert.equal(answer.text, answer.name, 'the label says it too');
     // Seat 3's Yes quits, and the game asks to try again; seat 4's No
     // goes back to the menu.
     await tap(page, session, await centreOf(page, '[data-seat="3"] button[data-keys="y"]'));
     await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).question === 'again'; }, 'Yes quits');
-    await sleep(100);
-    assert.deepEqual((await shownAnswers(page)).map(function (a) { return { name: a.name, seat: a.seat }; }),
+    assert.deepEqual((await answersFor('Again?')).map(function (a) { return { name: a.name, seat: a.seat }; }),
       byQuestion('Again?'));
     await tap(page, session, await centreOf(page, '[data-seat="4"] button[data-keys="n"]'));
     await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'No ends the game');
@@ -252,12 +258,15 @@ test('the menu\'s Esc asks before it ends the program, and the end leaves no con
       await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'the menu');
       const esc = await centreOf(page, 'button[data-keys="\\\\e"]');
       await tap(page, session, esc);
+      const escLabel = function () {
+        return page.evaluate(function () { return document.querySelector('button[data-keys="\\\\e"]').textContent; });
+      };
+      await support.waitUntil('Esc to ask', async function () { return (await escLabel()).includes('?'); })
+        .catch(function () { /* the assertion below says what was shown */ });
       await sleep(500);
       assert.equal(await page.evaluate(function () { return window.gurdo.exitCode(); }), null, 'one tap does not end it');
       assert.equal(await takenKeys(page, false), '', 'nor types Esc');
-      assert.match(await page.evaluate(function () {
-        return document.querySelector('button[data-keys="\\\\e"]').textContent;
-      }), /\?/, 'it asks');
+      assert.match(await escLabel(), /\?/, 'it asks');
       await tap(page, session, esc);
       await page.waitForFunction(function () { return window.gurdo.exitCode() !== null; }, { timeout: 5000 });
       await sleep(200);
@@ -308,7 +317,9 @@ test('a finger sliding from AIM onto FIRE presses FIRE, and a change of layout l
 
     // The device turned with the finger still down: every key let go.
     await page.setViewport(Object.assign({}, kTablet, { width: kTablet.height, height: kTablet.width }));
-    await sleep(200);
+    // The page hears of its new size in its own time.
+    await support.waitUntil('the keys let go', async function () { return (await heldPointers(page)) === 0; })
+      .catch(function () { /* the assertion below says how many are held */ });
     assert.equal(await heldPointers(page), 0, 'let go at the new layout');
     await takenKeys(page, true);
     await sleep(1200);
@@ -333,7 +344,15 @@ test('the orientation is held while three or four play, where the browser allows
       await sleep(300);
       const type = await page.evaluate(function () { return screen.orientation.type; });
       const locks = function () { return page.evaluate(function () { return window.testLocks; }); };
-      assert.deepEqual(await locks(), players >= 3 ? ['lock ' + type] : [], players + ' players');
+      // The controls, and the lock with them, follow the scene at the
+      // page's next frame.
+      const locksCome = async function (wanted) {
+        await support.waitUntil('the locks ' + wanted, async function () { return JSON.stringify(await locks()) === JSON.stringify(wanted); })
+          .catch(function () { /* the assertion below says what was asked for */ });
+        return locks();
+      };
+      assert.deepEqual(await locksCome(players >= 3 ? ['lock ' + type] : []), players >= 3 ? ['lock ' + type] : [],
+        players + ' players');
       // Out of the game to the menu.
       await escUntilAsked(page);
       await page.keyboard.press('y');
@@ -341,7 +360,8 @@ test('the orientation is held while three or four play, where the browser allows
       await page.keyboard.press('n');
       await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'the menu');
       await sleep(300);
-      assert.deepEqual(await locks(), players >= 3 ? ['lock ' + type, 'unlock'] : [], players + ' players, at the menu');
+      const atMenu = players >= 3 ? ['lock ' + type, 'unlock'] : [];
+      assert.deepEqual(await locksCome(atMenu), atMenu, players + ' players, at the menu');
     });
   }
 });

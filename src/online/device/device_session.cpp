@@ -53,8 +53,9 @@ bool DeviceSession::Join(const RoomAddress& address, const std::optional<std::st
   }
   if (recorder != nullptr) recorder->SetStartSettings(settings_);
   feed_.emplace(welcome_->start_count, welcome_->seat, static_cast<DeviceLink&>(*this));
-  feed_->RunAhead(run_ahead_asked_ && recorder == nullptr);
-  input_.emplace(*this, recorder);
+  feed_->RunAhead(run_ahead_asked_);
+  feed_->RecordTo(recorder);
+  input_.emplace(*this, recorder, true);
   Hand(std::move(incoming));
   return true;
 }

@@ -81,8 +81,7 @@ class DeviceSession : public LiveSteps, public MomentRewinder, private DeviceLin
   // After joining: the run's steps (the clock and keys of the room).
   SteppedInput* Input() { return input_ ? &*input_ : nullptr; }
   // Whether the device runs ahead of the relay in games: asked for before
-  // joining, and only for a seat whose run is not recorded (a recording
-  // holds the room's steps as they come).
+  // joining (a seat only).
   void AskToRunAhead(bool ask) { run_ahead_asked_ = ask; }
   bool RunsAhead() const { return feed_ && feed_->RunsAhead(); }
   // MomentRewinder: what came in handed to the feed, which may go back.

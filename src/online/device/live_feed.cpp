@@ -175,6 +175,7 @@ IdleStep LiveFeed::Take(const LiveMoment& moment) {
   if (!keys_due_.empty()) {
     IdleStep step{IdleStep::kKeys, 0, std::move(keys_due_.front())};
     keys_due_.pop_front();
+    if (recorder_ != nullptr) recorder_->Keys(step.keys);
     return step;
   }
   // The program is idle after the last step of the ticks played last.
@@ -220,6 +221,7 @@ IdleStep LiveFeed::Play(uint64_t ticks) {
     hashed_up_to_ = played_ticks_ + ticks - 1;
   }
   played_ticks_ += ticks;
+  if (recorder_ != nullptr) recorder_->NextTicks(ticks);
   keys_of_tick_ = 0;
   if (!bundles_.empty() && bundles_.front().tick == played_ticks_) {
     for (std::string& key : bundles_.front().KeyList()) keys_due_.push_back(std::move(key));

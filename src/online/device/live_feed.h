@@ -48,6 +48,7 @@
 #include "online/device/relay_bounds.h"
 #include "online/device/room_status.h"
 #include "pc/input/live_steps.h"
+#include "pc/input/stepped_input.h"
 #include "pc/realtime/realtime_machine.h"
 
 // Where a device's messages go: the connection to the relay.
@@ -91,6 +92,9 @@ class LiveFeed : public LiveSteps {
   // seat: 1 to 4, or 0 watching; start_count: the relay's start.
   LiveFeed(uint32_t start_count, int seat, DeviceLink& link);
 
+  // The steps the room confirmed are told to `recorder` (if given) as
+  // they are played, or running ahead, once the relay confirms them.
+  void RecordTo(StepRecorder* recorder) { recorder_ = recorder; }
   // Running ahead in games (off unless asked; a seat only). Before the run.
   void RunAhead(bool on) { run_ahead_ = on && seat_ > 0; }
   bool RunsAhead() const { return run_ahead_; }
@@ -176,6 +180,7 @@ class LiveFeed : public LiveSteps {
   const int seat_;
   DeviceLink& link_;
   const uint8_t* screen_ = nullptr;
+  StepRecorder* recorder_ = nullptr;
 
   struct Bundle {
     uint64_t tick;

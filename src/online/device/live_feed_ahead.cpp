@@ -43,6 +43,15 @@ int64_t LiveFeed::AheadDueNs(uint64_t tick) const {
 
 IdleStep LiveFeed::TakeAhead(const LiveMoment& moment) {
   if (!keys_due_.empty()) {
+    // A key that took the program out of the game (a question, the menu,
+    // the end) was a guess until its tick is confirmed: the tick's other
+    // keys wait for that, the program idle where it is.
+    const bool confirmed = played_ticks_ <= newest_tick_ && checked_ + 1 == played_ticks_;
+    if (screen_ != nullptr && !confirmed && !ShowsGame(screen_)) {
+      IdleStep wait{IdleStep::kSleep, 0, {}};
+      wait.wake_ns = UINT64_MAX;
+      return wait;
+    }
     IdleStep step{IdleStep::kKeys, 0, std::move(keys_due_.front())};
     keys_due_.pop_front();
     return step;
@@ -145,10 +154,8 @@ void LiveFeed::EndOfTick(RealTimeMachine& machine) {
 }
 
 void LiveFeed::CheckPlayed(RealTimeMachine& machine) {
-  // A tick whose keys are still being taken is checked at its end.
   const bool mid_tick = !keys_due_.empty() || !after_tick_done_;
-  const uint64_t last = std::min(newest_tick_, mid_tick ? played_ticks_ - 1 : played_ticks_);
-  while (checked_ < last && !played_.empty()) {
+  while (checked_ < std::min(newest_tick_, played_ticks_) && !played_.empty()) {
     const uint64_t tick = checked_ + 1;
     const bool keyed = !bundles_.empty() && bundles_.front().tick == tick;
     const std::vector<std::string> confirmed = keyed ? bundles_.front().KeyList() : std::vector<std::string>();
@@ -156,6 +163,9 @@ void LiveFeed::CheckPlayed(RealTimeMachine& machine) {
       RunAgain(machine, 0);
       return CheckPlayed(machine);
     }
+    // A tick whose keys are still being taken is the room's, as far as it
+    // went; it is counted at its end, where its moment is saved.
+    if (mid_tick && tick == played_ticks_) return;
     // A settings write held in a tick now the room's is made: the tick is
     // run again with writes let through.
     if (played_.front().held_writes > 0 && tick != written_through_tick_) {
@@ -164,6 +174,10 @@ void LiveFeed::CheckPlayed(RealTimeMachine& machine) {
       return CheckPlayed(machine);
     }
     Report(tick, played_.front().hash, played_.front().game);
+    if (recorder_ != nullptr) {
+      recorder_->NextTick();
+      for (const std::string& key : played_.front().keys) recorder_->Keys(key);
+    }
     if (keyed) bundles_.pop_front();
     played_.pop_front();
     if (!moments_.empty()) {

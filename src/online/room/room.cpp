@@ -1,6 +1,6 @@
 // The room's seats (kept for their players, taken back by token), its
-// filter of keys, its bundles and log, its limits and the comparison of the
-// devices' screen hashes with the host's.
+// filter of keys, the bundles its keys are placed in and its log, its limits
+// and the comparison of the devices' screen hashes with the host's.
 #include "online/room/room.h"
 
 #include <algorithm>
@@ -100,7 +100,7 @@ int Room::Join(int connection, const std::string& holder, uint64_t now_ns) {
                        Connection{seat, holder,
                                   RateLimit(limits_.messages_per_second, limits_.burst_messages,
                                             limits_.flood_messages, now_ns),
-                                  now_ns, 0, {}});
+                                  now_ns});
   if (seat > 0) seats_[seat - 1] = Seat{RandomSeatToken(), holder, connection};
   // The others wait for the room's settings (the host's next message).
   if (seat != 1 && !settings_.named) return seat;
@@ -206,6 +206,35 @@ bool Room::KeepsKey(int seat, const std::string& key) const {
   return HasKey(keys.aim, key[0]) || HasKey(keys.fire, key[0]);
 }
 
+// The named tick if its bundle has not been sent and it is not too far
+// ahead (a stranger's keys are not held for far-off ticks), else the next;
+// past a connection's share of a bundle, or a full bundle, the one after.
+uint64_t Room::PlaceKey(int connection, const std::string& key, uint64_t named_tick) {
+  const uint64_t next = tick_ + 1;
+  const bool named = named_tick > tick_ && named_tick - tick_ <= kMostLeadTicks;
+  // A seat given to a new connection in the same tick adds no room for keys.
+  const size_t bundle_keys = static_cast<size_t>(kRoomSeats * limits_.keys_per_tick);
+  const auto keys_of = [connection](const std::vector<ComingKey>& keys) {
+    return static_cast<size_t>(std::count_if(keys.begin(), keys.end(),
+                                             [connection](const ComingKey& k) { return k.connection == connection; }));
+  };
+  size_t waiting = 0;  // the connection's keys beyond the next bundle
+  for (auto later = coming_.upper_bound(next); later != coming_.end(); ++later) waiting += keys_of(later->second);
+  for (uint64_t tick = named ? named_tick : next;; ++tick) {
+    if (tick > next && waiting >= limits_.waiting_keys) return 0;
+    const auto found = coming_.find(tick);
+    const bool room_left = found == coming_.end()
+                               ? limits_.keys_per_tick > 0
+                               : found->second.size() < bundle_keys &&
+                                     keys_of(found->second) < static_cast<size_t>(limits_.keys_per_tick);
+    if (room_left) {
+      coming_[tick].push_back({connection, key});
+      return tick;
+    }
+    if (found == coming_.end()) return 0;  // limits that let no key into a bundle
+  }
+}
+
 void Room::Receive(int connection, const std::string& text, uint64_t now_ns) {
   const auto found = connections_.find(connection);
   if (found == connections_.end() || stopped_) return;
@@ -233,17 +262,11 @@ void Room::Receive(int connection, const std::string& text, uint64_t now_ns) {
 void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& message) {
   if (!sender.welcomed) return;  // it has not been told the room yet
   switch (message.kind) {
-    case DeviceMessage::kKey:
-      if (!KeepsKey(sender.seat, message.key)) return;
-      // A seat given to a new connection in the same tick adds no room for keys.
-      if (sender.keys_this_tick < limits_.keys_per_tick &&
-          pending_keys_.size() < static_cast<size_t>(kRoomSeats * limits_.keys_per_tick)) {
-        ++sender.keys_this_tick;
-        pending_keys_.push_back(message.key);
-      } else if (sender.waiting.size() < limits_.waiting_keys) {
-        sender.waiting.push_back(message.key);
-      }
+    case DeviceMessage::kKey: {
+      const uint64_t tick = KeepsKey(sender.seat, message.key) ? PlaceKey(connection, message.key, message.tick) : 0;
+      output_.Send(connection, FormatRelayMessage(RelayMessage::Placed(tick)));
       return;
+    }
     case DeviceMessage::kGame:
       if (sender.seat == 1) game_seats_ = message.seats;
       return;
@@ -361,23 +384,17 @@ void Room::Tick(uint64_t now_ns) {
   if (stopped_) return;
   now_ns_ = now_ns;
   ++tick_;
-  RelayMessage bundle = RelayMessage::Tick(tick_, std::move(pending_keys_));
-  pending_keys_.clear();
+  RelayMessage bundle = RelayMessage::Tick(tick_);
+  if (!coming_.empty() && coming_.begin()->first == tick_) {
+    for (ComingKey& placed : coming_.begin()->second) bundle.keys.push_back(std::move(placed.key));
+    coming_.erase(coming_.begin());
+  }
   if (!bundle.keys.empty()) {
     logged_keys_ += bundle.keys.size();
     history_.push_back({tick_, bundle.keys});
   }
   LogBehindClock();
   Broadcast(FormatRelayMessage(bundle));
-  // Keys that came too fast go into the next bundles, a few a tick.
-  for (auto& [id, connection] : connections_) {
-    connection.keys_this_tick = 0;
-    while (!connection.waiting.empty() && connection.keys_this_tick < limits_.keys_per_tick) {
-      pending_keys_.push_back(connection.waiting.front());
-      connection.waiting.erase(connection.waiting.begin());
-      ++connection.keys_this_tick;
-    }
-  }
   while (!host_hashes_.empty() && host_hashes_.begin()->first + kHashesKeptTicks < tick_) {
     host_hashes_.erase(host_hashes_.begin());
   }

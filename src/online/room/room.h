@@ -5,6 +5,11 @@
 // bundle (the tick and its keys) to every connection and into the log, a
 // recording that gurdo-sim and --replay play back.
 //
+// A key goes into the bundle of the tick its device names (a device runs
+// ahead of the room's clock by its delay) if that bundle has not been sent,
+// else into the earliest not sent, and its device is told at once which
+// (`placed`), before that bundle goes out.
+//
 // The seat keys: the host runs the menu, so all of its keys are kept. The
 // host's device reads its game's scene from screen memory and reports each
 // seat's aim and fire keys (`game` messages); another seat's key is kept
@@ -47,8 +52,10 @@ struct RoomLimits {
   uint32_t messages_per_second = 60;  // well above a player's pace and the hashes
   uint32_t burst_messages = 120;
   uint32_t flood_messages = 240;      // dropped past the allowance, then cut off
-  int keys_per_tick = kSeatKeysPerTick;  // of one connection in one bundle; more wait for the next
-  size_t waiting_keys = 16;           // a connection's keys waiting at most (a keyboard buffer's worth)
+  int keys_per_tick = kSeatKeysPerTick;  // of one connection in one bundle; more go into the next
+  // A connection's keys in the bundles beyond the next at most (a keyboard
+  // buffer's worth); more are dropped.
+  size_t waiting_keys = 16;
   uint64_t idle_ns = 60ull * 1000000000ull;
   // A host alone, with no other seat taken and no game, stops the room
   // after this long: a room nobody plays in is given back.
@@ -86,6 +93,7 @@ class Room {
   void LetGo(int connection, const std::string& why) { CloseConnection(connection, why); }
   // A text message from the connection. A malformed, oversized or flooding
   // one closes the connection; keys that are not its seat's are dropped.
+  // Every key taken is answered with the tick it went into, 0 if dropped.
   void Receive(int connection, const std::string& text, uint64_t now_ns);
   // The clock moves on one tick: the bundle is published; connections idle
   // too long are closed.
@@ -113,8 +121,6 @@ class Room {
     std::string holder;
     RateLimit rate;
     uint64_t last_message_ns;
-    int keys_this_tick = 0;
-    std::vector<std::string> waiting;  // keys for the coming bundles
     bool starting_again = false;       // told `again`: its hashes count no more
     bool welcomed = false;             // sent its welcome: the room's messages go to it
   };
@@ -130,9 +136,17 @@ class Room {
     uint64_t tick;
     std::vector<std::string> keys;
   };
+  // A key placed in a bundle not sent yet, and the connection it came on.
+  struct ComingKey {
+    int connection;
+    std::string key;
+  };
 
   int FreeSeat() const;
   bool KeepsKey(int seat, const std::string& key) const;
+  // Places a connection's key; the tick of the bundle it went into, 0 when
+  // dropped.
+  uint64_t PlaceKey(int connection, const std::string& key, uint64_t named_tick);
   void TakeMessage(int connection, Connection& sender, const DeviceMessage& message);
   void TakeHash(int connection, const Connection& sender, uint64_t tick, uint64_t hash);
   // A seated device's hash differs from the host's at `tick`.
@@ -161,7 +175,8 @@ class Room {
   RoomLimits limits_;
   std::map<int, Connection> connections_;
   uint64_t tick_ = 0;
-  std::vector<std::string> pending_keys_;  // for the next bundle
+  // tick -> the keys of its bundle, in the order placed; only ticks not sent
+  std::map<uint64_t, std::vector<ComingKey>> coming_;
   std::vector<Bundle> history_;            // the bundles that had keys
   size_t logged_keys_ = 0;
   uint64_t log_tick_ = 0;      // the log has the ticks up to this one

@@ -10,8 +10,8 @@ SteppedInput::SteppedInput(StepRecorder& recorder) : recorder_(&recorder) {}
 SteppedInput::SteppedInput(Recording recording)
     : start_count_(recording.start_count), steps_(std::move(recording.steps)) {}
 
-SteppedInput::SteppedInput(LiveSteps& live, StepRecorder* recorder)
-    : recorder_(recorder), live_(&live), start_count_(live.StartCount()) {}
+SteppedInput::SteppedInput(LiveSteps& live, StepRecorder* recorder, bool source_records)
+    : recorder_(recorder), live_(&live), source_records_(source_records), start_count_(live.StartCount()) {}
 
 void SteppedInput::Begin(uint32_t start_count) {
   start_count_ = start_count;
@@ -113,15 +113,16 @@ IdleStep SteppedInput::TakeLive(uint64_t real_ticks, int room_bytes, const LiveM
   LiveMoment now = moment;
   now.real_ticks = real_ticks;
   IdleStep step = live_->Take(now);
+  StepRecorder* recorder = source_records_ ? nullptr : recorder_;
   switch (step.kind) {
     case IdleStep::kNextTick:
       step.ticks = std::max<uint64_t>(step.ticks, 1);
       elapsed_ticks_ += step.ticks;
       if (real_ticks > elapsed_ticks_ + skipped_ticks_) skipped_ticks_ = real_ticks - elapsed_ticks_;
-      if (recorder_ != nullptr) recorder_->NextTicks(step.ticks);
+      if (recorder != nullptr) recorder->NextTicks(step.ticks);
       break;
     case IdleStep::kKeys:
-      if (recorder_ != nullptr) recorder_->Keys(step.keys);
+      if (recorder != nullptr) recorder->Keys(step.keys);
       if (static_cast<int>(step.keys.size()) > room_bytes) step.keys.resize(static_cast<size_t>(room_bytes));
       break;
     default:

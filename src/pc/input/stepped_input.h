@@ -51,8 +51,11 @@ class SteppedInput {
   // until the recording is over.
   explicit SteppedInput(Recording recording);
   // Playing live: the steps `live` hands over as they come, the real
-  // keyboard's keys handed to it; every step told to `recorder` if given.
-  explicit SteppedInput(LiveSteps& live, StepRecorder* recorder = nullptr);
+  // keyboard's keys handed to it; every step told to `recorder` if given,
+  // unless the source tells it the steps itself (`source_records`: one
+  // that runs ahead and goes back tells only the steps that hold), the
+  // run's start and end still told here.
+  explicit SteppedInput(LiveSteps& live, StepRecorder* recorder = nullptr, bool source_records = false);
 
   // Played back or live: the steps do not come from the real keyboard.
   bool PlayingBack() const { return recorder_ == nullptr || live_ != nullptr; }
@@ -98,6 +101,7 @@ class SteppedInput {
 
   StepRecorder* recorder_ = nullptr;
   LiveSteps* live_ = nullptr;
+  bool source_records_ = false;
   uint32_t start_count_ = 0;
   uint64_t elapsed_ticks_ = 0;
   uint64_t skipped_ticks_ = 0;
