@@ -331,10 +331,12 @@ int main(int argc, char** argv) {
     seats[static_cast<size_t>(s)].shown_ms.resize(devices);
     seats[static_cast<size_t>(s)].next_key = Clock::now();
   }
+  // Pauses of any length between one and four ticks: keys land at every
+  // phase of the devices' ticks.
   uint32_t random = 12345;
-  const auto ticks_from_now = [&](int least, int most) {
+  const auto pause_from_now = [&] {
     random = random * 1103515245u + 12345u;
-    const int ticks = least + static_cast<int>((random >> 16) % static_cast<uint32_t>(most - least + 1));
+    const double ticks = 1 + 3 * static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
     return Clock::now() + std::chrono::microseconds(static_cast<int64_t>(ticks * kTickMs * 1000));
   };
 
@@ -377,7 +379,7 @@ int main(int argc, char** argv) {
           ++seat.keys_unseen;
         }
         seat.key.open = false;
-        seat.next_key = ticks_from_now(1, 4);
+        seat.next_key = pause_from_now();
       }
       if (Clock::now() < seat.next_key) continue;
       // A key is typed when every device shows the seat's aim as one symbol.
@@ -394,7 +396,7 @@ int main(int argc, char** argv) {
       // Every fifth key fires instead, untimed: the game goes on.
       if (seat.keys_typed % 5 == 0) {
         own.Type(std::string(1, kPanels[s].fire_key));
-        seat.next_key = ticks_from_now(1, 4);
+        seat.next_key = pause_from_now();
         continue;
       }
       seat.key.open = true;
