@@ -14,10 +14,9 @@
 // with every device's picture at it.
 //
 // Each panel's aim symbol is read from the pane through one tmux control
-// client a device (no process started a look); the symbols' pictures on
-// each panel are learned from gurdo-sim first, so the harness knows no font.
+// client a device (no process is started for a look); the symbols' pictures
+// on each panel are learnt from gurdo-sim first, so the harness knows no font.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -246,7 +244,7 @@ bool WaitFor(Terminal& terminal, const std::string& text, double timeout_ms) {
 struct KeyInFlight {
   bool open = false;
   Clock::time_point sent;
-  std::vector<std::string> expected;
+  std::string expected;
   std::vector<double> shown_ms;  // -1 until shown
 };
 
@@ -256,8 +254,183 @@ struct SeatPlay {
   Clock::time_point next_key;
   int keys_typed = 0;
   int keys_unseen = 0;
-  std::vector<std::vector<double>> shown_ms;  // [device]: the key's time to its picture
+  std::vector<std::vector<double>> shown_ms;  // [device]: each key's time to its picture
 };
+
+using AimPictures = std::array<std::vector<std::string>, kSeats>;
+
+// The picture after `shown` in the seat's turn of symbols; none when
+// `shown` is no aim symbol (a stage's label, a hit's score, the results).
+std::optional<std::string> NextPicture(const AimPictures& pictures, int seat, const std::string& shown) {
+  const std::vector<std::string>& cycle = pictures[static_cast<size_t>(seat)];
+  const auto at = std::find(cycle.begin(), cycle.end() - 1, shown);
+  if (at == cycle.end() - 1) return std::nullopt;
+  return *(at + 1);
+}
+
+// Pauses of any length between one and four ticks: keys land at every
+// phase of the devices' ticks.
+Clock::time_point PauseFromNow() {
+  static uint32_t random = 12345;
+  random = random * 1103515245u + 12345u;
+  const double ticks = 1 + 3 * static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+  return Clock::now() + std::chrono::microseconds(static_cast<int64_t>(ticks * kTickMs * 1000));
+}
+
+// One look at a seat with a key on its way: the devices that show it now
+// are timed; once all have, or it is too late, the seat pauses for its next.
+void LookAtKey(SeatPlay& seat, int s, const std::vector<std::vector<std::string>>& windows, Clock::time_point seen_at) {
+  bool all = true;
+  for (size_t n = 0; n < windows.size(); ++n) {
+    if (seat.key.shown_ms[n] < 0 && !windows[n].empty() && AimCells(windows[n], s) == seat.key.expected) {
+      seat.key.shown_ms[n] = std::chrono::duration<double, std::milli>(seen_at - seat.key.sent).count();
+    }
+    all = all && seat.key.shown_ms[n] >= 0;
+  }
+  if (!all && MsSince(seat.key.sent) <= kKeyTimeoutMs) return;
+  if (all) {
+    for (size_t n = 0; n < windows.size(); ++n) seat.shown_ms[n].push_back(seat.key.shown_ms[n]);
+  } else {
+    ++seat.keys_unseen;
+  }
+  seat.key.open = false;
+  seat.next_key = PauseFromNow();
+}
+
+// A seat's next key, once every device shows its aim as the same symbol:
+// an aim key, timed, or every fifth time its fire key, untimed.
+void TypeKey(SeatPlay& seat, int s, const std::vector<std::vector<std::string>>& windows, const AimPictures& pictures,
+             Terminal& own) {
+  std::optional<std::string> expected;
+  for (const std::vector<std::string>& window : windows) {
+    const std::optional<std::string> next = window.empty() ? std::nullopt : NextPicture(pictures, s, AimCells(window, s));
+    if (!next || (expected && *next != *expected)) return;
+    expected = next;
+  }
+  ++seat.keys_typed;
+  if (seat.keys_typed % 5 == 0) {
+    own.Type(std::string(1, kPanels[s].fire_key));
+    seat.next_key = PauseFromNow();
+    return;
+  }
+  seat.key.open = true;
+  seat.key.expected = *expected;
+  seat.key.shown_ms.assign(windows.size(), -1);
+  seat.key.sent = Clock::now();
+  own.Type(std::string(1, kPanels[s].aim_key));
+}
+
+// The typing for `seconds`: each round looks at every pane once, times the
+// keys on their way and types those due; a game that ends starts again (Y
+// at the host's question). The time from one look to the next in look_ms.
+void PlayAndTime(std::vector<Terminal>& terminals, std::vector<SeatPlay>& seats, const AimPictures& pictures,
+                 double seconds, std::vector<double>& look_ms) {
+  const size_t devices = terminals.size();
+  std::vector<std::vector<std::string>> windows(devices);
+  std::vector<std::string> captures(devices);
+  auto last_yes = Clock::now() - std::chrono::seconds(10);
+  auto last_look = Clock::now();
+  const auto start = Clock::now();
+  while (MsSince(start) < seconds * 1000) {
+    for (Terminal& terminal : terminals) terminal.Send("capture-pane -p -t main");
+    for (size_t n = 0; n < devices; ++n) {
+      captures[n] = terminals[n].Read();
+      windows[n] = WindowOf(captures[n]);
+    }
+    const auto seen_at = Clock::now();
+    look_ms.push_back(std::chrono::duration<double, std::milli>(seen_at - last_look).count());
+    last_look = seen_at;
+    if (captures[0].find("Try Again?(Y/N)") != std::string::npos && MsSince(last_yes) > 2000) {
+      terminals[0].Type("y");
+      last_yes = Clock::now();
+    }
+    for (int s = 0; s < kSeats; ++s) {
+      SeatPlay& seat = seats[static_cast<size_t>(s)];
+      if (seat.key.open) LookAtKey(seat, s, windows, seen_at);
+      if (!seat.key.open && Clock::now() >= seat.next_key) {
+        TypeKey(seat, s, windows, pictures, terminals[static_cast<size_t>(seat.device)]);
+      }
+    }
+    usleep(1000);
+  }
+}
+
+// The end: seats 2 to 4 spend their shots until the game ends (out of shots
+// with invaders left is out, and the third seat out ends it); every
+// device's picture at the question is kept (it blinks: taken while shown);
+// then N, and ESC at the menu, end every device. False when the question
+// did not come.
+bool EndTheGame(std::vector<Terminal>& terminals, const std::vector<SeatPlay>& seats,
+                std::vector<std::string>& question_pictures) {
+  Terminal& host = terminals[0];
+  bool question = false;
+  const auto start = Clock::now();
+  while (!question && MsSince(start) < 120000) {
+    for (int s = 1; s < kSeats; ++s) {
+      terminals[static_cast<size_t>(seats[static_cast<size_t>(s)].device)].Type(std::string(1, kPanels[s].fire_key));
+    }
+    usleep(40000);
+    question = host.Shows("Try Again?(Y/N)");
+  }
+  question_pictures.assign(terminals.size(), "");
+  for (size_t n = 0; n < terminals.size(); ++n) {
+    const auto asked = Clock::now();
+    while (MsSince(asked) < 20000 && question_pictures[n].find("Try Again?(Y/N)") == std::string::npos) {
+      question_pictures[n] = TmuxSession::FrameOf(terminals[n].Capture());
+      usleep(20000);
+    }
+  }
+  host.Type("n");
+  for (Terminal& terminal : terminals) WaitFor(terminal, "[ESC]/[CR]", 20000);
+  host.Type("Escape");
+  for (Terminal& terminal : terminals) {
+    const auto asked = Clock::now();
+    while (terminal.File("exit.code").empty() && MsSince(asked) < 20000) usleep(50000);
+  }
+  usleep(500000);  // the relay's log ends with the program's end
+  return question;
+}
+
+void PrintKeyFigures(const std::vector<SeatPlay>& seats, size_t devices) {
+  std::vector<double> all_own;  // the lone program's: every seat's keys together
+  for (int s = 0; s < kSeats; ++s) {
+    const SeatPlay& seat = seats[static_cast<size_t>(s)];
+    std::printf("seat%d_keys %d\n", s + 1, seat.keys_typed);
+    std::printf("seat%d_aim_keys_shown %zu\n", s + 1, seat.shown_ms[0].size());
+    std::printf("seat%d_aim_keys_unseen %d\n", s + 1, seat.keys_unseen);
+    for (size_t n = 0; n < devices; ++n) {
+      std::printf("seat%d_on_device%zu_median_ms %.1f\n", s + 1, n + 1, Percentile(seat.shown_ms[n], 0.5));
+      std::printf("seat%d_on_device%zu_p90_ms %.1f\n", s + 1, n + 1, Percentile(seat.shown_ms[n], 0.9));
+    }
+    const std::vector<double>& own = seat.shown_ms[static_cast<size_t>(seat.device)];
+    all_own.insert(all_own.end(), own.begin(), own.end());
+  }
+  std::printf("own_median_ms %.1f\n", Percentile(all_own, 0.5));
+  std::printf("own_p90_ms %.1f\n", Percentile(all_own, 0.9));
+}
+
+// gurdo-sim plays the room's log to the question: every device showed that
+// picture there; and on to the program's end.
+void CompareWithLog(const std::string& relay_log, const std::string& sim, const std::vector<std::string>& question_pictures) {
+  const std::string log = ReadFileText(relay_log);
+  const std::string dir = std::filesystem::path(relay_log).parent_path().string() + "/sim";
+  std::filesystem::create_directories(dir);
+  const size_t no = log.rfind("type n\n");
+  std::ofstream(dir + "/question.script") << log.substr(0, no) << "screen\n";
+  std::string question_output, end_output;
+  RunCommand({"sh", "-c", "cd " + dir + " && '" + sim + "' question.script"}, &question_output);
+  RunCommand({"sh", "-c", "cd " + dir + " && rm -f gurdo.cfg && '" + sim + "' '" + relay_log + "'"}, &end_output);
+  const std::vector<std::string> screen = LastSimScreen(question_output);
+  const bool to_end = end_output.find("exit 1") != std::string::npos;
+  bool agree = no != std::string::npos && to_end;
+  for (size_t n = 0; n < question_pictures.size(); ++n) {
+    const bool holds = PictureHolds(Lines(question_pictures[n]), screen);
+    std::printf("device%zu_shows_log %d\n", n + 1, holds ? 1 : 0);
+    agree = agree && holds;
+  }
+  std::printf("log_plays_to_end %d\n", to_end ? 1 : 0);
+  std::printf("screens_agree %d\n", agree ? 1 : 0);
+}
 
 }  // namespace
 
@@ -290,17 +463,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
-  std::array<std::vector<std::string>, kSeats> pictures;
+  AimPictures pictures;
   if (!LearnAimPictures(sim, pictures)) {
     std::fprintf(stderr, "gurdo_ahead_bench: gurdo-sim's game shows no turning aim symbols where they were looked for\n");
     return 1;
   }
-  const auto next_picture = [&](int seat, const std::string& shown) -> std::optional<std::string> {
-    const std::vector<std::string>& cycle = pictures[static_cast<size_t>(seat)];
-    const auto at = std::find(cycle.begin(), cycle.end() - 1, shown);
-    if (at == cycle.end() - 1) return std::nullopt;
-    return *(at + 1);
-  };
 
   std::vector<Terminal> terminals(devices);
   const auto stop_all = [&] {
@@ -315,8 +482,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  Terminal& host = terminals[0];
-  for (const std::string& key : kStartKeys) host.Type(key);
+  for (const std::string& key : kStartKeys) terminals[0].Type(key);
   for (size_t n = 0; n < devices; ++n) {
     if (!WaitFor(terminals[n], "Gurdo for LX (Linux)", 30000)) {
       std::fprintf(stderr, "device %zu did not start the game:\n%s", n + 1, terminals[n].Capture().c_str());
@@ -331,133 +497,16 @@ int main(int argc, char** argv) {
     seats[static_cast<size_t>(s)].shown_ms.resize(devices);
     seats[static_cast<size_t>(s)].next_key = Clock::now();
   }
-  // Pauses of any length between one and four ticks: keys land at every
-  // phase of the devices' ticks.
-  uint32_t random = 12345;
-  const auto pause_from_now = [&] {
-    random = random * 1103515245u + 12345u;
-    const double ticks = 1 + 3 * static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
-    return Clock::now() + std::chrono::microseconds(static_cast<int64_t>(ticks * kTickMs * 1000));
-  };
-
-  // The typing: each round types the keys due and reads every pane once.
-  std::vector<double> look_ms;  // from one look at the panes to the next
-  Clock::time_point last_yes = Clock::now() - std::chrono::seconds(10);
-  const auto play_start = Clock::now();
-  std::vector<std::vector<std::string>> windows(devices);
-  auto last_look = Clock::now();
-  while (MsSince(play_start) < seconds * 1000) {
-    for (size_t n = 0; n < devices; ++n) terminals[n].Send("capture-pane -p -t main");
-    std::vector<std::string> captures(devices);
-    for (size_t n = 0; n < devices; ++n) {
-      captures[n] = terminals[n].Read();
-      windows[n] = WindowOf(captures[n]);
-    }
-    const auto seen_at = Clock::now();
-    look_ms.push_back(std::chrono::duration<double, std::milli>(seen_at - last_look).count());
-    last_look = seen_at;
-    // A game that ended starts again: Y at the host's question.
-    if (captures[0].find("Try Again?(Y/N)") != std::string::npos && MsSince(last_yes) > 2000) {
-      host.Type("y");
-      last_yes = Clock::now();
-    }
-    for (int s = 0; s < kSeats; ++s) {
-      SeatPlay& seat = seats[static_cast<size_t>(s)];
-      if (seat.key.open) {
-        bool all = true;
-        for (size_t n = 0; n < devices; ++n) {
-          if (seat.key.shown_ms[n] < 0 && !windows[n].empty() && AimCells(windows[n], s) == seat.key.expected[n]) {
-            seat.key.shown_ms[n] = std::chrono::duration<double, std::milli>(seen_at - seat.key.sent).count();
-          }
-          all = all && seat.key.shown_ms[n] >= 0;
-        }
-        const bool late = MsSince(seat.key.sent) > kKeyTimeoutMs;
-        if (!all && !late) continue;
-        if (all) {
-          for (size_t n = 0; n < devices; ++n) seat.shown_ms[n].push_back(seat.key.shown_ms[n]);
-        } else {
-          ++seat.keys_unseen;
-        }
-        seat.key.open = false;
-        seat.next_key = pause_from_now();
-      }
-      if (Clock::now() < seat.next_key) continue;
-      // A key is typed when every device shows the seat's aim as one symbol.
-      std::optional<std::string> expected;
-      bool agreed = true;
-      for (size_t n = 0; n < devices && agreed; ++n) {
-        const std::optional<std::string> next = windows[n].empty() ? std::nullopt : next_picture(s, AimCells(windows[n], s));
-        agreed = next.has_value() && (!expected || *next == *expected);
-        expected = next;
-      }
-      if (!agreed) continue;
-      Terminal& own = terminals[static_cast<size_t>(seat.device)];
-      ++seat.keys_typed;
-      // Every fifth key fires instead, untimed: the game goes on.
-      if (seat.keys_typed % 5 == 0) {
-        own.Type(std::string(1, kPanels[s].fire_key));
-        seat.next_key = pause_from_now();
-        continue;
-      }
-      seat.key.open = true;
-      seat.key.expected.assign(devices, *expected);
-      seat.key.shown_ms.assign(devices, -1);
-      seat.key.sent = Clock::now();
-      own.Type(std::string(1, kPanels[s].aim_key));
-    }
-    usleep(1000);
-  }
-
-  // The end: seats 2 to 4 spend their shots until the game ends (out of
-  // shots with invaders left is out, and the third seat out ends it).
-  bool question = false;
-  const auto end_start = Clock::now();
-  while (!question && MsSince(end_start) < 120000) {
-    for (int s = 1; s < kSeats; ++s) terminals[static_cast<size_t>(seats[static_cast<size_t>(s)].device)].Type(std::string(1, kPanels[s].fire_key));
-    usleep(40000);
-    question = host.Shows("Try Again?(Y/N)");
-  }
-  // Every device's picture at the question (it blinks: taken while shown).
-  std::vector<std::string> question_pictures(devices);
-  for (size_t n = 0; n < devices; ++n) {
-    const auto start = Clock::now();
-    while (MsSince(start) < 20000 && question_pictures[n].find("Try Again?(Y/N)") == std::string::npos) {
-      question_pictures[n] = TmuxSession::FrameOf(terminals[n].Capture());
-      usleep(20000);
-    }
-  }
-  // N, then ESC at the menu: every device ends.
-  host.Type("n");
-  for (size_t n = 0; n < devices; ++n) WaitFor(terminals[n], "[ESC]/[CR]", 20000);
-  host.Type("Escape");
-  for (size_t n = 0; n < devices; ++n) {
-    const auto start = Clock::now();
-    while (terminals[n].File("exit.code").empty() && MsSince(start) < 20000) usleep(50000);
-  }
-  usleep(500000);
+  std::vector<double> look_ms;
+  PlayAndTime(terminals, seats, pictures, seconds, look_ms);
+  std::vector<std::string> question_pictures;
+  const bool question = EndTheGame(terminals, seats, question_pictures);
 
   std::printf("tick_ms %.3f\n", kTickMs);
   std::printf("look_every_median_ms %.2f\n", Percentile(look_ms, 0.5));
   std::printf("look_every_p90_ms %.2f\n", Percentile(look_ms, 0.9));
   std::printf("question_reached %d\n", question ? 1 : 0);
-  for (int s = 0; s < kSeats; ++s) {
-    const SeatPlay& seat = seats[static_cast<size_t>(s)];
-    std::printf("seat%d_keys %d\n", s + 1, seat.keys_typed);
-    std::printf("seat%d_aim_keys_shown %zu\n", s + 1, seat.shown_ms[0].size());
-    std::printf("seat%d_aim_keys_unseen %d\n", s + 1, seat.keys_unseen);
-    for (size_t n = 0; n < devices; ++n) {
-      std::printf("seat%d_on_device%zu_median_ms %.1f\n", s + 1, n + 1, Percentile(seat.shown_ms[n], 0.5));
-      std::printf("seat%d_on_device%zu_p90_ms %.1f\n", s + 1, n + 1, Percentile(seat.shown_ms[n], 0.9));
-    }
-  }
-  // Lone: every seat's keys together.
-  std::vector<double> all_own;
-  for (const SeatPlay& seat : seats) {
-    const std::vector<double>& own = seat.shown_ms[static_cast<size_t>(seat.device)];
-    all_own.insert(all_own.end(), own.begin(), own.end());
-  }
-  std::printf("own_median_ms %.1f\n", Percentile(all_own, 0.5));
-  std::printf("own_p90_ms %.1f\n", Percentile(all_own, 0.9));
+  PrintKeyFigures(seats, devices);
   for (size_t n = 0; n < devices; ++n) {
     const std::string code = terminals[n].File("exit.code");
     std::printf("device%zu_exit_status %s\n", n + 1, code.empty() ? "none" : code.substr(0, code.find('\n')).c_str());
@@ -466,27 +515,7 @@ int main(int argc, char** argv) {
       if (line.rfind("gurdo: running ahead: ", 0) == 0) std::printf("device%zu_ahead %s\n", n + 1, line.c_str() + 22);
     }
   }
-  if (!relay_log.empty()) {
-    // gurdo-sim plays the room's log to the question: every device showed
-    // that picture there; and on to the program's end.
-    const std::string log = ReadFileText(relay_log);
-    const std::string dir = std::filesystem::path(relay_log).parent_path().string() + "/sim";
-    std::filesystem::create_directories(dir);
-    const size_t no = log.rfind("type n\n");
-    std::ofstream(dir + "/question.script") << log.substr(0, no) << "screen\n";
-    std::string question_output, end_output;
-    RunCommand({"sh", "-c", "cd " + dir + " && '" + sim + "' question.script"}, &question_output);
-    RunCommand({"sh", "-c", "cd " + dir + " && rm -f gurdo.cfg && '" + sim + "' '" + relay_log + "'"}, &end_output);
-    const std::vector<std::string> screen = LastSimScreen(question_output);
-    bool agree = no != std::string::npos && end_output.find("exit 1") != std::string::npos;
-    for (size_t n = 0; n < devices; ++n) {
-      const bool holds = PictureHolds(Lines(question_pictures[n]), screen);
-      std::printf("device%zu_shows_log %d\n", n + 1, holds ? 1 : 0);
-      agree = agree && holds;
-    }
-    std::printf("log_plays_to_end %d\n", end_output.find("exit 1") != std::string::npos ? 1 : 0);
-    std::printf("screens_agree %d\n", agree ? 1 : 0);
-  }
+  if (!relay_log.empty()) CompareWithLog(relay_log, sim, question_pictures);
   stop_all();
   return 0;
 }
