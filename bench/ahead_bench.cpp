@@ -182,7 +182,13 @@ class Terminal {
     in_ = out_ = -1;
     if (client_ > 0) waitpid(client_, nullptr, 0);
     client_ = -1;
-    if (!socket_.empty()) RunCommand({"tmux", "-L", socket_, "kill-server"});
+    if (socket_.empty()) return;
+    RunCommand({"tmux", "-L", socket_, "kill-server"});
+    // The server may leave its socket behind.
+    const char* tmpdir = std::getenv("TMUX_TMPDIR");
+    unlink((std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/tmux-" + std::to_string(getuid()) +
+            "/" + socket_).c_str());
+    socket_.clear();
   }
 
   // Commands go out at once; their answers come back in order.
@@ -442,7 +448,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sim" && i + 1 < argc) {
-      sim = argv[++i];
+      sim = std::filesystem::absolute(argv[++i]).string();  // it runs in other folders
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--lone") {
