@@ -219,6 +219,7 @@ bench: build release web $(WEB_NODE_DIR)/node_modules/.package-lock.json $(BENCH
 	cmake --build $(BUILD_DIR) --target gurdo_pty_bench
 	cmake --build $(BUILD_DIR) --target gurdo_window_bench
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_online_bench bench/online_bench.cpp -lutil
+	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_ahead_bench bench/ahead_bench.cpp
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_load bench/relay_load.cpp \
 	  $$(pkg-config --cflags --libs libwebsockets)
 	$(CXX) -std=c++20 -O2 -Wall -o $(BUILD_DIR)/gurdo_relay_attack bench/relay_attack.cpp

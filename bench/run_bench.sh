@@ -184,3 +184,10 @@ else
     side reference "Node ws"
   fi
 fi
+
+# Keys in a four-player game, the devices running ahead of the relay,
+# beside lockstep and the lone program in the same run: four devices behind
+# wires of 5, 30, 80 and 150 ms one way with 1% loss (about six minutes).
+echo "== running ahead" >&2
+echo
+"$(dirname "$0")/ahead_latency.sh" "$build"
