@@ -324,7 +324,7 @@ RealTimeCore::State RealTimeCore::SavedState() const {
   std::optional<SteppedInput::Progress> stepped;
   if (stepped_ != nullptr) stepped = stepped_->SavedProgress();
   return {clock_, last_turn_ns_, type_ahead_, held_, stamper_, std::move(stepped), speaker_calls_, divisor_,
-          gate_open_};
+          gate_open_, active_since_idle_};
 }
 
 void RealTimeCore::RestoreState(const State& state) {
@@ -337,6 +337,7 @@ void RealTimeCore::RestoreState(const State& state) {
   speaker_calls_ = state.speaker_calls;
   divisor_ = state.divisor;
   gate_open_ = state.gate_open;
+  active_since_idle_ = state.active_since_idle;
 }
 
 void RealTimeCore::CaughtUp() {

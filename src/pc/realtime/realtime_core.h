@@ -109,6 +109,7 @@ class RealTimeCore : public HeldKeySink {
     uint64_t speaker_calls;
     uint16_t divisor;
     bool gate_open;
+    bool active_since_idle;  // whether the program waits for keys alone
   };
   State SavedState() const;
   // A call the run makes again after this, one already sent to the
