@@ -22,7 +22,10 @@ std::string AheadFiguresText(uint64_t rollbacks, uint64_t ticks_run_again, uint6
 }
 
 void LiveFeed::SendPing(int64_t now_ns) {
-  if (const uint64_t number = round_trip_.PingDue(now_ns)) link_.Send(FormatDeviceMessage(DeviceMessage::Ping(number)));
+  const int64_t every_ns = ahead_ ? RoundTrip::kPingEveryNs : RoundTrip::kIdlePingEveryNs;
+  if (const uint64_t number = round_trip_.PingDue(now_ns, every_ns)) {
+    link_.Send(FormatDeviceMessage(DeviceMessage::Ping(number)));
+  }
 }
 
 std::vector<std::string> LiveFeed::KeysOf(uint64_t tick) const {

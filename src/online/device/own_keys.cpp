@@ -44,8 +44,8 @@ std::vector<std::string> OwnKeys::For(uint64_t tick) const {
   return keys;
 }
 
-uint64_t RoundTrip::PingDue(int64_t now_ns) {
-  if (sent_any_ && now_ns - last_sent_ns_ < kPingEveryNs) return 0;
+uint64_t RoundTrip::PingDue(int64_t now_ns, int64_t every_ns) {
+  if (sent_any_ && now_ns - last_sent_ns_ < every_ns) return 0;
   sent_any_ = true;
   last_sent_ns_ = now_ns;
   waiting_.push_back({next_number_, now_ns});

@@ -47,16 +47,18 @@ class OwnKeys {
   uint64_t confirmed_ = 0;
 };
 
-// The round trip to the relay: a ping a second, the smallest of the last
-// answers kept.
+// The round trip to the relay: a ping a second in a game, one in five
+// seconds outside (a room's idle devices cost the relay little), the
+// smallest of the last answers kept.
 class RoundTrip {
  public:
   static constexpr int64_t kPingEveryNs = 1000000000;
+  static constexpr int64_t kIdlePingEveryNs = 5 * kPingEveryNs;
   static constexpr size_t kKeptAnswers = 8;
 
   // The number of a ping to send now, or 0 while the last was sent less
-  // than kPingEveryNs ago.
-  uint64_t PingDue(int64_t now_ns);
+  // than `every_ns` ago.
+  uint64_t PingDue(int64_t now_ns, int64_t every_ns = kPingEveryNs);
   void Pong(uint64_t number, int64_t now_ns);
   // The smallest round trip of the last answers; 0 before any.
   int64_t ShortestNs() const;
