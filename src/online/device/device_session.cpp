@@ -208,13 +208,16 @@ void DeviceSession::LookAtSocket() {
   }
 }
 
+// Under a rewinder the socket was looked at just before, at the idle point.
 IdleStep DeviceSession::Take(const LiveMoment& moment) {
-  LookAtSocket();
+  if (!looked_at_idle_point_) LookAtSocket();
+  looked_at_idle_point_ = false;
   return feed_->Take(moment);
 }
 
 void DeviceSession::AtIdlePoint(RealTimeMachine& machine) {
   LookAtSocket();
+  looked_at_idle_point_ = true;
   feed_->AtIdlePoint(machine);
 }
 

@@ -151,6 +151,7 @@ class DeviceSession : public LiveSteps, public MomentRewinder, private DeviceLin
   Link link_ = Link::kOpen;
   bool asked_again_ = false;  // the relay asked the program to start again
   bool run_ahead_asked_ = false;
+  bool looked_at_idle_point_ = false;  // the socket looked at since the last step
   // Making it again: the next try, the last, the wait, and how far it got.
   Clock::time_point next_try_{};
   Clock::time_point give_up_{};
