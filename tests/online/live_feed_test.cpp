@@ -190,9 +190,49 @@ TEST(LiveFeed, TicksPlayedInOneStepAreHashedEachAsTheScreenShowsThem) {
   feed.WatchScreen(screen);
   PlayArrivals(feed, LinkArrivals(40, 31 * kMs), true);
   feed.Take({TickEdgeNs(1000), true});
-  ASSERT_EQ(link.sent.size(), 2u);
-  EXPECT_EQ(link.sent[0].substr(0, 8), "hash 18 ");
-  EXPECT_EQ(link.sent[1], "hash 36 " + link.sent[0].substr(8));
+  std::vector<std::string> hashes;
+  for (const std::string& message : link.sent) {
+    if (message.rfind("hash ", 0) == 0) hashes.push_back(message);
+  }
+  ASSERT_EQ(hashes.size(), 2u);
+  EXPECT_EQ(hashes[0].substr(0, 8), "hash 18 ");
+  EXPECT_EQ(hashes[1], "hash 36 " + hashes[0].substr(8));
+}
+
+// A program that waits for keys alone a second asks for ticks with keys
+// only (and one a second), once; busy again, or after keys (when the
+// relay sends every tick by itself), it is sent every tick.
+TEST(LiveFeed, AProgramThatWaitsForKeysAloneAsksForFewerTicks) {
+  const auto paces = [](const FakeLink& link) {
+    std::vector<std::string> found;
+    for (const std::string& message : link.sent) {
+      if (message.rfind("pace ", 0) == 0) found.push_back(message);
+    }
+    return found;
+  };
+  FakeLink link;
+  LiveFeed feed(100, 2, link);
+  feed.Receive("tick 3");
+  feed.Take({TickEdgeNs(3), true});
+  feed.Take({TickEdgeNs(3) + LiveFeed::kQuietAfterNs - 1, true});
+  EXPECT_TRUE(paces(link).empty()) << "not a second yet";
+  feed.Take({TickEdgeNs(3) + LiveFeed::kQuietAfterNs, true});
+  feed.Take({TickEdgeNs(3) + LiveFeed::kQuietAfterNs + 1, true});
+  EXPECT_EQ(paces(link), std::vector<std::string>{"pace keyed 3"});
+  // Busy: every tick again.
+  feed.Take({TickEdgeNs(40), false});
+  EXPECT_EQ(paces(link), (std::vector<std::string>{"pace keyed 3", "pace every"}));
+  // Waiting again, then keys come: the relay sends every tick by itself,
+  // and a second of waiting after them is asked for anew.
+  const uint64_t again_ns = TickEdgeNs(40) + 1;
+  feed.Take({again_ns, true});
+  feed.Take({again_ns + LiveFeed::kQuietAfterNs, true});
+  feed.Receive("tick 50 a");
+  feed.Take({again_ns + LiveFeed::kQuietAfterNs + 1, true});
+  feed.Take({again_ns + 2 * LiveFeed::kQuietAfterNs, true});
+  EXPECT_EQ(paces(link), (std::vector<std::string>{"pace keyed 3", "pace every", "pace keyed 3"}));
+  feed.Take({again_ns + 2 * LiveFeed::kQuietAfterNs + 1 + LiveFeed::kQuietAfterNs, true});
+  EXPECT_EQ(paces(link).back(), "pace keyed 50");
 }
 
 TEST(LiveFeed, ATickInsideAStepIsHashedBeforeTheKeysAtItsEnd) {

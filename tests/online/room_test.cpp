@@ -489,3 +489,56 @@ TEST_F(RoomTest, AFullRoomRefusesMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ticks a connection was sent, as their numbers with a * for keys.
+std::string TicksSent(FakeRoomOutput& output, int connection) {
+  std::string ticks;
+  for (const std::string& message : output.Take(connection)) {
+    if (message.rfind("tick ", 0) != 0) continue;
+    const size_t space = message.find(' ', 5);
+    ticks += message.substr(5, space == std::string::npos ? std::string::npos : space - 5);
+    ticks += space == std::string::npos ? " " : "* ";
+  }
+  return ticks;
+}
+
+// A device whose program waits for keys alone is sent ticks with keys and
+// one in five seconds; keys bring every tick back to every device; a
+// request from before the last keys, or `pace every`, leaves every tick
+// coming.
+TEST_F(RoomTest, ADeviceThatWaitsForKeysIsSentTicksWithKeysAndOneInFiveSeconds) {
+  JoinFour();
+  const auto tick_to = [&](uint64_t tick) {
+    while (room.CurrentTick() < tick) room.Tick(now);
+  };
+  tick_to(kQuietTickEvery - 3);
+  for (int id = 1; id <= 4; ++id) output.Take(id);
+  const std::string last = std::to_string(kQuietTickEvery - 3);
+  room.Receive(2, "pace keyed " + last, now);
+  room.Receive(3, "pace keyed " + last, now);
+  tick_to(kQuietTickEvery + 3);
+  const std::string quiet = std::to_string(kQuietTickEvery) + " ";
+  EXPECT_EQ(TicksSent(output, 2), quiet);
+  EXPECT_EQ(std::count(output.sent[4].begin(), output.sent[4].end(), std::string("tick ") + quiet.substr(0, quiet.size() - 1)), 1);
+  EXPECT_EQ(output.Take(4).size(), 6u) << "every tick to a device that did not ask";
+  room.Receive(1, "key a", now);  // into the next tick
+  room.Receive(3, "pace every", now);
+  const uint64_t keyed = room.CurrentTick() + 1;
+  tick_to(keyed + 2);
+  const std::string after_keys =
+      std::to_string(keyed) + "* " + std::to_string(keyed + 1) + " " + std::to_string(keyed + 2) + " ";
+  EXPECT_EQ(TicksSent(output, 2), after_keys) << "keys bring every tick back";
+  EXPECT_EQ(TicksSent(output, 3), quiet + after_keys);
+  room.Receive(2, "pace keyed " + std::to_string(keyed - 1), now);  // sent before the keys came
+  room.Receive(3, "pace keyed " + std::to_string(keyed + 2), now);
+  tick_to(2 * kQuietTickEvery);
+  EXPECT_EQ(TicksSent(output, 3), std::to_string(2 * kQuietTickEvery) + " ");
+  EXPECT_EQ(output.Take(2).size(), 2 * kQuietTickEvery - (keyed + 2)) << "a request from before the keys";
+  EXPECT_EQ(std::count(log.text.begin(), log.text.end(), 't'), static_cast<long>(2 * kQuietTickEvery))
+      << "the log has every tick, as before: " << log.text;
+  EXPECT_NE(log.text.find("[a]"), std::string::npos) << log.text;
+}
+
+}  // namespace

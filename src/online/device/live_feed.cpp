@@ -37,6 +37,9 @@ void LiveFeed::Receive(const std::string& text, int64_t now_ns) {
       newest_tick_ = message.tick;
       own_keys_.ConfirmedUpTo(newest_tick_);
       if (message.keys.empty()) return;
+      // After keys the relay sends every tick, and the program may wake.
+      pace_keyed_ = false;
+      waiting_since_ns_ = -1;
       Bundle bundle{message.tick, {}};
       for (const std::string& key : message.keys) {
         bundle.keys += static_cast<char>(key.size());  // a key is one byte or two
@@ -136,7 +139,7 @@ void LiveFeed::NoteArrivals(int64_t now_ns) {
   if (lateness_ns_.size() > kWindowTicks) lateness_ns_.pop_front();
   link_lateness_ns_ = *std::min_element(lateness_ns_.begin(), lateness_ns_.end());
   stamped_tick_ = newest_tick_;
-  if (!first_arrivals) NoteLateness(first_late_ns, bundles);
+  if (!first_arrivals && !pace_keyed_) NoteLateness(first_late_ns, bundles);
 }
 
 void LiveFeed::NoteLateness(int64_t late_ns, uint64_t bundles) {
@@ -171,6 +174,7 @@ uint64_t LiveFeed::LastDueTick(uint64_t next, int64_t now_ns) const {
 IdleStep LiveFeed::Take(const LiveMoment& moment) {
   real_ticks_ = moment.real_ticks;
   if (run_ahead_) SendPing(static_cast<int64_t>(moment.now_ns));
+  AskForPace(moment);
   if (ahead_) return TakeAhead(moment);
   if (!keys_due_.empty()) {
     IdleStep step{IdleStep::kKeys, 0, std::move(keys_due_.front())};
@@ -207,6 +211,22 @@ IdleStep LiveFeed::Take(const LiveMoment& moment) {
   const int64_t gathered_ns = DueNs(played_ticks_ + kHashEveryTicks);
   if (gathered_ns > now_ns) wait.wake_ns = static_cast<uint64_t>(gathered_ns);
   return wait;
+}
+
+void LiveFeed::AskForPace(const LiveMoment& moment) {
+  const auto now_ns = static_cast<int64_t>(moment.now_ns);
+  if (!moment.waits_for_keys || ahead_ || stopping_) {
+    waiting_since_ns_ = -1;
+    if (pace_keyed_) {
+      pace_keyed_ = false;
+      link_.Send(FormatDeviceMessage(DeviceMessage::Pace(false)));
+    }
+    return;
+  }
+  if (waiting_since_ns_ < 0) waiting_since_ns_ = now_ns;
+  if (pace_keyed_ || now_ns - waiting_since_ns_ < kQuietAfterNs) return;
+  pace_keyed_ = true;
+  link_.Send(FormatDeviceMessage(DeviceMessage::Pace(true, newest_tick_)));
 }
 
 IdleStep LiveFeed::Play(uint64_t ticks) {

@@ -20,7 +20,12 @@
 //
 // A program that waits for keys alone is not woken for ticks without keys:
 // those due are played in one step once a second's worth has gathered, or
-// with the next bundle that has keys.
+// with the next bundle that has keys. Once it has waited so for a second,
+// the relay is asked to send this device only ticks with keys and one in
+// five seconds (`pace keyed`), and every tick again (`pace every`) when the
+// program is busy; the relay sends every device every tick after any keys
+// by itself. While ticks come seconds apart the jitter buffer is left as
+// it is.
 //
 // A relay that sends more than a room's game can make (RelayBounds) ends
 // the run at once: the bundles not played are let go.
@@ -81,6 +86,9 @@ class LiveFeed : public LiveSteps {
   // Lateness this small is the scheduling of the relay, the link and this
   // device on a busy machine, not jitter: half a tick.
   static constexpr int64_t kLateSlackNs = 27000000;
+  // A program that has waited for keys alone this long is sent ticks with
+  // keys and one in five seconds only.
+  static constexpr int64_t kQuietAfterNs = 1000000000;
 
   // The most ticks played ahead of the last the relay confirmed: the device
   // waits for the relay beyond it.
@@ -152,6 +160,8 @@ class LiveFeed : public LiveSteps {
   uint64_t LastDueTick(uint64_t next, int64_t now_ns) const;
   IdleStep Play(uint64_t ticks);
   void Misbehaved(const std::string& what);
+  // The ticks this device asks the relay for, as its program waits or not.
+  void AskForPace(const LiveMoment& moment);
   // The hash and the host's seats sent for a tick the room has.
   void Report(uint64_t tick, uint64_t hash, const std::string& game);
 
@@ -209,6 +219,8 @@ class LiveFeed : public LiveSteps {
   uint64_t spare_ticks_ = 0;    // bundles in a tick early or more, in a row
   uint64_t jitter_ticks_ = kFirstJitterTicks;
   uint64_t largest_jitter_ticks_ = kFirstJitterTicks;  // told at the end
+  bool pace_keyed_ = false;            // sent ticks with keys and one in five seconds
+  int64_t waiting_since_ns_ = -1;      // the program waits for keys alone since
   bool ended_here_ = false;     // the run ended because the game stopped
   std::string reported_game_;   // the host's last `game` message
 

@@ -67,6 +67,10 @@ DeviceMessage DeviceMessage::Key(std::string key, uint64_t tick) {
 
 DeviceMessage DeviceMessage::Ping(uint64_t number) { return {.kind = kPing, .tick = number}; }
 
+DeviceMessage DeviceMessage::Pace(bool keyed, uint64_t tick) {
+  return {.kind = kPace, .tick = keyed ? tick : 0, .keyed = keyed};
+}
+
 DeviceMessage DeviceMessage::Game(std::vector<SeatKeys> seats) { return {.kind = kGame, .seats = std::move(seats)}; }
 
 DeviceMessage DeviceMessage::Hash(uint64_t tick, uint64_t hash) { return {.kind = kHash, .tick = tick, .hash = hash}; }
@@ -121,6 +125,7 @@ std::string FormatDeviceMessage(const DeviceMessage& message) {
       return message.tick == 0 ? "key " + KeyText(message.key)
                                : "key " + std::to_string(message.tick) + " " + KeyText(message.key);
     case DeviceMessage::kPing: return "ping " + std::to_string(message.tick);
+    case DeviceMessage::kPace: return message.keyed ? "pace keyed " + std::to_string(message.tick) : "pace every";
     case DeviceMessage::kGame: {
       std::string text = "game " + std::to_string(message.seats.size());
       for (const SeatKeys& seat : message.seats) text += " " + KeyText(seat.aim) + " " + KeyText(seat.fire);
@@ -182,6 +187,15 @@ bool ParseDeviceMessage(const std::string& text, DeviceMessage& message, std::st
   if (words[0] == "ping" && words.size() == 2) {
     message.kind = DeviceMessage::kPing;
     return Number(words[1], message.tick);
+  }
+  if (words[0] == "pace" && words.size() == 3 && words[1] == "keyed") {
+    message.kind = DeviceMessage::kPace;
+    message.keyed = true;
+    return Number(words[2], message.tick);
+  }
+  if (words[0] == "pace" && words.size() == 2 && words[1] == "every") {
+    message.kind = DeviceMessage::kPace;
+    return true;
   }
   if (words[0] == "game" && words.size() >= 2) {
     uint64_t count = 0;

@@ -53,6 +53,13 @@
 //                              it has it
 //   ping N                     asks for a `pong N` at once, to time the
 //                              round trip
+//   pace keyed T               this device's program waits for keys alone:
+//                              send it only ticks with keys and every
+//                              kQuietTickEvery-th tick (the others had no
+//                              keys), unless a tick with keys went out after
+//                              tick T; every device is sent every tick again
+//                              from any tick with keys on
+//   pace every                 send this device every tick again
 //
 // The version: the relay speaks first, and the word after `welcome` is the
 // version in every version of the protocol, so that a device reads it from
@@ -82,6 +89,9 @@ inline constexpr int kRoomSeats = 4;
 // Every device sends a hash of its screen memory after every tick that is
 // a multiple of this.
 inline constexpr uint64_t kHashEveryTicks = 18;
+// A device whose program waits for keys alone is sent a tick without keys
+// this often (five seconds), a multiple of kHashEveryTicks.
+inline constexpr uint64_t kQuietTickEvery = 5 * kHashEveryTicks;
 // The most keys a seat puts into one bundle, and the most keys a room's
 // game has in all (the room stops past it): with the seats, the most any
 // bundle and any room's history can hold.
@@ -101,11 +111,12 @@ struct SeatKeys {
 };
 
 struct DeviceMessage {
-  enum Kind { kKey, kGame, kHash, kEnd, kBack, kSettings, kPing };
+  enum Kind { kKey, kGame, kHash, kEnd, kBack, kSettings, kPing, kPace };
   Kind kind = kKey;
   std::string key{};              // kKey: the bytes of one key
   std::vector<SeatKeys> seats{};  // kGame: empty outside a game
-  uint64_t tick = 0;              // kHash, kEnd; kKey: its tick, 0 for none; kPing: its number
+  uint64_t tick = 0;              // kHash, kEnd, kPace; kKey: its tick, 0 for none; kPing: its number
+  bool keyed = false;             // kPace: ticks with keys only
   uint64_t hash = 0;              // kHash
   uint64_t taken_keys = 0;        // kEnd
   std::string token{};            // kBack
@@ -114,6 +125,7 @@ struct DeviceMessage {
   // Each message by name, as its sender makes it.
   static DeviceMessage Key(std::string key, uint64_t tick = 0);
   static DeviceMessage Ping(uint64_t number);
+  static DeviceMessage Pace(bool keyed, uint64_t tick = 0);
   static DeviceMessage Game(std::vector<SeatKeys> seats);
   static DeviceMessage Hash(uint64_t tick, uint64_t hash);
   static DeviceMessage End(uint64_t tick, uint64_t taken_keys);

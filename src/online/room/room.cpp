@@ -186,6 +186,20 @@ void Room::Broadcast(const std::string& message) {
   }
 }
 
+// A device that waits for keys alone is woken by keys and every five seconds;
+// keys may wake its program, so every device is sent every tick after them.
+void Room::SendBundle(const RelayMessage& bundle) {
+  const bool keyed = !bundle.keys.empty();
+  if (keyed) last_keyed_tick_ = bundle.tick;
+  const std::string text = FormatRelayMessage(bundle);
+  for (auto& [id, connection] : connections_) {
+    if (keyed) connection.keyed_pace = false;
+    if (!connection.welcomed) continue;
+    if (connection.keyed_pace && bundle.tick % kQuietTickEvery != 0) continue;
+    output_.Send(id, text);
+  }
+}
+
 void Room::SendHolders() {
   Broadcast(FormatRelayMessage(RelayMessage::Holders(Holders(), Away())));
 }
@@ -284,6 +298,10 @@ void Room::TakeMessage(int connection, Connection& sender, const DeviceMessage& 
       return;
     case DeviceMessage::kPing:
       output_.Send(connection, FormatRelayMessage(RelayMessage::Pong(message.tick, tick_)));
+      return;
+    case DeviceMessage::kPace:
+      // A request made before the last keys went out is out of date.
+      sender.keyed_pace = message.keyed && message.tick >= last_keyed_tick_;
       return;
   }
 }
@@ -394,7 +412,7 @@ void Room::Tick(uint64_t now_ns) {
     history_.push_back({tick_, bundle.keys});
   }
   LogBehindClock();
-  Broadcast(FormatRelayMessage(bundle));
+  SendBundle(bundle);
   while (!host_hashes_.empty() && host_hashes_.begin()->first + kHashesKeptTicks < tick_) {
     host_hashes_.erase(host_hashes_.begin());
   }

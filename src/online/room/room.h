@@ -123,6 +123,7 @@ class Room {
     uint64_t last_message_ns;
     bool starting_again = false;       // told `again`: its hashes count no more
     bool welcomed = false;             // sent its welcome: the room's messages go to it
+    bool keyed_pace = false;           // sent only ticks with keys and one in five seconds
   };
   // A seat taken: by a connection, or away (kept for its player).
   struct Seat {
@@ -167,6 +168,8 @@ class Room {
   void EndLog(uint64_t tick, uint64_t taken_keys);
   void CloseConnection(int connection, const std::string& why, bool keep_seat = false);
   void Broadcast(const std::string& message);
+  // A tick's bundle to every connection that is sent it.
+  void SendBundle(const RelayMessage& bundle);
   void SendHolders();
 
   uint32_t start_count_;
@@ -175,6 +178,7 @@ class Room {
   RoomLimits limits_;
   std::map<int, Connection> connections_;
   uint64_t tick_ = 0;
+  uint64_t last_keyed_tick_ = 0;  // the last tick whose bundle had keys
   // tick -> the keys of its bundle, in the order placed; only ticks not sent
   std::map<uint64_t, std::vector<ComingKey>> coming_;
   std::vector<Bundle> history_;            // the bundles that had keys
