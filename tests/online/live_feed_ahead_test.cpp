@@ -221,7 +221,9 @@ TEST(RunningAhead, WhateverTheDeviceGuessedTheRoomsTicksAreAsPlayedBehindTheRela
       EXPECT_EQ(ahead.hashes, behind.hashes);
       EXPECT_EQ(ahead.screen, behind.screen);
       EXPECT_EQ(ahead.settings_file, behind.settings_file);
-      if (c.own != OwnKeys::kNone) EXPECT_GT(ahead.own_keys_typed, 5u) << "own keys typed in the game";
+      if (c.own != OwnKeys::kNone) {
+        EXPECT_GT(ahead.own_keys_typed, 5u) << "own keys typed in the game";
+      }
       if (c.one_way_ticks > 0) {
         EXPECT_GT(ahead.rollbacks, 5u) << "the others' keys come after their tick was played";
         EXPECT_GE(ahead.most_ahead, c.one_way_ticks) << "the device runs ahead of what came by the link's delay";

@@ -107,7 +107,9 @@ TEST_F(NetnsGameTest, FourDevicesBehindDelayAndLossPlayOneContestGame) {
     const bool ahead = std::regex_search(said, went_back, std::regex("running ahead: ([0-9]+) moments put back"));
     EXPECT_EQ(ahead, n != 3) << said;
     EXPECT_EQ(said.find("differs"), std::string::npos) << "the screens' hashes agreed\n" << said;
-    if (ahead) EXPECT_GT(std::stoi(went_back[1]), 0) << said;
+    if (ahead) {
+      EXPECT_GT(std::stoi(went_back[1]), 0) << said;
+    }
   }
   for (const SeatKeys& keys : kSeatKeys) {
     for (const std::string& key : keys.own) EXPECT_NE(log.find("type " + key + "\n"), std::string::npos) << key;
