@@ -95,6 +95,64 @@
     return button ? children.concat([button]) : children;
   }
 
+  // --- a short buzz on a press, where the device can vibrate: the
+  // player's choice, off until asked for, kept in localStorage ---
+
+  const kVibrateKey = 'gurdo.vibrate';
+  const kBuzzMs = 12;
+  const canVibrate = typeof navigator.vibrate === 'function';
+  let vibrateOn = (function () {
+    try {
+      return window.localStorage.getItem(kVibrateKey) === 'on';
+    } catch (error) {
+      return false;  // storage switched off: the default
+    }
+  })();
+
+  function buzz() {
+    if (vibrateOn) navigator.vibrate(kBuzzMs);
+  }
+
+  // Every shown switch says whether it is on.
+  function showVibrate() {
+    for (const button of document.querySelectorAll('.touch-key.vibrate')) {
+      button.setAttribute('aria-pressed', vibrateOn ? 'true' : 'false');
+      button.classList.toggle('on', vibrateOn);
+      button.querySelector('.state').textContent = vibrateOn ? 'on' : 'off';
+    }
+  }
+
+  // The switch, or none where the device cannot vibrate.
+  function vibrateKey() {
+    if (!canVibrate) return null;
+    const label = document.createElement('span');
+    label.className = 'pad-label';
+    const word = document.createElement('span');
+    word.textContent = 'Buzz';
+    const state = document.createElement('span');
+    state.className = 'state';
+    label.append(word, state);
+    const button = pageKey('', 'Vibrate on press', function () {
+      vibrateOn = !vibrateOn;
+      try {
+        window.localStorage.setItem(kVibrateKey, vibrateOn ? 'on' : 'off');
+      } catch (error) {
+        // Full or switched off: the choice holds for this page only.
+      }
+      showVibrate();
+      buzz();  // turned on, it shows what it does
+    });
+    button.classList.add('vibrate');
+    button.appendChild(label);
+    return button;
+  }
+
+  // The elements given, and the switch after them where there is one.
+  function withVibrate(children) {
+    const button = vibrateKey();
+    return button ? children.concat([button]) : children;
+  }
+
   function menuArrows() {
     return group('cross', 'Menu arrows', [
       key('\u25B2', 'up', 'Up'), key('\u25C0', 'left', 'Left'),
@@ -105,7 +163,7 @@
     const keys = withFullScreen([
       key('Mark', 'space', 'Space, handicap mark'), key('Enter', 'enter', 'Enter, start'),
       escKey('Esc, leave', 'Leave?')]).concat([joinKey()]);
-    return columns ? grid(columns, 'Menu keys', keys) : group('column', 'Menu keys', keys);
+    return columns ? grid(columns, 'Menu keys', withVibrate(keys)) : group('column', 'Menu keys', keys);
   }
 
   // The calculator's keys: [label, control, accessible name].
@@ -137,8 +195,8 @@
     const digits = grid(3, 'Digits', kDigitKeys.map(function (entry) {
       return key(entry[0], entry[1], entry[2] || entry[0]);
     }));
-    const operators = grid(2, 'Operations', withFullScreen(kOperatorKeys.map(calculatorKey)
-      .concat([escKey('Esc, back to the menu')])));
+    const operators = grid(2, 'Operations', withVibrate(withFullScreen(kOperatorKeys.map(calculatorKey)
+      .concat([escKey('Esc, back to the menu')]))));
     return { digits: digits, operators: operators };
   }
 
@@ -147,7 +205,8 @@
     for (const entry of kDigitKeys.concat(kOperatorKeys)) byLabel[entry[0]] = calculatorKey(entry);
     byLabel.Esc = escKey('Esc, back to the menu');
     byLabel.FULL = fullScreenKey() || document.createElement('span');  // its cell kept
-    return grid(5, 'Calculator keys', kKeypadOrder.map(function (label) { return byLabel[label]; }));
+    // The switch in the grid's last cell, which is free.
+    return grid(5, 'Calculator keys', withVibrate(kKeypadOrder.map(function (label) { return byLabel[label]; })));
   }
 
   // A seat's pad: its word and the seat's letters as its legend shows them.
@@ -193,7 +252,9 @@
   function arrangements(scene) {
     if (scene.screen === 'menu') {
       return {
-        side: [['left', menuArrows()], ['right', menuKeys(0)]],
+        // The switch under the arrows, whose column is the shorter.
+        side: [['left', menuArrows()]].concat(withVibrate([]).map(function (b) { return ['left', b]; }))
+          .concat([['right', menuKeys(0)]]),
         stacked: [['wide-bottom', group('row', 'Menu', [menuArrows(), menuKeys(2)])]],
       };
     }
@@ -212,6 +273,8 @@
       const table = [['tl', escKey('Esc, quit the game')]];
       const full = fullScreenKey();
       if (full) table.push(['tr', full]);
+      const vibrate = vibrateKey();
+      if (vibrate) table.push(['bl', vibrate]);  // a corner the seats leave free
       const areaOfEdge = { bottom: 'bottom', left: 'left', right: 'right', top: 'top' };
       for (const seat of seats) {
         const answers = group('answers', 'Player ' + seat.seat + ' answers', [answerKey('Y'), answerKey('N')]);
@@ -232,11 +295,14 @@
     };
     const sidePads = split('stack');
     const stackedPads = split('bottom');
-    const full = fullScreenKey();
+    // The page's own keys: on the right above its pads (shorter than the
+    // left's three game keys), and in a row at the top's right end.
+    const pageKeys = function () { return withVibrate(withFullScreen([])); };
+    const topRight = pageKeys();
     return {
       side: [['left', group('column', 'Left', [game('column'), sidePads[0]])],
-        ['right', group('column', 'Right', (full ? [full] : []).concat([sidePads[1]]))]],
-      stacked: [['wide-top', game('row')]].concat(full ? [['wide-top', fullScreenKey()]] : [])
+        ['right', group('column', 'Right', pageKeys().concat([sidePads[1]]))]],
+      stacked: [['wide-top', game('row')]].concat(topRight.length ? [['wide-top', group('row', 'Page', topRight)]] : [])
         .concat([['wide-bottom', stackedPads[0]], ['wide-bottom', stackedPads[1]]]),
     };
   }
@@ -316,6 +382,7 @@
     document.body.dataset.size = best.size;
     place(shownSet[best.name]);
     takeControlKeys();
+    showVibrate();
     showAnswers();
     document.body.dataset.arrangement = best.name;
     gurdo.fitPicture(roomLeft);
@@ -448,6 +515,7 @@
     if (button.dataset.tap || gurdo.holdKeys(pointerId, button.dataset.keys)) {
       held.set(pointerId, button);
       button.classList.add('down');
+      buzz();  // the press only: the program's repeats of a held key do not buzz
     }
   }
 

@@ -62,7 +62,8 @@ function launchBrowser(options = {}) {
 // A page in a fresh profile (empty localStorage), the site loaded and its
 // first screen shown. storedSettings: a text put under the settings key
 // before the program starts, or undefined for none; viewport: the window's
-// size, as puppeteer's setViewport takes it.
+// size, as puppeteer's setViewport takes it; beforeScripts: a function run
+// in each document the page loads before the page's own scripts.
 async function openPage(browser, siteUrl, options = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
@@ -80,6 +81,7 @@ async function openPage(browser, siteUrl, options = {}) {
       }
     }, options.storedSettings);
   }
+  if (options.beforeScripts) await page.evaluateOnNewDocument(options.beforeScripts);
   if (options.viewport) await page.setViewport(options.viewport);
   await page.goto(siteUrl + (options.query || ''));
   await waitForFirstScreen(page);

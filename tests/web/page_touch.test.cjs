@@ -323,3 +323,132 @@ test('after drags, swipes and double taps the page has not scrolled, zoomed or g
     await context.close();
   }
 });
+
+// The device's vibration, recorded: each call's pattern in window.testBuzzes.
+function recordBuzzes() {
+  window.testBuzzes = [];
+  Navigator.prototype.vibrate = function (pattern) { window.testBuzzes.push(pattern); return true; };
+}
+
+const kBuzzSwitch = 'button[aria-label="Vibrate on press"]';
+
+function buzzSwitch(page) {
+  return page.evaluate(function (selector) {
+    const button = document.querySelector(selector);
+    if (button === null) return null;
+    return { shown: button.checkVisibility({ visibilityProperty: true }), pressed: button.getAttribute('aria-pressed'),
+      text: button.innerText.replace(/\s+/g, ' ').trim() };
+  }, kBuzzSwitch);
+}
+
+// The vibrations since last asked.
+function takeBuzzes(page) {
+  return page.evaluate(function () { return window.testBuzzes.splice(0); });
+}
+
+async function touchAt(session, type, point) {
+  await session.send('Input.dispatchTouchEvent', { type: type, touchPoints: point ? [{ x: point.x, y: point.y, id: 1 }] : [] });
+}
+
+async function switchCentre(page) {
+  const handle = await page.waitForFunction(function (selector) {
+    const button = document.querySelector(selector);
+    if (button === null || !button.checkVisibility({ visibilityProperty: true })) return false;
+    const box = button.getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  }, { timeout: 8000, polling: 20 }, kBuzzSwitch).catch(function () { return null; });
+  assert.ok(handle, 'the switch is shown');
+  return handle.jsonValue();
+}
+
+test('where the device vibrates, a switch among the controls buzzes each press once, off until turned on, kept after a reload',
+  async function () {
+    await withPage({ viewport: kTablet, beforeScripts: recordBuzzes }, async function (page) {
+      const session = await page.createCDPSession();
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('Enter');
+      await waitForScene(page, function () {
+        return JSON.parse(window.gurdo.sceneText()).screen === 'game' && document.querySelectorAll('.pad').length === 2;
+      }, 'a one-player game');
+      await switchCentre(page);
+      assert.deepEqual(await buzzSwitch(page), { shown: true, pressed: 'false', text: 'Buzz off' });
+      const seat = (await sceneOf(page)).seats[0];
+      const aim = await buttonCentre(page, seat.aimKeys);
+      const fire = await buttonCentre(page, seat.fireKeys);
+      // A pad held until it repeats, the finger slid onto the other pad,
+      // then lifted.
+      const holdAndSlide = async function () {
+        await takenKeys(page, true);
+        await touchAt(session, 'touchStart', aim);
+        await support.waitUntil('AIM repeating', async function () {
+          return (await takenKeys(page, false)).split(seat.aimKeys).length > 3;
+        }, 8000);
+        for (let i = 1; i <= 8; ++i) {
+          await touchAt(session, 'touchMove', { x: aim.x + (fire.x - aim.x) * i / 8, y: aim.y + (fire.y - aim.y) * i / 8 });
+        }
+        await support.waitUntil('FIRE repeating', async function () {
+          return (await takenKeys(page, false)).split(seat.fireKeys).length > 3;
+        }, 8000);
+        await touchAt(session, 'touchEnd');
+      };
+      await holdAndSlide();
+      assert.deepEqual(await takeBuzzes(page), [], 'no buzz while it is off');
+
+      await touchAt(session, 'touchStart', await switchCentre(page));
+      await touchAt(session, 'touchEnd');
+      await support.waitUntil('the switch on', async function () { return (await buzzSwitch(page)).pressed === 'true'; })
+        .catch(function () { /* the assertion below says what it shows */ });
+      assert.deepEqual(await buzzSwitch(page), { shown: true, pressed: 'true', text: 'Buzz on' });
+      await takeBuzzes(page);  // turned on, it buzzes once to show what it does
+      await holdAndSlide();
+      const buzzes = await takeBuzzes(page);
+      assert.equal(buzzes.length, 2, 'one buzz for each pad pressed, none for the repeats: ' + JSON.stringify(buzzes));
+      for (const ms of buzzes) assert.ok(ms >= 10 && ms <= 15, 'a short buzz: ' + ms);
+
+      // Loaded again: still on; a menu key buzzes once.
+      await page.reload();
+      await support.waitForFirstScreen(page);
+      await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'the menu');
+      await switchCentre(page);
+      assert.equal((await buzzSwitch(page)).pressed, 'true', 'kept after a reload');
+      await takeBuzzes(page);
+      await tapKeys(page, session, ['{right}']);
+      assert.equal((await takeBuzzes(page)).length, 1, 'a menu key buzzes');
+    });
+  });
+
+test('with storage switched off the switch holds until the page is loaded again', async function () {
+  const noStorage = function () {
+    window.testBuzzes = [];
+    Navigator.prototype.vibrate = function (pattern) { window.testBuzzes.push(pattern); return true; };
+    Object.defineProperty(window, 'localStorage', { get: function () { throw new DOMException('denied', 'SecurityError'); } });
+  };
+  await withPage({ viewport: kTablet, beforeScripts: noStorage }, async function (page) {
+    const session = await page.createCDPSession();
+    await waitForScene(page, function () { return JSON.parse(window.gurdo.sceneText()).screen === 'menu'; }, 'the menu');
+    await touchAt(session, 'touchStart', await switchCentre(page));
+    await touchAt(session, 'touchEnd');
+    await support.waitUntil('the switch on', async function () { return (await buzzSwitch(page)).pressed === 'true'; });
+    await takeBuzzes(page);
+    await tapKeys(page, session, ['{right}']);
+    assert.equal((await takeBuzzes(page)).length, 1, 'on for this page');
+    await page.reload();
+    await support.waitForFirstScreen(page);
+    await switchCentre(page);
+    assert.equal((await buzzSwitch(page)).pressed, 'false', 'off again after a reload');
+  });
+});
+
+test('where the device cannot vibrate, no switch is shown', async function () {
+  const noVibration = function () { delete Navigator.prototype.vibrate; };
+  await withPage({ viewport: kTablet, beforeScripts: noVibration }, async function (page) {
+    for (const [keys, screen] of [[[], 'menu'], [['ArrowRight', 'Enter'], 'game']]) {
+      for (const key of keys) await page.keyboard.press(key);
+      await waitForScene(page, function (wanted) {
+        return JSON.parse(window.gurdo.sceneText()).screen === wanted && document.querySelector('button[data-keys]') !== null;
+      }, screen, screen);
+      await sleep(200);
+      assert.equal(await buzzSwitch(page), null, 'no switch at the ' + screen);
+    }
+  });
+});
