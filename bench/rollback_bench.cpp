@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "shell/shell.h"
 #include "support/run_sim.h"
 #include "support/script_driver.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,20 +31,13 @@ using Clock = std::chrono::steady_clock;
 // The middle of the measures.
 double Median(const std::vector<double>& values) { return Percentile(values, 0.5); }
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 struct Moment {
   RunState state;
   ScriptDriver::Position at;
 };
 
 void BenchRecording(const std::filesystem::path& path) {
-  const std::string script = ReadText(path);
+  const std::string script = ReadFileBytes(path.string());
   ScopedTempDir dir;
 
   // Straight through, with a save at every moment that can be saved.

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,13 +29,6 @@ const std::filesystem::path kRecordings = std::filesystem::path(GURDO_SOURCE_DIR
 // often (in saved moments) a run goes on to the end of the recording.
 constexpr size_t kWindowIdlePoints = 30;
 constexpr size_t kToTheEndEvery = 97;
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // One idle point of the run straight through.
 struct Moment {
@@ -159,7 +151,7 @@ class ResumableRunTest : public ::testing::Test {
   }
 
   void CheckRecording(const std::string& name) {
-    const std::string script = ReadText(kRecordings / (name + ".script"));
+    const std::string script = ReadFileBytes((kRecordings / (name + ".script")).string());
     // gurdo-sim's own run of the recording, in a folder of its own.
     SimRun sim_run;
     {
@@ -239,7 +231,7 @@ TEST_F(ResumableRunTest, FourPlayersRecordingRunsOnFromEveryMomentAsStraightThro
 // come back to, whose sound is no longer there, is refused; and nothing is
 // saved while the menu holds the settings file open.
 TEST_F(ResumableRunTest, RefusesAFutureStateAndASaveInTheMenu) {
-  RunStraight(ReadText(kRecordings / "two_players.script"));
+  RunStraight(ReadFileBytes((kRecordings / "two_players.script").string()));
   size_t first = 0;
   while (!moments[first].state) ++first;
   size_t later = moments.size() - 1;

@@ -231,7 +231,7 @@ TEST_P(RawOutput, SendsWhatTheTerminalAndLocaleCanShow) {
   std::vector<std::string> environment = raw.environment;
   environment.push_back("SDL_AUDIODRIVER=dummy");
   const bool refused = raw.exit_status == 2;
-  const PtyRun run = RunOnPty(GURDO_PATH, dir_, environment, refused ? "" : "HIGH:",
+  const PtyRun run = RunOnPty({GURDO_PATH}, dir_, environment, refused ? "" : "HIGH:",
                               refused ? "" : "\033");
   EXPECT_EQ(run.status, raw.exit_status) << run.output;
   EXPECT_NE(run.output.find(raw.contains), std::string::npos) << run.output;

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,13 +19,15 @@
 
 struct PtyRun {
   std::string output;  // every byte the program sent to the terminal
-  int status = -1;     // its exit status, 128 + n after signal n
+  int status = -1;     // its exit status, 128 + n after signal n; -1 when it had to be killed
+  long peak_kib = 0;   // its peak resident memory, from the kernel's account
 };
 
-// Runs program in folder with the environment settings added ("NAME=value"),
-// types keys once its output holds `shown` (at once when empty), and reads
-// until it ends; a program still running after the timeout is killed.
-inline PtyRun RunOnPty(const std::string& program, const std::string& folder,
+// Runs the program and its arguments (`command`, the program first) in
+// folder with the environment settings added ("NAME=value"), types keys
+// once its output holds `shown` (at once when empty), and reads until it
+// ends; a program still running after the timeout is killed.
+inline PtyRun RunOnPty(const std::vector<std::string>& command, const std::string& folder,
                        const std::vector<std::string>& environment, const std::string& shown,
                        const std::string& keys, int timeout_ms = kGenerousWaitMs) {
   PtyRun run;
@@ -37,7 +40,10 @@ inline PtyRun RunOnPty(const std::string& program, const std::string& folder,
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
     for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -57,8 +63,10 @@ inline PtyRun RunOnPty(const std::string& program, const std::string& folder,
   }
   if (!ended) kill(pid, SIGKILL);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   if (ended) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peak_kib = usage.ru_maxrss;
   close(master);
   return run;
 }

@@ -4,15 +4,6 @@
 // recording bounded.
 #include <gtest/gtest.h>
 
-#include <pty.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +12,7 @@
 #include "pc/machine.h"
 #include "support/temp_dir.h"
 #include "terminal/fake_relay.h"
+#include "terminal/pty_program.h"
 #include "terminal/tmux_session.h"
 
 namespace {
@@ -31,50 +23,12 @@ const std::string kWelcome =
 
 std::string RoomUrl(const FakeRelay& relay) { return "ws://127.0.0.1:" + std::to_string(relay.Port()) + "/room1"; }
 
-struct DeviceRun {
-  std::string output;  // what reached its terminal
-  int status = -1;     // its exit status; -1 when it had to be killed
-  long peak_kib = 0;   // its peak resident memory (VmHWM), from the kernel's account
-};
-
 // gurdo with `arguments` on a terminal of its own until it ends; killed
 // after the generous wait.
-DeviceRun RunDevice(const std::vector<std::string>& arguments) {
-  DeviceRun run;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return run;
-  if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv{const_cast<char*>(GURDO_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(GURDO_PATH, argv.data());
-    _exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousWaitMs);
-  char buffer[4096];
-  bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 20) <= 0) continue;
-    const ssize_t count = read(master, buffer, sizeof buffer);
-    ended = count <= 0;
-    if (!ended) run.output.append(buffer, static_cast<size_t>(count));
-  }
-  if (!ended) kill(pid, SIGKILL);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (ended && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.peak_kib = usage.ru_maxrss;
-  close(master);
-  return run;
+PtyRun RunDevice(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{GURDO_PATH};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunOnPty(command, ".", {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "SDL_AUDIODRIVER=dummy"}, "", "");
 }
 
 TEST(RelayMisbehavingTest, TheRelaysWordsReachTheTerminalQuotedAndLeaveItAsItWas) {
@@ -154,7 +108,7 @@ TEST(RelayMisbehavingTest, AFloodEndsTheDeviceAtOnceInOneLineItsMemoryAndRecordi
     ASSERT_NE(relay.Port(), 0);
     ScopedTempDir dir;
     const std::string record = (dir.path() / "run.gsim").string();
-    const DeviceRun run = RunDevice({"--join", RoomUrl(relay), "--record", record});
+    const PtyRun run = RunDevice({"--join", RoomUrl(relay), "--record", record});
     EXPECT_EQ(run.status, 4) << c.what << "\n" << run.output;
     EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << "\n" << run.output;
     // Generous bounds: unbounded, such a flood takes a device past 15 GB.

@@ -108,8 +108,9 @@ void LiveFeed::KeyTyped(std::string_view bytes) {
 // that tick is a multiple of kHashEveryTicks (Play hashed those before
 // it), and the host's game seats.
 void LiveFeed::AfterTicks() {
-  if (screen_ == nullptr) return;
-  Report(played_ticks_, ScreenHash(screen_), seat_ == 1 ? GameMessage(screen_) : std::string());
+  after_tick_done_ = true;
+  if (screen_ == nullptr || played_ticks_ == 0) return;
+  Report(played_ticks_, ScreenHash(screen_), seat_ == 1 ? GameMessage(ReadScene(screen_)) : std::string());
 }
 
 void LiveFeed::Report(uint64_t tick, uint64_t hash, const std::string& game) {
@@ -183,10 +184,7 @@ IdleStep LiveFeed::Take(const LiveMoment& moment) {
     return step;
   }
   // The program is idle after the last step of the ticks played last.
-  if (!after_tick_done_) {
-    after_tick_done_ = true;
-    if (played_ticks_ > 0) AfterTicks();
-  }
+  if (!after_tick_done_) AfterTicks();
   if (stopping_ && played_ticks_ >= stop_tick_) {
     ended_here_ = true;
     return IdleStep{IdleStep::kEnd, 0, {}};

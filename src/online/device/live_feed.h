@@ -148,6 +148,7 @@ class LiveFeed : public LiveSteps {
   uint64_t MostTicksAhead() const { return most_ahead_; }
 
  private:
+  // The end of a tick played behind the relay: its hash and the host's seats.
   void AfterTicks();
   // The bundles that came since the last look, stamped with `now_ns`: the
   // link's lateness, and the buffer grown or shrunk.

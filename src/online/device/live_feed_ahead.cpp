@@ -102,8 +102,7 @@ void LiveFeed::AtIdlePoint(RealTimeMachine& machine) {
     machine.HoldFileWrites(false);
     if (!end_of_tick) return;
     // The lockstep tick's end, as the next Take would see it.
-    after_tick_done_ = true;
-    if (played_ticks_ > 0) AfterTicks();
+    AfterTicks();
     if (!stopping_ && screen_ != nullptr && ShowsGame(screen_) && machine.CanSave()) StartAhead(machine);
     return;
   }
@@ -145,15 +144,18 @@ void LiveFeed::EndOfTick(RealTimeMachine& machine) {
   after_tick_done_ = true;
   if (played_.empty()) return;
   PlayedTick& tick = played_.back();
+  bool in_game = false;
   if (screen_ != nullptr) {
+    const Scene scene = ReadScene(screen_);
+    in_game = scene.kind == SceneKind::kGame;
     if (played_ticks_ % kHashEveryTicks == 0) tick.hash = ScreenHash(screen_);
-    if (seat_ == 1) tick.game = GameMessage(screen_);
+    if (seat_ == 1) tick.game = GameMessage(scene);
   }
   tick.held_writes = machine.HeldFileWrites() - held_writes_seen_;
   held_writes_seen_ = machine.HeldFileWrites();
   const bool saved = machine.CanSave();
   if (saved) SaveMoment(machine);
-  may_go_on_ = saved && !stopping_ && screen_ != nullptr && ShowsGame(screen_);
+  may_go_on_ = saved && !stopping_ && in_game;
 }
 
 void LiveFeed::CheckPlayed(RealTimeMachine& machine) {

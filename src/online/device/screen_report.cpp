@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "assist/screen_scene.h"
 #include "online/protocol/net_messages.h"
 #include "pc/machine.h"
 
@@ -17,8 +16,7 @@ uint64_t ScreenHash(const uint8_t* screen) {
   return hash;
 }
 
-std::string GameMessage(const uint8_t* screen) {
-  const Scene scene = ReadScene(screen);
+std::string GameMessage(const Scene& scene) {
   std::vector<SeatKeys> seats;
   if (scene.kind == SceneKind::kGame) {
     for (int seat = 0; seat < scene.seat_count; ++seat) {

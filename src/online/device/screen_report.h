@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "assist/screen_scene.h"
+
 // FNV-1a over the screen memory.
 uint64_t ScreenHash(const uint8_t* screen);
-// The `game` message of the scene on the screen (`game 0` outside a game).
-std::string GameMessage(const uint8_t* screen);
+// The `game` message of a scene read from the screen (`game 0` outside a game).
+std::string GameMessage(const Scene& scene);
 // Whether the screen shows a game being played.
 bool ShowsGame(const uint8_t* screen);
