@@ -3,7 +3,8 @@
 // keys are this device's own (typed in their tick, or a tick early and
 // placed later), and the device guesses wrong and goes back. Whatever it
 // guessed, the hashes it sends, its last screen and the settings file are
-// those of the same bundles played behind the relay.
+// those of the same bundles played behind the relay, and so is what it
+// records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "online/device/live_feed.h"
 #include "online/protocol/net_messages.h"
+#include "online/step_text.h"
 #include "pc/clock/bios_clock.h"
 #include "pc/input/stepped_input.h"
 #include "pc/realtime/realtime_core.h"
@@ -114,13 +116,15 @@ class RoomMachine : public RealTimeMachine, public MomentRewinder {
 enum class OwnKeys {
   kNone,      // every key is another seat's
   kInTick,    // typed just before its tick is played, placed there at once
-  kTickEarly  // typed a tick early, its answer (the tick after) once that tick's bundle is in
+  kTickEarly,  // typed a tick early, its answer (the tick after) once that tick's bundle is in
+  kAllInTick   // every key of every bundle, typed as kInTick while the device runs ahead
 };
 
 struct RunResult {
   std::vector<std::string> hashes;  // the `hash` messages, in order
   std::vector<uint8_t> screen;      // at the end
   std::string settings_file;
+  std::string recorded;  // the steps the device recorded
   uint64_t rollbacks = 0;
   uint64_t own_keys_typed = 0;
   uint64_t most_ahead = 0;
@@ -139,7 +143,9 @@ RunResult PlayRoom(const std::string& name, bool ahead, uint64_t one_way_ticks, 
   Link link;
   LiveFeed feed(start, 2, link);
   feed.RunAhead(ahead);
-  SteppedInput stepped(feed);
+  StepText recording;
+  feed.RecordTo(&recording);
+  SteppedInput stepped(feed, &recording, true);
   RoomParts parts;
   parts.time.now_ns = parts.start_ns = 7 * kTickNs;
   parts.time.time_of_day_ns = kNoonNs;
@@ -169,14 +175,19 @@ RunResult PlayRoom(const std::string& name, bool ahead, uint64_t one_way_ticks, 
     const uint64_t early = own == OwnKeys::kTickEarly ? 1 : 0;
     const uint64_t tick = feed.PlayedTicks() + 1 + early;
     const auto bundle = relay.bundles.find(tick);
-    if (bundle == relay.bundles.end() || tick % 3 != 0 || typed[tick] || feed.NewestTick() >= tick - early) return;
+    const bool all = own == OwnKeys::kAllInTick;
+    if (bundle == relay.bundles.end() || (!all && tick % 3 != 0) || typed[tick] || feed.NewestTick() >= tick - early) {
+      return;
+    }
     typed[tick] = true;
-    ++result.own_keys_typed;
-    feed.KeyTyped(bundle->second.front());
     const std::string answer = FormatRelayMessage(RelayMessage::Placed(tick));
-    if (own == OwnKeys::kInTick) {
-      feed.Receive(answer, static_cast<int64_t>(parts.time.now_ns));
-    } else {
+    for (const std::string& key : bundle->second) {
+      ++result.own_keys_typed;
+      feed.KeyTyped(key);
+      if (own != OwnKeys::kTickEarly) feed.Receive(answer, static_cast<int64_t>(parts.time.now_ns));
+      if (!all) break;
+    }
+    if (own == OwnKeys::kTickEarly) {
       // Answered just before the bundle of the tick it was typed for.
       relay.coming.emplace(TickEdgeNs(tick - 1) + relay.one_way_ns - 1, answer);
     }
@@ -194,6 +205,7 @@ RunResult PlayRoom(const std::string& name, bool ahead, uint64_t one_way_ticks, 
   result.screen.assign(machine.ScreenMemory(), machine.ScreenMemory() + kScreenBytes);
   std::ifstream file("gurdo.cfg", std::ios::binary);
   result.settings_file.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  result.recorded = recording.text;
   result.rollbacks = feed.Rollbacks();
   result.most_ahead = feed.MostTicksAhead();
   return result;
@@ -210,6 +222,7 @@ TEST(RunningAhead, WhateverTheDeviceGuessedTheRoomsTicksAreAsPlayedBehindTheRela
       {"own keys at once in their tick, the rest late", 4, OwnKeys::kInTick},
       {"own keys typed a tick early, placed a tick on", 3, OwnKeys::kTickEarly},
       {"a link of no delay", 0, OwnKeys::kInTick},
+      {"every key own, to the program's end", 3, OwnKeys::kAllInTick},
   };
   for (const char* name : {"two_players.script", "four_players.script"}) {
     const RunResult behind = PlayRoom(name, false, 4, OwnKeys::kNone);
@@ -221,11 +234,14 @@ TEST(RunningAhead, WhateverTheDeviceGuessedTheRoomsTicksAreAsPlayedBehindTheRela
       EXPECT_EQ(ahead.hashes, behind.hashes);
       EXPECT_EQ(ahead.screen, behind.screen);
       EXPECT_EQ(ahead.settings_file, behind.settings_file);
+      EXPECT_EQ(ahead.recorded, behind.recorded);
       if (c.own != OwnKeys::kNone) {
         EXPECT_GT(ahead.own_keys_typed, 5u) << "own keys typed in the game";
       }
-      if (c.one_way_ticks > 0) {
+      if (c.one_way_ticks > 0 && c.own != OwnKeys::kAllInTick) {
         EXPECT_GT(ahead.rollbacks, 5u) << "the others' keys come after their tick was played";
+      }
+      if (c.one_way_ticks > 0) {
         EXPECT_GE(ahead.most_ahead, c.one_way_ticks) << "the device runs ahead of what came by the link's delay";
         EXPECT_LE(ahead.most_ahead, LiveFeed::kMostAheadTicks);
       }

@@ -259,6 +259,7 @@ std::vector<std::string> LiveFeed::Bundle::KeyList() const {
 }
 
 int LiveFeed::End(int exit_code) {
+  RecordUncheckedTicks();
   // Every player is told how far behind the relay the game was shown.
   WriteAll(STDERR_FILENO, "gurdo: the jitter buffer was " + std::to_string(jitter_ticks_) + " ticks at the end, " +
                               std::to_string(largest_jitter_ticks_) + " at most\n");

@@ -183,6 +183,10 @@ class LiveFeed : public LiveSteps {
   void RunAgain(RealTimeMachine& machine, uint64_t write_through_tick);
   void StartAhead(RealTimeMachine& machine);
   void SaveMoment(RealTimeMachine& machine);
+  // At the run's end: the ticks played ahead and not yet checked that the
+  // bundles confirm, recorded, the last as far as its keys were taken (a
+  // program that ends in a tick ends before its idle point is checked).
+  void RecordUncheckedTicks();
   // Writes are held while the program runs a tick the room may yet undo.
   bool TickMayBeUndone() const;
   void SendPing(int64_t now_ns);

@@ -147,7 +147,7 @@ void LiveFeed::EndOfTick(RealTimeMachine& machine) {
   bool in_game = false;
   if (screen_ != nullptr) {
     const Scene scene = ReadScene(screen_);
-    in_game = scene.kind == SceneKind::kGame;
+    in_game = ShowsGame(scene);
     if (played_ticks_ % kHashEveryTicks == 0) tick.hash = ScreenHash(screen_);
     if (seat_ == 1) tick.game = GameMessage(scene);
   }
@@ -220,6 +220,17 @@ void LiveFeed::RunAgain(RealTimeMachine& machine, uint64_t write_through_tick) {
   }
   run_again_to_ = 0;
   machine.CaughtUp();
+}
+
+void LiveFeed::RecordUncheckedTicks() {
+  if (!ahead_ || recorder_ == nullptr) return;
+  uint64_t tick = checked_;
+  for (const PlayedTick& played : played_) {
+    if (++tick > newest_tick_) return;
+    const size_t taken = tick == played_ticks_ ? keys_of_tick_ - keys_due_.size() : played.keys.size();
+    recorder_->NextTick();
+    for (size_t i = 0; i < taken && i < played.keys.size(); ++i) recorder_->Keys(played.keys[i]);
+  }
 }
 
 bool LiveFeed::TickMayBeUndone() const {

@@ -26,4 +26,6 @@ std::string GameMessage(const Scene& scene) {
   return FormatDeviceMessage(DeviceMessage::Game(std::move(seats)));
 }
 
-bool ShowsGame(const uint8_t* screen) { return ReadScene(screen).kind == SceneKind::kGame; }
+bool ShowsGame(const Scene& scene) { return scene.kind == SceneKind::kGame && scene.question == SceneQuestion::kNone; }
+
+bool ShowsGame(const uint8_t* screen) { return ShowsGame(ReadScene(screen)); }

@@ -11,5 +11,7 @@
 uint64_t ScreenHash(const uint8_t* screen);
 // The `game` message of a scene read from the screen (`game 0` outside a game).
 std::string GameMessage(const Scene& scene);
-// Whether the screen shows a game being played.
+// Whether the screen shows a game being played, with no question asked
+// over it.
+bool ShowsGame(const Scene& scene);
 bool ShowsGame(const uint8_t* screen);
